@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// An ordered list of entries, each a text key with a record that the list owns. Not sorted: file order,
+// new entries at the end, changed entries keep their place. Duplicate keys are allowed; lookups find the
+// first.
+template <typename TRecord>
+class TDKeyedList
+{
+public:
+    int Count() const { return int(FEntries.size()); }
+    TRecord& Record(int index) { return *FEntries.at(size_t(index)).Record; }
+    const TRecord& Record(int index) const { return *FEntries.at(size_t(index)).Record; }
+    const QString& Key(int index) const { return FEntries.at(size_t(index)).Key; }
+
+    // Position of the first entry whose key equals the given one without regard to letter case, or -1.
+    int IndexOf(const QString& key) const
+    {
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if (FEntries[i].Key.compare(key, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+    int Add(const QString& key, std::unique_ptr<TRecord> record)
+    {
+        FEntries.push_back({key, std::move(record)});
+        return Count() - 1;
+    }
+    void SetKey(int index, const QString& key) { FEntries.at(size_t(index)).Key = key; }
+    void Delete(int index) { FEntries.erase(FEntries.begin() + index); }
+    void Clear() { FEntries.clear(); }
+
+private:
+    struct TEntry
+    {
+        QString Key;
+        std::unique_ptr<TRecord> Record;
+    };
+    std::vector<TEntry> FEntries;
+};
+
+class TDProject
+{
+public:
+    QString ProjName;
+    QString FirstName;
+    QString LastName;
+    QString Email;
+    QString Username;
+    QString Password;
+    QString Address;
+    QString City;
+    QString State;
+    QString Zip;
+    QString MainURL;
+    QString RecpURL;
+    QString Titles;
+    QString Descriptions;
+    QString Keywords;
+    QString Reserved;
+    // A sealed password this user cannot open (another account's file, a lost key). It is written back
+    // as it was until a new password is typed, so nothing is lost.
+    QString UnreadablePassword;
+
+    // The sixteen values in Projects.dat order (positions 1 to 16).
+    QStringList FileFields() const;
+    void SetFileField(int position, const QString& value);
+};
+
+class TDProjects : public TDKeyedList<TDProject>
+{
+public:
+    // Appends the records of ProgramDir() + "Projects.dat"; a missing file loads nothing.
+    // Throws EFileError when the file exists but cannot be read.
+    void LoadAll();
+    // Replaces Projects.dat with every record; throws EFileError when it cannot be written.
+    void SaveAll() const;
+};
+
+class TDDirectory
+{
+public:
+    QString Title;
+    QString URL;
+    QString Category;
+    QString Type;
+    QString PageRank;
+    QString Reserved;
+    QString AlexaRank;
+
+    // The seven values in record line order (positions 1 to 7).
+    QStringList FileFields() const;
+    void SetFileField(int position, const QString& value);
+};
+
+class TDDirectories : public TDKeyedList<TDDirectory>
+{
+public:
+    // Appends the records of the encrypted ProgramDir() + "Directories.dat"; a missing file loads nothing.
+    // Throws EFileError when the file cannot be read or does not decrypt cleanly (then nothing is loaded).
+    void LoadAll();
+    // Encrypts every record into Directories.dat, replacing the old file only once the new one is complete.
+    void SaveAll() const;
+};
+
+inline constexpr auto ProjectsFileName = "Projects.dat";
+inline constexpr auto DirectoriesFileName = "Directories.dat";
+inline constexpr auto DirectoriesPlainName = "Directories.sim";
+
+// A record line: "^" before every field and after the last one.
+QString BuildRecordLine(const QStringList& fields);
+// Keeps a value from breaking its record line: line breaks become "$$" (the multi-line form) and "^"
+// becomes "%5E".
+QString FieldForLine(const QString& value);

@@ -1,0 +1,94 @@
+#include "store/USettings.h"
+
+#include "store/UUtils.h"
+
+#include <QFile>
+
+namespace {
+
+QString ValueKey(const QString& section, const QString& key)
+{
+    return section.trimmed().toLower() + QLatin1Char('\n') + key.trimmed().toLower();
+}
+
+TProgramSettings& CurrentSettings()
+{
+    static TProgramSettings settings = TProgramSettings::Load(ProgramDir() + QLatin1String(SettingsFileName));
+    return settings;
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& path)
+{
+    if (QFile::exists(path))
+        Parse(ReadTextLines(path).join(QLatin1Char('\n')));
+}
+
+TIniFile TIniFile::FromText(const QString& text)
+{
+    TIniFile ini;
+    ini.Parse(text);
+    return ini;
+}
+
+void TIniFile::Parse(const QString& text)
+{
+    QString section;
+    for (const QString& rawLine : SplitLines(text)) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = ValueKey(section, line.left(eq));
+        if (!FValues.contains(key))
+            FValues.insert(key, line.mid(eq + 1).trimmed());
+    }
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return FValues.value(ValueKey(section, key), defaultValue);
+}
+
+bool TIniFile::HasKey(const QString& section, const QString& key) const
+{
+    return FValues.contains(ValueKey(section, key));
+}
+
+TProgramSettings TProgramSettings::Defaults()
+{
+    TProgramSettings s;
+    s.DataPassPhrase = QStringLiteral("mrtzwqpvnd");
+    s.UpdateBaseURL = QStringLiteral("http://www.quillon-app.com/liveupdate/quillon/");
+    s.BrowserHomeURL = QStringLiteral("https://www.wikipedia.org/");
+    return s;
+}
+
+TProgramSettings TProgramSettings::Load(const QString& path)
+{
+    TProgramSettings s = Defaults();
+    const TIniFile ini(path);
+    const QString section = QStringLiteral("Settings");
+    s.DataPassPhrase = ini.ReadString(section, QStringLiteral("DataPassPhrase"), s.DataPassPhrase);
+    s.UpdateBaseURL = ini.ReadString(section, QStringLiteral("UpdateBaseURL"), s.UpdateBaseURL);
+    s.BrowserHomeURL = ini.ReadString(section, QStringLiteral("BrowserHomeURL"), s.BrowserHomeURL);
+    s.UpdatePublicKey = ini.ReadString(section, QStringLiteral("UpdatePublicKey"), s.UpdatePublicKey);
+    return s;
+}
+
+const TProgramSettings& ProgramSettings()
+{
+    return CurrentSettings();
+}
+
+void ReloadProgramSettings()
+{
+    CurrentSettings() = TProgramSettings::Load(ProgramDir() + QLatin1String(SettingsFileName));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// A read-only INI file: "[section]" headers and "key=value" lines, names compared without regard to case.
+class TIniFile
+{
+public:
+    TIniFile() = default;
+    // Reads the file; a missing file reads as empty. Throws EFileError when it exists but cannot be read.
+    explicit TIniFile(const QString& path);
+    static TIniFile FromText(const QString& text);
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    bool HasKey(const QString& section, const QString& key) const;
+
+private:
+    void Parse(const QString& text);
+    QHash<QString, QString> FValues; // "section\nkey" in lower case -> value
+};
+
+// The program's own settings, read from ProgramDir() + "quillon.ini", section [Settings]. Every value has
+// a built-in default, so the file is optional.
+struct TProgramSettings
+{
+    QString DataPassPhrase;
+    QString UpdateBaseURL;
+    QString BrowserHomeURL;
+    QString UpdatePublicKey;
+
+    static TProgramSettings Defaults();
+    static TProgramSettings Load(const QString& path);
+};
+
+inline constexpr auto SettingsFileName = "quillon.ini";
+
+// The settings of the running program, read once from the program folder.
+const TProgramSettings& ProgramSettings();
+// Reads the settings file again (after SetProgramDir in tests).
+void ReloadProgramSettings();

@@ -1,0 +1,278 @@
+#include "store/UUtils.h"
+
+#include "store/UErrors.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace {
+
+QString& ProgramDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned codes map to themselves.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+QString ProgramDir()
+{
+    QString dir = ProgramDirOverride();
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+void SetProgramDir(const QString& dir)
+{
+    ProgramDirOverride() = dir;
+}
+
+QString UpperAscii(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return result;
+}
+
+QString LowerAscii(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return result;
+}
+
+QString TrimControl(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool IsBlankLine(const QString& text)
+{
+    return TrimControl(text).isEmpty();
+}
+
+qsizetype IndexOfAsciiCI(const QString& haystack, const QString& needle, qsizetype from)
+{
+    if (needle.isEmpty())
+        return from <= haystack.size() ? from : -1;
+    const QString upperNeedle = UpperAscii(needle);
+    const qsizetype last = haystack.size() - needle.size();
+    for (qsizetype i = from; i <= last; ++i) {
+        qsizetype k = 0;
+        for (; k < needle.size(); ++k) {
+            QChar c = haystack.at(i + k);
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 32);
+            if (c != upperNeedle.at(k))
+                break;
+        }
+        if (k == needle.size())
+            return i;
+    }
+    return -1;
+}
+
+void SplitByChar(QChar separator, const QString& text, QStringList& target)
+{
+    target.clear();
+    QString piece;
+    for (const QChar c : text) {
+        if (c == separator) {
+            target.append(piece);
+            piece.clear();
+        } else {
+            piece.append(c);
+        }
+    }
+    if (!piece.isEmpty())
+        target.append(piece);
+}
+
+QString EncodeMultiline(const QString& text)
+{
+    QString result = text;
+    if (result.endsWith(QLatin1String("\r\n")))
+        result.chop(2);
+    result.replace(QLatin1String("\r\n"), QLatin1String("$$"));
+    return result;
+}
+
+QString DecodeMultiline(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String("$$"), QLatin1String("\r\n"));
+    return result;
+}
+
+QByteArray DecodeHexEscapes(const QByteArray& text)
+{
+    QByteArray result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text.at(i) != '$') {
+            result.append(text.at(i));
+            ++i;
+            continue;
+        }
+        const qsizetype digits = std::min<qsizetype>(2, text.size() - i - 1);
+        if (digits == 0)
+            return {};
+        int value = 0;
+        for (qsizetype k = 1; k <= digits; ++k) {
+            const int digit = HexDigitValue(text.at(i + k));
+            if (digit < 0)
+                return {};
+            value = value * 16 + digit;
+        }
+        result.append(char(value));
+        i += digits + 1;
+    }
+    return result;
+}
+
+QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QString& text)
+{
+    const qsizetype start = IndexOfAsciiCI(text, startMarker);
+    if (start < 0)
+        return {};
+    text.remove(0, start + startMarker.size());
+    const qsizetype end = IndexOfAsciiCI(text, endMarker);
+    if (end < 0)
+        return {};
+    const QString value = text.left(end);
+    text.remove(0, end);
+    return value;
+}
+
+bool OpenInDefaultBrowser(const QString& url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || url.isEmpty())
+        return false;
+    // Started directly with the address as its only argument: nothing in it can reach a shell.
+    QProcess::startDetached(opener, {url});
+    return true;
+}
+
+QString DecodeWindows1252(const QByteArray& bytes)
+{
+    QString result(bytes.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *out++ = (u >= 0x80 && u <= 0x9F) ? QChar(Cp1252High[u - 0x80]) : QChar(u);
+    }
+    return result;
+}
+
+QByteArray EncodeWindows1252(const QString& text)
+{
+    QByteArray result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            result.append(char(u));
+            continue;
+        }
+        char mapped = '?';
+        for (int k = 0; k < 32; ++k)
+            if (Cp1252High[k] == u)
+                mapped = char(0x80 + k);
+        result.append(mapped);
+    }
+    return result;
+}
+
+QString DecodeText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return DecodeWindows1252(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype begin = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(begin, i - begin));
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < n)
+        lines.append(text.mid(begin));
+    return lines;
+}
+
+QStringList ReadTextLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    return SplitLines(DecodeText(bytes));
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw EFileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+}
+
+void WriteTextLines(const QString& path, const QStringList& lines)
+{
+    QByteArray content;
+    for (const QString& line : lines) {
+        content += line.toUtf8();
+        content += "\r\n";
+    }
+    WriteFileAtomically(path, content);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/UMessages.h"
+
+#include <QList>
+#include <QStringList>
+
+// Records every message shown and answers from a script (OK once the script runs out).
+class TScriptedMessageDialog : public TMessageDialog
+{
+public:
+    struct TShown
+    {
+        QString Text;
+        TMsgKind Kind;
+        TMsgButtons Buttons;
+    };
+
+    TModalResult Show(const QString& text, TMsgKind kind, TMsgButtons buttons) override
+    {
+        Shown.append({text, kind, buttons});
+        return Answers.isEmpty() ? mrOk : Answers.takeFirst();
+    }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TShown& s : Shown)
+            texts.append(s.Text);
+        return texts;
+    }
+
+    QList<TModalResult> Answers;
+    QList<TShown> Shown;
+};

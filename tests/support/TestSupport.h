@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/USettings.h"
+#include "store/UUtils.h"
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary program folder that the program is pointed at for the life of the object.
+class TTempProgramDir
+{
+public:
+    TTempProgramDir()
+    {
+        SetProgramDir(FDir.path());
+        ReloadProgramSettings();
+    }
+    ~TTempProgramDir() { SetProgramDir({}); }
+    TTempProgramDir(const TTempProgramDir&) = delete;
+    TTempProgramDir& operator=(const TTempProgramDir&) = delete;
+
+    QString Path() const { return FDir.path() + QLatin1Char('/'); }
+    QString File(const QString& name) const { return Path() + name; }
+    bool Exists(const QString& name) const { return QFile::exists(File(name)); }
+    void Write(const QString& name, const QByteArray& content) const
+    {
+        QFile file(File(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    }
+    QByteArray Read(const QString& name) const
+    {
+        QFile file(File(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
+inline QString TestDataPath(const QString& name)
+{
+    return QStringLiteral(QUILLON_TEST_DATA_DIR "/") + name;
+}
