@@ -1,0 +1,493 @@
+#include "app/FMain.h"
+
+#include "app/TSkinMessageBox.h"
+#include "app/USortStyles.h"
+#include "brand/UBrandSettings.h"
+#include "brand/TLinkLabel.h"
+#include "browser/TEmbeddedWB.h"
+#include "browser/THtmlView.h"
+#include "store/UErrors.h"
+#include "store/UUtils.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TListColumn
+{
+    const char* Caption;
+    int SubItemIndex;
+};
+
+constexpr TListColumn ListColumns[] = {
+    {"Website Directory", -1}, {"Category", 0}, {"Type", 1}, {"PR", 2}, {"Alexa", 3},
+};
+
+// A directory row sorts by the comparison style of the column the list is sorted by.
+class TDirectoryRow : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const TSortStyle style = SortStyleOfColumn(column - 1);
+        return CompareCells(style, text(column), other.text(column)) < 0;
+    }
+};
+
+template <typename TControl>
+TControl* Named(TControl* control, const char* name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+QPushButton* MakeButton(const char* name, const char* caption, int width, int height = 20)
+{
+    auto* button = Named(new QPushButton(QLatin1String(caption)), name);
+    button->setFixedSize(width, height);
+    return button;
+}
+
+QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::StandardPixmap glyph, int size,
+                            int glyphSize)
+{
+    auto* button = Named(new QToolButton, name);
+    button->setToolTip(QLatin1String(hint));
+    button->setIcon(QApplication::style()->standardIcon(glyph));
+    button->setIconSize(QSize(glyphSize, glyphSize));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(size, size);
+    return button;
+}
+
+QWidget* FixedHeightBar(const char* name, int height)
+{
+    auto* bar = Named(new QWidget, name);
+    bar->setFixedHeight(height);
+    return bar;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
+    : QWidget(parent), msgMain(messages ? std::move(messages) : std::make_unique<TSkinMessageBox>(this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quillon"));
+    resize(919, 663);
+
+    pgcPrinc = Named(new QTabWidget(this), "pgcPrinc");
+    pgcPrinc->tabBar()->hide();
+    pgcPrinc->setDocumentMode(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pgcPrinc);
+    BuildWelcomePage();
+    BuildMainPage();
+
+    Timer1 = Named(new QTimer(this), "Timer1");
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+
+    WireStartup();
+    WireCommands();
+    WireBrowserPane();
+    WireBrand();
+    WireNews();
+    WireUpdates();
+
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+}
+
+void TfrmMain::BuildWelcomePage()
+{
+    stsWelcome = Named(new QWidget, "stsWelcome");
+    auto* layout = new QVBoxLayout(stsWelcome);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    prfWelcome = Named(new THtmlView(stsWelcome), "prfWelcome");
+    layout->addWidget(prfWelcome, 1);
+    auto* bar = FixedHeightBar("panWelcomeButtons", 39);
+    auto* barLayout = new QHBoxLayout(bar);
+    btnThanks = MakeButton("btnThanks", "Thanks, just show me the main application", 265);
+    btnThanks->setDefault(true);
+    barLayout->addStretch();
+    barLayout->addWidget(btnThanks);
+    barLayout->addStretch();
+    layout->addWidget(bar);
+    pgcPrinc->addTab(stsWelcome, QString());
+}
+
+void TfrmMain::BuildMainPage()
+{
+    stsMain = Named(new QWidget, "stsMain");
+    auto* layout = new QVBoxLayout(stsMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(BuildCommandBar());
+    layout->addWidget(BuildBannerBar());
+
+    splitter = Named(new QSplitter(Qt::Vertical), "splitter");
+    splitter->setHandleWidth(10);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(BuildDirectoryArea());
+    splitter->addWidget(BuildBrowserArea());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({149, 1000});
+    layout->addWidget(splitter, 1);
+
+    layout->addWidget(BuildLinksBar());
+    layout->addWidget(BuildStatusBar());
+    pgcPrinc->addTab(stsMain, QString());
+}
+
+QWidget* TfrmMain::BuildCommandBar()
+{
+    auto* bar = FixedHeightBar("panCommands", 43);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(6, 0, 6, 0);
+    btnAddDirectory = MakeButton("btnAddDirectory", "Add Directory", 109);
+    btnDeleteDirectory = MakeButton("btnDeleteDirectory", "Delete Directory", 109);
+    btnEditDirectory = MakeButton("btnEditDirectory", "Edit Directory", 109);
+    btnGoDirectory = MakeButton("btnGoDirectory", "Go to Directory", 109);
+    btnmakemoney = MakeButton("btnmakemoney", "Make Money", 125);
+    btnAbout = MakeButton("btnAbout", "About", 125);
+    for (QWidget* w : {static_cast<QWidget*>(btnAddDirectory), static_cast<QWidget*>(btnDeleteDirectory),
+                       static_cast<QWidget*>(btnEditDirectory), static_cast<QWidget*>(btnGoDirectory),
+                       static_cast<QWidget*>(btnmakemoney), static_cast<QWidget*>(btnAbout)})
+        layout->addWidget(w);
+    layout->addStretch();
+    btnNews = MakeToolButton("btnNews", "Check News", QStyle::SP_MessageBoxInformation, 0, 24);
+    bsSkinSpeedButton1 = MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, 0, 24);
+    bsSkinSpeedButton2 = MakeToolButton("bsSkinSpeedButton2", "Help", QStyle::SP_DialogHelpButton, 0, 24);
+    for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2}) {
+        button->setFixedSize(41, 34);
+        layout->addWidget(button);
+    }
+    return bar;
+}
+
+QWidget* TfrmMain::BuildBannerBar()
+{
+    // The banner controls are placed by hand: they are centred in the panel at every resize.
+    panBanner = FixedHeightBar("panBanner", 65);
+    imgBanner = Named(new QLabel(panBanner), "imgBanner");
+    gifBanner = Named(new QLabel(panBanner), "gifBanner");
+    imgBanner->setGeometry(0, 0, 105, 55);
+    panBanner->installEventFilter(this);
+    return panBanner;
+}
+
+QWidget* TfrmMain::BuildDirectoryArea()
+{
+    auto* area = Named(new QWidget, "panDirectories");
+    area->setMinimumHeight(10);
+    auto* layout = new QHBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    lvwItems = Named(new QTreeWidget, "lvwItems");
+    lvwItems->setColumnCount(DirectoryUrlColumn + 1);
+    QStringList captions;
+    for (const TListColumn& column : ListColumns)
+        captions << QLatin1String(column.Caption);
+    lvwItems->setHeaderLabels(captions);
+    lvwItems->setColumnHidden(DirectoryUrlColumn, true);
+    lvwItems->setRootIsDecorated(false);
+    lvwItems->setUniformRowHeights(true);
+    lvwItems->setAllColumnsShowFocus(true);
+    lvwItems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwItems->header()->setSectionsClickable(true);
+    lvwItems->header()->setSortIndicatorShown(false);
+    lvwItems->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lvwItems->setStyleSheet(QStringLiteral(
+        "QTreeView#lvwItems { gridline-color: #c0c0c0; }"
+        "QTreeView#lvwItems::item { height: 20px; border-right: 1px solid #d8d8d8;"
+        " border-bottom: 1px solid #d8d8d8; }"
+        "QTreeView#lvwItems::item:selected { background: rgb(254, 253, 211); color: rgb(0, 0, 160); }"
+        "QTreeView#lvwItems QHeaderView::section { font-family: Tahoma; font-size: 11px; padding: 0 4px; }"));
+    layout->addWidget(lvwItems, 1);
+
+    auto* panel = Named(new QWidget, "panProjects");
+    panel->setFixedWidth(182);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 6, 12, 6);
+    panelLayout->setSpacing(4);
+    panelLayout->addWidget(Named(new QLabel(QStringLiteral("Select Project:")), "lblSelectProject"));
+    cbxProjects = Named(new QComboBox, "cbxProjects");
+    cbxProjects->setEditable(false);
+    cbxProjects->setFixedWidth(156);
+    panelLayout->addWidget(cbxProjects);
+    btnAddProject = MakeButton("btnAddProject", "Add Project", 157);
+    btnDeleteProject = MakeButton("btnDeleteProject", "Delete Project", 157);
+    btnEditProject = MakeButton("btnEditProject", "Edit Project", 157);
+    for (QPushButton* button : {btnAddProject, btnDeleteProject, btnEditProject})
+        panelLayout->addWidget(button);
+    panelLayout->addStretch();
+    layout->addWidget(panel);
+    return area;
+}
+
+QWidget* TfrmMain::BuildBrowserArea()
+{
+    auto* area = Named(new QWidget, "panBrowser");
+    area->setMinimumHeight(10);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* toolbar = FixedHeightBar("panBrowserTools", 40);
+    auto* toolLayout = new QHBoxLayout(toolbar);
+    toolLayout->setContentsMargins(6, 0, 6, 0);
+    toolLayout->setSpacing(2);
+    btnHome = MakeToolButton("btnHome", "Home", QStyle::SP_DirHomeIcon, 25, 20);
+    btnBack = MakeToolButton("btnBack", "Back", QStyle::SP_ArrowBack, 25, 20);
+    btnFoward = MakeToolButton("btnFoward", "Foward", QStyle::SP_ArrowForward, 25, 20);
+    btnStop = MakeToolButton("btnStop", "Stop", QStyle::SP_BrowserStop, 25, 20);
+    btnRefresh = MakeToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, 25, 20);
+    btnFill = MakeToolButton("btnFill", "Fill", QStyle::SP_DialogApplyButton, 25, 20);
+    for (QToolButton* button : {btnHome, btnBack, btnFoward, btnStop, btnRefresh, btnFill})
+        toolLayout->addWidget(button);
+    toolLayout->addStretch();
+    layout->addWidget(toolbar);
+    EmbeddedWB1 = Named(new TEmbeddedWB(area), "EmbeddedWB1");
+    layout->addWidget(EmbeddedWB1, 1);
+    return area;
+}
+
+QWidget* TfrmMain::BuildLinksBar()
+{
+    panLinks = FixedHeightBar("panLinks", 32);
+    auto* layout = new QHBoxLayout(panLinks);
+    layout->setContentsMargins(10, 0, 10, 0);
+    lblLink1URL = Named(new TLinkLabel(panLinks), "lblLink1URL");
+    lblLink2URL = Named(new TLinkLabel(panLinks), "lblLink2URL");
+    lblLink2URL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Placeholders shown only when no brand names the links.
+    lblLink1URL->SetLink(QStringLiteral("Quillon on the web"), QStringLiteral("https://www.quillon-app.com/"));
+    lblLink2URL->SetLink(QStringLiteral("Directory submission tips"),
+                         QStringLiteral("https://www.quillon-app.com/tips/"));
+    layout->addWidget(lblLink1URL);
+    layout->addStretch();
+    layout->addWidget(lblLink2URL);
+    return panLinks;
+}
+
+QWidget* TfrmMain::BuildStatusBar()
+{
+    auto* bar = FixedHeightBar("MainStatusBar", 17);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    MainStatusPanel = Named(new QLabel, "MainStatusPanel");
+    MainStatusPanel->setFrameShape(QFrame::Panel);
+    MainStatusPanel->setFrameShadow(QFrame::Sunken);
+    stpItems = Named(new QLabel(QStringLiteral("0 directories listed")), "stpItems");
+    stpItems->setFixedWidth(194);
+    stpItems->setFrameShape(QFrame::Panel);
+    stpItems->setFrameShadow(QFrame::Sunken);
+    MainGauge = Named(new QProgressBar, "MainGauge");
+    MainGauge->setFixedWidth(130);
+    MainGauge->setRange(0, 100);
+    MainGauge->setValue(0);
+    MainGauge->setTextVisible(true);
+    MainGauge->setFormat(QStringLiteral("%p%"));
+    layout->addWidget(MainStatusPanel, 1);
+    layout->addWidget(stpItems);
+    layout->addWidget(MainGauge);
+    return bar;
+}
+
+void TfrmMain::WireStartup()
+{
+    connect(btnThanks, &QPushButton::clicked, this, &TfrmMain::btnThanksClick);
+    connect(lvwItems->header(), &QHeaderView::sectionClicked, this, &TfrmMain::lvwItemsColumnClick);
+}
+
+template <typename TStep>
+bool TfrmMain::RunStartupStep(TStep step)
+{
+    try {
+        step();
+        return true;
+    } catch (const EQuillonError& error) {
+        ReportError(error.Message());
+    } catch (const std::exception& error) {
+        ReportError(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+void TfrmMain::ReportError(const QString& message)
+{
+    msgMain->Show(message, TMsgKind::Error, TMsgButtons::Ok);
+}
+
+void TfrmMain::FormCreate()
+{
+    gifBanner->setGeometry(imgBanner->geometry());
+    // A failure while branding must never keep the stores from loading: each step stands alone.
+    RunStartupStep([this] { LoadBrandSettings(); });
+    if (BrandSettings.WelcomePage.isEmpty())
+        Timer1->start();
+
+    FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); });
+    if (!FProjectsLoaded) {
+        Projects.Clear();
+        ReportError(QStringLiteral("The project list \"%1\" could not be read. It was left untouched and "
+                                   "will not be written when Quillon closes.")
+                        .arg(ProgramDir() + QLatin1String(ProjectsFileName)));
+    }
+    FDirectoriesLoaded = RunStartupStep([this] { Directories.LoadAll(); });
+    if (!FDirectoriesLoaded) {
+        Directories.Clear();
+        ReportError(QStringLiteral("The directory list \"%1\" could not be read. It was left untouched and "
+                                   "will not be written when Quillon closes.")
+                        .arg(ProgramDir() + QLatin1String(DirectoriesFileName)));
+    }
+
+    FillProjectList();
+    lvwItems->setUpdatesEnabled(false);
+    for (int i = 0; i < Directories.Count(); ++i)
+        AddDirectoryRow(Directories.Record(i));
+    lvwItems->setUpdatesEnabled(true);
+    stpItems->setText(QString::number(lvwItems->topLevelItemCount()) + QStringLiteral(" directories listed"));
+}
+
+void TfrmMain::AddDirectoryRow(const TDDirectory& directory)
+{
+    auto* row = new TDirectoryRow(QStringList{directory.Title, directory.Category, directory.Type,
+                                              directory.PageRank, directory.AlexaRank, directory.URL});
+    lvwItems->addTopLevelItem(row);
+}
+
+void TfrmMain::FillProjectList()
+{
+    cbxProjects->clear();
+    QStringList names;
+    names.reserve(Projects.Count());
+    for (int i = 0; i < Projects.Count(); ++i)
+        names.append(Projects.Record(i).ProjName);
+    // The selector keeps its items in alphabetical order.
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    cbxProjects->addItems(names);
+    cbxProjects->setCurrentIndex(cbxProjects->count() > 0 ? 0 : -1);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    if (!BrandSettings.WelcomePage.isEmpty()) {
+        pgcPrinc->setCurrentWidget(stsWelcome);
+        prfWelcome->SetHtml(BrandSettings.WelcomePage);
+    } else {
+        const int index = pgcPrinc->indexOf(stsWelcome);
+        if (index >= 0)
+            pgcPrinc->removeTab(index);
+        delete stsWelcome;
+        stsWelcome = nullptr;
+        prfWelcome = nullptr;
+        btnThanks = nullptr;
+        pgcPrinc->setCurrentWidget(stsMain);
+    }
+    CenterBanner();
+}
+
+void TfrmMain::btnThanksClick()
+{
+    pgcPrinc->setCurrentWidget(stsMain);
+    Timer1->start();
+}
+
+void TfrmMain::FormDestroy()
+{
+    // A store whose file could not be read is never written back: its file keeps what it had.
+    // Each store is written on its own, so a failure with one does not cost the other.
+    if (FProjectsLoaded)
+        RunStartupStep([this] { Projects.SaveAll(); });
+    if (FDirectoriesLoaded)
+        RunStartupStep([this] { Directories.SaveAll(); });
+}
+
+void TfrmMain::lvwItemsColumnClick(int column)
+{
+    if (column == FSortColumn)
+        FSortOrder = FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    FSortColumn = column;
+    auto* header = lvwItems->headerItem();
+    for (int i = 0; i < int(std::size(ListColumns)); ++i) {
+        QString caption = QLatin1String(ListColumns[i].Caption);
+        if (i == column)
+            caption.prepend(FSortOrder == Qt::AscendingOrder ? QStringLiteral("\u25B2 ") : QStringLiteral("\u25BC "));
+        header->setText(i, caption);
+    }
+    lvwItems->sortItems(column, FSortOrder);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panBanner && event->type() == QEvent::Resize)
+        CenterBanner();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::FormResize()
+{
+    CenterBanner();
+}
+
+void TfrmMain::CenterBanner()
+{
+    // The two halves are taken separately, so the result can be one pixel right of the exact centre.
+    for (QLabel* control : {imgBanner, gifBanner})
+        control->move(panBanner->width() / 2 - control->width() / 2,
+                      panBanner->height() / 2 - control->height() / 2);
+}

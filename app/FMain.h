@@ -1,0 +1,182 @@
+#pragma once
+
+#include "app/UMessages.h"
+#include "store/UGeneral.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QComboBox;
+class TEmbeddedWB;
+class THtmlView;
+class TLinkLabel;
+class THttpClient;
+
+// The one main window: directory list, project selector, browser pane, brand banner and links.
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The message box is replaceable so tests can script the answers; it must be given before the
+    // window loads its data, since load problems are reported through it.
+    explicit TfrmMain(std::unique_ptr<TMessageDialog> messages = nullptr, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TDProjects Projects;
+    TDDirectories Directories;
+    std::unique_ptr<TMessageDialog> msgMain;
+
+    // Start-up and main window
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void FormResize();
+    void btnThanksClick();
+    void FillProjectList();
+    void AddDirectoryRow(const TDDirectory& directory);
+    void lvwItemsColumnClick(int column);
+    // Reports an error the way the application's error handler does, and goes on.
+    void ReportError(const QString& message);
+
+    // Project and directory commands
+    void btnAddProjectClick();
+    void btnEditProjectClick();
+    void btnDeleteProjectClick();
+    void btnAddDirectoryClick();
+    void btnEditDirectoryClick();
+    void btnDeleteDirectoryClick();
+
+    // Browser pane and form filling
+    void StopIfBusy();
+    void btnHomeClick();
+    void btnBackClick();
+    void btnFowardClick();
+    void btnStopClick();
+    void btnRefreshClick();
+    void OpenSelectedDirectory();
+    void lvwItemsDblClick();
+    void btnGoDirectoryClick();
+    void EmbeddedWB1ProgressChange(int progress, int progressMax);
+    void btnFillClick();
+
+    // Brand
+    void LoadBrandSettings();
+    void CenterBanner();
+    void imgBannerClick();
+    void gifBannerClick();
+    void btnMakeMoneyClick();
+    void btnHelpClick();
+    void btnAboutClick();
+
+    // HTTP access and the update check
+    THttpClient* IdHTTP1 = nullptr;
+    bool DownloadToFile(const QString& url, const QString& fileName);
+    void CheckForUpdates(bool silent);
+    void btnUpdateClick();
+
+    // News
+    QStringList NewsList;
+    bool GetNewsList(const QString& publId, const QString& branderCode, const QString& tierCode,
+                     const QString& newsTarget, QStringList& target);
+    bool GetLastNews(const QString& publId, const QString& branderCode, const QString& tierCode,
+                     const QString& newsTarget, QString& newsId, QString& title);
+    QString LoadLastNewsId();
+    void SaveLastNewsId(const QString& newsId);
+    void ShowNewsHint(const QString& text);
+    void Timer1Timer();
+    void btnNewsClick();
+
+    bool ProjectsLoaded() const { return FProjectsLoaded; }
+    bool DirectoriesLoaded() const { return FDirectoriesLoaded; }
+
+    // Controls, named as in the window's design.
+    QTabWidget* pgcPrinc = nullptr;
+    QWidget* stsWelcome = nullptr;
+    QWidget* stsMain = nullptr;
+    THtmlView* prfWelcome = nullptr;
+    QPushButton* btnThanks = nullptr;
+
+    QPushButton* btnAddDirectory = nullptr;
+    QPushButton* btnDeleteDirectory = nullptr;
+    QPushButton* btnEditDirectory = nullptr;
+    QPushButton* btnGoDirectory = nullptr;
+    QPushButton* btnmakemoney = nullptr;
+    QPushButton* btnAbout = nullptr;
+    QToolButton* btnNews = nullptr;
+    QToolButton* bsSkinSpeedButton1 = nullptr;
+    QToolButton* bsSkinSpeedButton2 = nullptr;
+
+    QWidget* panBanner = nullptr;
+    QLabel* imgBanner = nullptr;
+    QLabel* gifBanner = nullptr;
+
+    QTreeWidget* lvwItems = nullptr;
+    QComboBox* cbxProjects = nullptr;
+    QPushButton* btnAddProject = nullptr;
+    QPushButton* btnDeleteProject = nullptr;
+    QPushButton* btnEditProject = nullptr;
+    QSplitter* splitter = nullptr;
+
+    QToolButton* btnHome = nullptr;
+    QToolButton* btnBack = nullptr;
+    QToolButton* btnFoward = nullptr;
+    QToolButton* btnStop = nullptr;
+    QToolButton* btnRefresh = nullptr;
+    QToolButton* btnFill = nullptr;
+    TEmbeddedWB* EmbeddedWB1 = nullptr;
+
+    QWidget* panLinks = nullptr;
+    TLinkLabel* lblLink1URL = nullptr;
+    TLinkLabel* lblLink2URL = nullptr;
+
+    QLabel* MainStatusPanel = nullptr;
+    QLabel* stpItems = nullptr;
+    QProgressBar* MainGauge = nullptr;
+
+    QTimer* Timer1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWelcomePage();
+    void BuildMainPage();
+    QWidget* BuildCommandBar();
+    QWidget* BuildBannerBar();
+    QWidget* BuildDirectoryArea();
+    QWidget* BuildBrowserArea();
+    QWidget* BuildLinksBar();
+    QWidget* BuildStatusBar();
+    void WireStartup();
+    void WireCommands();
+    void WireBrowserPane();
+    void WireBrand();
+    void WireNews();
+    void WireUpdates();
+    template <typename TStep>
+    bool RunStartupStep(TStep step);
+
+    bool FShown = false;
+    bool FProjectsLoaded = false;
+    bool FDirectoriesLoaded = false;
+    int FSortColumn = -2;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+};
+
+// Sub-item index of a directory row's URL: held in the row, never shown.
+inline constexpr int DirectoryUrlColumn = 5;

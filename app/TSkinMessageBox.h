@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/UMessages.h"
+
+class QWidget;
+
+// The message box the user sees: a QMessageBox over the main window.
+class TSkinMessageBox : public TMessageDialog
+{
+public:
+    explicit TSkinMessageBox(QWidget* owner) : FOwner(owner) {}
+    TModalResult Show(const QString& text, TMsgKind kind, TMsgButtons buttons) override;
+
+private:
+    QWidget* FOwner;
+};

@@ -1,0 +1,29 @@
+#include "brand/TLinkLabel.h"
+
+#include "store/UUtils.h"
+
+#include <QMouseEvent>
+
+TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setStyleSheet(QStringLiteral("QLabel { color: #0000ee; } QLabel:hover { color: blue; }"));
+}
+
+void TLinkLabel::SetLink(const QString& caption, const QString& url)
+{
+    setText(caption);
+    FUrl = url;
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit linkClicked(FUrl);
+        OpenInDefaultBrowser(FUrl);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLabel>
+
+// An underlined caption that opens its address in the user's default browser when clicked.
+class TLinkLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit TLinkLabel(QWidget* parent = nullptr);
+    void SetLink(const QString& caption, const QString& url);
+    QString Url() const { return FUrl; }
+
+signals:
+    void linkClicked(const QString& url);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString FUrl;
+};

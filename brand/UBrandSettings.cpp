@@ -1,0 +1,3 @@
+#include "brand/UBrandSettings.h"
+
+TBrandSettings BrandSettings;

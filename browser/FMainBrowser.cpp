@@ -1,0 +1,3 @@
+#include "app/FMain.h"
+
+void TfrmMain::WireBrowserPane() {}

@@ -1,0 +1,3 @@
+#include "browser/TEmbeddedWB.h"
+
+TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWidget(parent) {}

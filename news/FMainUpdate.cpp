@@ -1,0 +1,10 @@
+#include "app/FMain.h"
+
+#include <QCoreApplication>
+
+void TfrmMain::WireUpdates() {}
+
+void TfrmMain::FormClose()
+{
+    QCoreApplication::processEvents();
+}
