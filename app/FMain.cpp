@@ -332,16 +332,21 @@ void TfrmMain::WireStartup()
 }
 
 template <typename TStep>
-bool TfrmMain::RunStartupStep(TStep step)
+bool TfrmMain::RunStartupStep(TStep step, QString* failure)
 {
+    QString message;
     try {
         step();
         return true;
     } catch (const EQuillonError& error) {
-        ReportError(error.Message());
+        message = error.Message();
     } catch (const std::exception& error) {
-        ReportError(QString::fromLocal8Bit(error.what()));
+        message = QString::fromLocal8Bit(error.what());
     }
+    if (failure)
+        *failure = message;
+    else
+        ReportError(message);
     return false;
 }
 
@@ -358,20 +363,13 @@ void TfrmMain::FormCreate()
     if (BrandSettings.WelcomePage.isEmpty())
         Timer1->start();
 
-    FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); });
-    if (!FProjectsLoaded) {
-        Projects.Clear();
-        ReportError(QStringLiteral("The project list \"%1\" could not be read. It was left untouched and "
-                                   "will not be written when Quillon closes.")
-                        .arg(ProgramDir() + QLatin1String(ProjectsFileName)));
-    }
-    FDirectoriesLoaded = RunStartupStep([this] { Directories.LoadAll(); });
-    if (!FDirectoriesLoaded) {
-        Directories.Clear();
-        ReportError(QStringLiteral("The directory list \"%1\" could not be read. It was left untouched and "
-                                   "will not be written when Quillon closes.")
-                        .arg(ProgramDir() + QLatin1String(DirectoriesFileName)));
-    }
+    QString failure;
+    FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); }, &failure);
+    if (!FProjectsLoaded)
+        ReportUnreadableStore(Projects, ProjectsFileName, failure);
+    FDirectoriesLoaded = RunStartupStep([this] { Directories.LoadAll(); }, &failure);
+    if (!FDirectoriesLoaded)
+        ReportUnreadableStore(Directories, DirectoriesFileName, failure);
 
     FillProjectList();
     lvwItems->setUpdatesEnabled(false);
@@ -379,6 +377,15 @@ void TfrmMain::FormCreate()
         AddDirectoryRow(Directories.Record(i));
     lvwItems->setUpdatesEnabled(true);
     stpItems->setText(QString::number(lvwItems->topLevelItemCount()) + QStringLiteral(" directories listed"));
+}
+
+template <typename TStore>
+void TfrmMain::ReportUnreadableStore(TStore& store, const char* fileName, const QString& reason)
+{
+    store.Clear();
+    ReportError(QStringLiteral("%1 could not be read, so Quillon starts without it. The file was left "
+                               "untouched and will not be written when Quillon closes.\n\n%2")
+                    .arg(ProgramDir() + QLatin1String(fileName), reason));
 }
 
 void TfrmMain::AddDirectoryRow(const TDDirectory& directory)
