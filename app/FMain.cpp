@@ -64,7 +64,7 @@ QPushButton* MakeButton(const char* name, const char* caption, int width, int he
     return button;
 }
 
-QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::StandardPixmap glyph, int size,
+QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::StandardPixmap glyph, QSize size,
                             int glyphSize)
 {
     auto* button = Named(new QToolButton, name);
@@ -73,7 +73,7 @@ QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::Standard
     button->setIconSize(QSize(glyphSize, glyphSize));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(size, size);
+    button->setFixedSize(size);
     return button;
 }
 
@@ -178,18 +178,17 @@ QWidget* TfrmMain::BuildCommandBar()
     btnGoDirectory = MakeButton("btnGoDirectory", "Go to Directory", 109);
     btnmakemoney = MakeButton("btnmakemoney", "Make Money", 125);
     btnAbout = MakeButton("btnAbout", "About", 125);
-    for (QWidget* w : {static_cast<QWidget*>(btnAddDirectory), static_cast<QWidget*>(btnDeleteDirectory),
-                       static_cast<QWidget*>(btnEditDirectory), static_cast<QWidget*>(btnGoDirectory),
-                       static_cast<QWidget*>(btnmakemoney), static_cast<QWidget*>(btnAbout)})
-        layout->addWidget(w);
-    layout->addStretch();
-    btnNews = MakeToolButton("btnNews", "Check News", QStyle::SP_MessageBoxInformation, 0, 24);
-    bsSkinSpeedButton1 = MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, 0, 24);
-    bsSkinSpeedButton2 = MakeToolButton("bsSkinSpeedButton2", "Help", QStyle::SP_DialogHelpButton, 0, 24);
-    for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2}) {
-        button->setFixedSize(41, 34);
+    for (QPushButton* button :
+         {btnAddDirectory, btnDeleteDirectory, btnEditDirectory, btnGoDirectory, btnmakemoney, btnAbout})
         layout->addWidget(button);
-    }
+    layout->addStretch();
+    btnNews = MakeToolButton("btnNews", "Check News", QStyle::SP_MessageBoxInformation, QSize(41, 34), 24);
+    bsSkinSpeedButton1 =
+        MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, QSize(41, 34), 24);
+    bsSkinSpeedButton2 =
+        MakeToolButton("bsSkinSpeedButton2", "Help", QStyle::SP_MessageBoxQuestion, QSize(41, 34), 24);
+    for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2})
+        layout->addWidget(button);
     return bar;
 }
 
@@ -267,12 +266,12 @@ QWidget* TfrmMain::BuildBrowserArea()
     auto* toolLayout = new QHBoxLayout(toolbar);
     toolLayout->setContentsMargins(6, 0, 6, 0);
     toolLayout->setSpacing(2);
-    btnHome = MakeToolButton("btnHome", "Home", QStyle::SP_DirHomeIcon, 25, 20);
-    btnBack = MakeToolButton("btnBack", "Back", QStyle::SP_ArrowBack, 25, 20);
-    btnFoward = MakeToolButton("btnFoward", "Foward", QStyle::SP_ArrowForward, 25, 20);
-    btnStop = MakeToolButton("btnStop", "Stop", QStyle::SP_BrowserStop, 25, 20);
-    btnRefresh = MakeToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, 25, 20);
-    btnFill = MakeToolButton("btnFill", "Fill", QStyle::SP_DialogApplyButton, 25, 20);
+    btnHome = MakeToolButton("btnHome", "Home", QStyle::SP_DirHomeIcon, QSize(25, 25), 20);
+    btnBack = MakeToolButton("btnBack", "Back", QStyle::SP_ArrowBack, QSize(25, 25), 20);
+    btnFoward = MakeToolButton("btnFoward", "Foward", QStyle::SP_ArrowForward, QSize(25, 25), 20);
+    btnStop = MakeToolButton("btnStop", "Stop", QStyle::SP_BrowserStop, QSize(25, 25), 20);
+    btnRefresh = MakeToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, QSize(25, 25), 20);
+    btnFill = MakeToolButton("btnFill", "Fill", QStyle::SP_DialogApplyButton, QSize(25, 25), 20);
     for (QToolButton* button : {btnHome, btnBack, btnFoward, btnStop, btnRefresh, btnFill})
         toolLayout->addWidget(button);
     toolLayout->addStretch();
