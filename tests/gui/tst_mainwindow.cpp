@@ -147,6 +147,11 @@ void TestMainWindow::startsEmptyWithoutDataFiles()
     }
     QVERIFY(dir.Exists("Projects.dat"));
     QCOMPARE(dir.Read("Projects.dat"), QByteArray());
+    QVERIFY(dir.Exists("Directories.dat"));
+    QVERIFY(!dir.Exists("Directories.sim"));
+    TDDirectories reloaded;
+    reloaded.LoadAll();
+    QCOMPARE(reloaded.Count(), 0);
 }
 
 void TestMainWindow::projectsShowSortedFirstSelected()
