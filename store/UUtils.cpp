@@ -109,18 +109,16 @@ qsizetype IndexOfAsciiCI(const QString& haystack, const QString& needle, qsizety
 
 void SplitByChar(QChar separator, const QString& text, QStringList& target)
 {
+    // Every separator ends a piece (empty ones too); the text after the last separator is a piece only
+    // when it is not empty.
     target.clear();
-    QString piece;
-    for (const QChar c : text) {
-        if (c == separator) {
-            target.append(piece);
-            piece.clear();
-        } else {
-            piece.append(c);
-        }
+    qsizetype begin = 0;
+    for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, begin)) {
+        target.append(text.mid(begin, at - begin));
+        begin = at + 1;
     }
-    if (!piece.isEmpty())
-        target.append(piece);
+    if (begin < text.size())
+        target.append(text.mid(begin));
 }
 
 QString EncodeMultiline(const QString& text)
