@@ -1,4 +1,6 @@
 #include "brand/UBrandReader.h"
+#include "store/UDataFiles.h"
+#include "support/TestSupport.h"
 
 #include <QSet>
 #include <QTest>
@@ -116,6 +118,8 @@ private slots:
     void linkChoice();
     void twoLinksShowInBothOrdersAndNeverTwice();
     void joinEndsEveryLineWithCrLf();
+    void settingsFileIsReadThroughItsTwin();
+    void settingsFileWithAnotherPassPhraseReadsEmpty();
     void caption();
     void newsButton_data();
     void newsButton();
@@ -419,6 +423,27 @@ void tst_BrandReader::joinEndsEveryLineWithCrLf()
 {
     QCOMPARE(JoinBrandLines({}), QString());
     QCOMPARE(JoinBrandLines({"a", "", "b"}), QStringLiteral("a\r\n\r\nb\r\n"));
+}
+
+void tst_BrandReader::settingsFileIsReadThroughItsTwin()
+{
+    TTempProgramDir dir;
+    dir.Write("plain.txt", "<%%ApplicationName%%>Acme\nTwo<%%/ApplicationName%%>\rLast");
+    EncryptDataFile(dir.File("plain.txt"), dir.File(BrandSettingsFileName));
+    QCOMPARE(ReadBrandSettingsText(),
+             QStringLiteral("<%%ApplicationName%%>Acme\r\nTwo<%%/ApplicationName%%>\r\nLast\r\n"));
+    QVERIFY(!dir.Exists(BrandSettingsTwinName));
+    QVERIFY(dir.Exists(BrandSettingsFileName));
+}
+
+void tst_BrandReader::settingsFileWithAnotherPassPhraseReadsEmpty()
+{
+    TTempProgramDir dir;
+    dir.Write("plain.txt", "<%%ApplicationName%%>Acme<%%/ApplicationName%%>");
+    EncryptDataFileWith(dir.File("plain.txt"), dir.File(BrandSettingsFileName),
+                        "not the program's pass phrase");
+    QCOMPARE(ReadBrandSettingsText(), QString());
+    QVERIFY(!dir.Exists(BrandSettingsTwinName));
 }
 
 void tst_BrandReader::caption()
