@@ -64,7 +64,7 @@ QPushButton* MakeButton(const char* name, const char* caption, int width, int he
     return button;
 }
 
-QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::StandardPixmap glyph, int size,
+QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::StandardPixmap glyph, QSize size,
                             int glyphSize)
 {
     auto* button = Named(new QToolButton, name);
@@ -73,7 +73,7 @@ QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::Standard
     button->setIconSize(QSize(glyphSize, glyphSize));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(size, size);
+    button->setFixedSize(size);
     return button;
 }
 
@@ -178,18 +178,17 @@ QWidget* TfrmMain::BuildCommandBar()
     btnGoDirectory = MakeButton("btnGoDirectory", "Go to Directory", 109);
     btnmakemoney = MakeButton("btnmakemoney", "Make Money", 125);
     btnAbout = MakeButton("btnAbout", "About", 125);
-    for (QWidget* w : {static_cast<QWidget*>(btnAddDirectory), static_cast<QWidget*>(btnDeleteDirectory),
-                       static_cast<QWidget*>(btnEditDirectory), static_cast<QWidget*>(btnGoDirectory),
-                       static_cast<QWidget*>(btnmakemoney), static_cast<QWidget*>(btnAbout)})
-        layout->addWidget(w);
-    layout->addStretch();
-    btnNews = MakeToolButton("btnNews", "Check News", QStyle::SP_MessageBoxInformation, 0, 24);
-    bsSkinSpeedButton1 = MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, 0, 24);
-    bsSkinSpeedButton2 = MakeToolButton("bsSkinSpeedButton2", "Help", QStyle::SP_DialogHelpButton, 0, 24);
-    for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2}) {
-        button->setFixedSize(41, 34);
+    for (QPushButton* button :
+         {btnAddDirectory, btnDeleteDirectory, btnEditDirectory, btnGoDirectory, btnmakemoney, btnAbout})
         layout->addWidget(button);
-    }
+    layout->addStretch();
+    btnNews = MakeToolButton("btnNews", "Check News", QStyle::SP_MessageBoxInformation, QSize(41, 34), 24);
+    bsSkinSpeedButton1 =
+        MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, QSize(41, 34), 24);
+    bsSkinSpeedButton2 =
+        MakeToolButton("bsSkinSpeedButton2", "Help", QStyle::SP_MessageBoxQuestion, QSize(41, 34), 24);
+    for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2})
+        layout->addWidget(button);
     return bar;
 }
 
@@ -267,12 +266,12 @@ QWidget* TfrmMain::BuildBrowserArea()
     auto* toolLayout = new QHBoxLayout(toolbar);
     toolLayout->setContentsMargins(6, 0, 6, 0);
     toolLayout->setSpacing(2);
-    btnHome = MakeToolButton("btnHome", "Home", QStyle::SP_DirHomeIcon, 25, 20);
-    btnBack = MakeToolButton("btnBack", "Back", QStyle::SP_ArrowBack, 25, 20);
-    btnFoward = MakeToolButton("btnFoward", "Foward", QStyle::SP_ArrowForward, 25, 20);
-    btnStop = MakeToolButton("btnStop", "Stop", QStyle::SP_BrowserStop, 25, 20);
-    btnRefresh = MakeToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, 25, 20);
-    btnFill = MakeToolButton("btnFill", "Fill", QStyle::SP_DialogApplyButton, 25, 20);
+    btnHome = MakeToolButton("btnHome", "Home", QStyle::SP_DirHomeIcon, QSize(25, 25), 20);
+    btnBack = MakeToolButton("btnBack", "Back", QStyle::SP_ArrowBack, QSize(25, 25), 20);
+    btnFoward = MakeToolButton("btnFoward", "Foward", QStyle::SP_ArrowForward, QSize(25, 25), 20);
+    btnStop = MakeToolButton("btnStop", "Stop", QStyle::SP_BrowserStop, QSize(25, 25), 20);
+    btnRefresh = MakeToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, QSize(25, 25), 20);
+    btnFill = MakeToolButton("btnFill", "Fill", QStyle::SP_DialogApplyButton, QSize(25, 25), 20);
     for (QToolButton* button : {btnHome, btnBack, btnFoward, btnStop, btnRefresh, btnFill})
         toolLayout->addWidget(button);
     toolLayout->addStretch();
@@ -332,16 +331,21 @@ void TfrmMain::WireStartup()
 }
 
 template <typename TStep>
-bool TfrmMain::RunStartupStep(TStep step)
+bool TfrmMain::RunStartupStep(TStep step, QString* failure)
 {
+    QString message;
     try {
         step();
         return true;
     } catch (const EQuillonError& error) {
-        ReportError(error.Message());
+        message = error.Message();
     } catch (const std::exception& error) {
-        ReportError(QString::fromLocal8Bit(error.what()));
+        message = QString::fromLocal8Bit(error.what());
     }
+    if (failure)
+        *failure = message;
+    else
+        ReportError(message);
     return false;
 }
 
@@ -358,20 +362,13 @@ void TfrmMain::FormCreate()
     if (BrandSettings.WelcomePage.isEmpty())
         Timer1->start();
 
-    FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); });
-    if (!FProjectsLoaded) {
-        Projects.Clear();
-        ReportError(QStringLiteral("The project list \"%1\" could not be read. It was left untouched and "
-                                   "will not be written when Quillon closes.")
-                        .arg(ProgramDir() + QLatin1String(ProjectsFileName)));
-    }
-    FDirectoriesLoaded = RunStartupStep([this] { Directories.LoadAll(); });
-    if (!FDirectoriesLoaded) {
-        Directories.Clear();
-        ReportError(QStringLiteral("The directory list \"%1\" could not be read. It was left untouched and "
-                                   "will not be written when Quillon closes.")
-                        .arg(ProgramDir() + QLatin1String(DirectoriesFileName)));
-    }
+    QString failure;
+    FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); }, &failure);
+    if (!FProjectsLoaded)
+        ReportUnreadableStore(Projects, ProjectsFileName, failure);
+    FDirectoriesLoaded = RunStartupStep([this] { Directories.LoadAll(); }, &failure);
+    if (!FDirectoriesLoaded)
+        ReportUnreadableStore(Directories, DirectoriesFileName, failure);
 
     FillProjectList();
     lvwItems->setUpdatesEnabled(false);
@@ -379,6 +376,15 @@ void TfrmMain::FormCreate()
         AddDirectoryRow(Directories.Record(i));
     lvwItems->setUpdatesEnabled(true);
     stpItems->setText(QString::number(lvwItems->topLevelItemCount()) + QStringLiteral(" directories listed"));
+}
+
+template <typename TStore>
+void TfrmMain::ReportUnreadableStore(TStore& store, const char* fileName, const QString& reason)
+{
+    store.Clear();
+    ReportError(QStringLiteral("%1 could not be read, so Quillon starts without it. The file was left "
+                               "untouched and will not be written when Quillon closes.\n\n%2")
+                    .arg(ProgramDir() + QLatin1String(fileName), reason));
 }
 
 void TfrmMain::AddDirectoryRow(const TDDirectory& directory)

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds Quillon, lays out a sample program folder under the build folder and starts Quillon on it.
+#   bash scripts/run.sh            sample data, unbranded
+#   bash scripts/run.sh --brand    the same with the sample brand
+#   bash scripts/run.sh --fresh    lay the sample folder out anew (drops changes made in an earlier run)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+brand=0
+fresh=0
+for arg in "$@"; do
+    case "$arg" in
+    --brand) brand=1 ;;
+    --fresh) fresh=1 ;;
+    *) echo "usage: bash scripts/run.sh [--brand] [--fresh]" >&2; exit 2 ;;
+    esac
+done
+
+bash scripts/deps.sh
+build=${QUILLON_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+program="$root/$build/demo-program"
+[ "$fresh" = 1 ] && rm -rf "$program"
+mkdir -p "$program"
+for exe in app/Quillon app/Updater tools/quillon-data; do
+    [ -x "$build/$exe" ] && cp -f "$build/$exe" "$program/"
+done
+data_tool="$program/quillon-data"
+[ -f "$program/Projects.dat" ] || cp demo/Projects.dat "$program/Projects.dat"
+if [ ! -f "$program/Directories.dat" ] && [ -f demo/Directories.txt ] && [ -x "$data_tool" ]; then
+    "$data_tool" encrypt demo/Directories.txt "$program/Directories.dat"
+fi
+rm -f "$program/dbsettings.dat"
+if [ "$brand" = 1 ] && [ -f demo/brand/dbsettings.txt ] && [ -x "$data_tool" ]; then
+    "$data_tool" encrypt demo/brand/dbsettings.txt "$program/dbsettings.dat"
+    for f in demo/brand/banner*.dat demo/brand/mainskin.dat demo/brand/main.ico; do
+        [ -f "$f" ] && cp -f "$f" "$program/"
+    done
+fi
+
+# The sample submission pages, served on this machine only.
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+if [ -d demo/pages ]; then
+    php -S 127.0.0.1:8765 -t demo/pages >/dev/null 2>&1 &
+    pids+=($!)
+    echo "Sample submission pages: http://127.0.0.1:8765/"
+fi
+
+echo "Program folder: $program"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$program/Quillon"
+else
+    shot="$root/$build/quillon-screenshot.png"
+    echo "No display: starting Quillon under Xvfb and saving a screenshot."
+    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+        "$1/Quillon" & pid=$!
+        sleep 10
+        import -window root "$2"
+        kill $pid' _ "$program" "$shot"
+    echo "Screenshot: $shot"
+fi

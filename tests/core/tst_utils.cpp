@@ -1,0 +1,211 @@
+#include "app/USortStyles.h"
+#include "store/UUtils.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTest>
+
+class TestUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitByChar_data();
+    void splitByChar();
+    void splitByCharClearsTarget();
+    void encodeMultiline_data();
+    void encodeMultiline();
+    void decodeHexEscapes_data();
+    void decodeHexEscapes();
+    void extractTagValueConsumesText();
+    void extractTagValueWithoutEndMarker();
+    void extractTagValueMissingStartLeavesText();
+    void openInDefaultBrowserStartsOpenerWithOneArgument();
+    void openInDefaultBrowserWithoutOpener();
+    void windows1252FallbackForInvalidUtf8();
+    void splitLinesAcceptsEveryLineEnd();
+    void trimControl();
+    void sortStyles_data();
+    void sortStyles();
+};
+
+void TestUtils::splitByChar_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("two pieces") << "a^b" << QStringList{"a", "b"};
+    QTest::newRow("record form") << "^a^b^" << QStringList{"", "a", "b"};
+    QTest::newRow("empty middle") << "a^^b" << QStringList{"a", "", "b"};
+    QTest::newRow("separator alone") << "^" << QStringList{""};
+    QTest::newRow("trailing separator") << "a^" << QStringList{"a"};
+    QTest::newRow("empty text") << "" << QStringList{};
+    QTest::newRow("no separator") << "abc" << QStringList{"abc"};
+}
+
+void TestUtils::splitByChar()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, pieces);
+    QStringList target;
+    SplitByChar(QLatin1Char('^'), text, target);
+    QCOMPARE(target, pieces);
+}
+
+void TestUtils::splitByCharClearsTarget()
+{
+    QStringList target{"old", "items"};
+    SplitByChar(QLatin1Char('^'), QStringLiteral("x^y"), target);
+    QCOMPARE(target, (QStringList{"x", "y"}));
+}
+
+void TestUtils::encodeMultiline_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("three lines") << "one\r\ntwo\r\nthree\r\n" << "one$$two$$three";
+    QTest::newRow("two trailing breaks") << "one\r\n\r\n" << "one$$";
+    QTest::newRow("only a break") << "\r\n" << "";
+    QTest::newRow("no break") << "plain" << "plain";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("lone CR and LF stay") << "a\rb\nc" << "a\rb\nc";
+}
+
+void TestUtils::encodeMultiline()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoded);
+    QCOMPARE(EncodeMultiline(text), encoded);
+}
+
+void TestUtils::decodeHexEscapes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("no escape") << QByteArray("plain text") << QByteArray("plain text");
+    QTest::newRow("upper and lower hex") << QByteArray("$41$4a") << QByteArray("AJ");
+    QTest::newRow("dollar travels as $24") << QByteArray("cost $2410") << QByteArray("cost $10");
+    QTest::newRow("one digit at the end") << QByteArray("x$4") << QByteArray("x\x04");
+    QTest::newRow("high byte") << QByteArray("$AF") << QByteArray("\xAF");
+    QTest::newRow("not hex") << QByteArray("abc$G1def") << QByteArray();
+    QTest::newRow("space after dollar") << QByteArray("abc$ 1") << QByteArray();
+    QTest::newRow("dollar last") << QByteArray("abc$") << QByteArray();
+    QTest::newRow("one non-hex at the end") << QByteArray("abc$z") << QByteArray();
+}
+
+void TestUtils::decodeHexEscapes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, decoded);
+    QCOMPARE(DecodeHexEscapes(text), decoded);
+}
+
+void TestUtils::extractTagValueConsumesText()
+{
+    QString text = QStringLiteral("x<%%a%%>1<%%/A%%>y");
+    QCOMPARE(ExtractTagValue("<%%A%%>", "<%%/A%%>", text), QStringLiteral("1"));
+    QCOMPARE(text, QStringLiteral("<%%/A%%>y"));
+    QCOMPARE(ExtractTagValue("<%%A%%>", "<%%/A%%>", text), QString());
+    QCOMPARE(text, QStringLiteral("<%%/A%%>y"));
+}
+
+void TestUtils::extractTagValueWithoutEndMarker()
+{
+    QString text = QStringLiteral("head<%%A%%>tail");
+    QCOMPARE(ExtractTagValue("<%%A%%>", "<%%/A%%>", text), QString());
+    QCOMPARE(text, QStringLiteral("tail"));
+}
+
+void TestUtils::extractTagValueMissingStartLeavesText()
+{
+    QString text = QStringLiteral("Name :x ; ID :y");
+    QCOMPARE(ExtractTagValue("Missing :", ";", text), QString());
+    QCOMPARE(text, QStringLiteral("Name :x ; ID :y"));
+    QCOMPARE(ExtractTagValue("name :", ";", text), QStringLiteral("x "));
+    QCOMPARE(text, QStringLiteral("; ID :y"));
+}
+
+void TestUtils::openInDefaultBrowserStartsOpenerWithOneArgument()
+{
+    QTemporaryDir bin;
+    const QString record = bin.filePath("args.txt");
+    const QString opener = bin.filePath("xdg-open");
+    {
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n").arg(record).toUtf8());
+    }
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    const QString url = QStringLiteral("http://example.com/a b?x=\"1\"&y=$(touch /tmp/quillon-pwned);");
+    const bool started = OpenInDefaultBrowser(url);
+    qputenv("PATH", oldPath);
+    QVERIFY(started);
+    const auto recorded = [&record] {
+        QFile result(record);
+        return result.open(QIODevice::ReadOnly) ? QString::fromUtf8(result.readAll()) : QString();
+    };
+    QTRY_COMPARE(recorded(), QStringLiteral("1\n") + url + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists("/tmp/quillon-pwned"));
+}
+
+void TestUtils::openInDefaultBrowserWithoutOpener()
+{
+    QTemporaryDir empty;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", empty.path().toUtf8());
+    const bool started = OpenInDefaultBrowser(QStringLiteral("http://example.com/"));
+    qputenv("PATH", oldPath);
+    QVERIFY(!started);
+}
+
+void TestUtils::windows1252FallbackForInvalidUtf8()
+{
+    QCOMPARE(DecodeText(QByteArray("caf\xC3\xA9")), QStringLiteral("caf\u00E9"));
+    QCOMPARE(DecodeText(QByteArray("caf\xE9 \x80 \x93x\x94")), QStringLiteral("caf\u00E9 \u20AC \u201Cx\u201D"));
+    QCOMPARE(EncodeWindows1252(QStringLiteral("\u20AC\u00E9")), QByteArray("\x80\xE9"));
+}
+
+void TestUtils::splitLinesAcceptsEveryLineEnd()
+{
+    QCOMPARE(SplitLines(QStringLiteral("a\r\nb\rc\nd")), (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(SplitLines(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
+    QCOMPARE(SplitLines(QString()), QStringList());
+}
+
+void TestUtils::trimControl()
+{
+    QCOMPARE(TrimControl(QStringLiteral(" \t\r\nname\x01 ")), QStringLiteral("name"));
+    QCOMPARE(TrimControl(QStringLiteral("   ")), QString());
+    QCOMPARE(TrimControl(QStringLiteral("a b")), QStringLiteral("a b"));
+}
+
+void TestUtils::sortStyles_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("title is case-sensitive") << -1 << "b" << "B" << 1;
+    QTest::newRow("title plain order") << -1 << "Alpha" << "Beta" << -1;
+    QTest::newRow("category ignores case") << 0 << "news" << "NEWS" << 0;
+    QTest::newRow("type ignores case") << 1 << "free" << "Paid" << -1;
+    QTest::newRow("PR numeric, not text") << 2 << "10" << "9" << 1;
+    QTest::newRow("PR empty counts as 0") << 2 << "" << "1" << -1;
+    QTest::newRow("PR empty equals 0") << 2 << "" << "0" << 0;
+    QTest::newRow("Alexa non-number equal") << 3 << "n/a" << "5" << 0;
+    QTest::newRow("Alexa large numbers") << 3 << "1200000" << "350000" << 1;
+}
+
+void TestUtils::sortStyles()
+{
+    QFETCH(int, column);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(int, sign);
+    const int result = CompareCells(SortStyleOfColumn(column), left, right);
+    QCOMPARE((result > 0) - (result < 0), sign);
+}
+
+QTEST_GUILESS_MAIN(TestUtils)
+#include "tst_utils.moc"

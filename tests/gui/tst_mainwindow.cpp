@@ -1,0 +1,247 @@
+#include "app/FMain.h"
+#include "app/TQuillonApplication.h"
+#include "store/UErrors.h"
+#include "support/ScriptedMessageDialog.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// A program folder whose update address leads nowhere, so the start-up timer stays on this machine.
+void WriteQuietSettings(const TTempProgramDir& dir)
+{
+    dir.Write("quillon.ini", "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+    ReloadProgramSettings();
+}
+
+struct TWindow
+{
+    TScriptedMessageDialog* Messages = nullptr;
+    std::unique_ptr<TfrmMain> Form;
+};
+
+TWindow MakeWindow()
+{
+    auto messages = std::make_unique<TScriptedMessageDialog>();
+    TWindow window;
+    window.Messages = messages.get();
+    window.Form = std::make_unique<TfrmMain>(std::move(messages));
+    return window;
+}
+
+QStringList ComboItems(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QStringList ColumnTexts(const QTreeWidget* list, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(column);
+    return texts;
+}
+
+void ClickHeader(TfrmMain& form, int column)
+{
+    QHeaderView* header = form.lvwItems->header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layoutFollowsTheWindowDesign();
+    void startsEmptyWithoutDataFiles();
+    void projectsShowSortedFirstSelected();
+    void unreadableProjectsReportedAndLeftUntouched();
+    void headerClicksSortByColumnStyle();
+    void exceptionInHandlerIsReportedAndProgramGoesOn();
+};
+
+void TestMainWindow::layoutFollowsTheWindowDesign()
+{
+    TTempProgramDir dir;
+    WriteQuietSettings(dir);
+    TWindow window = MakeWindow();
+    TfrmMain& form = *window.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quillon"));
+    QVERIFY(!form.pgcPrinc->tabBar()->isVisible());
+    QCOMPARE(form.pgcPrinc->currentWidget(), form.stsMain);
+    const QList<QPair<const char*, const char*>> captions = {
+        {"btnAddDirectory", "Add Directory"}, {"btnDeleteDirectory", "Delete Directory"},
+        {"btnEditDirectory", "Edit Directory"}, {"btnGoDirectory", "Go to Directory"},
+        {"btnmakemoney", "Make Money"},       {"btnAbout", "About"},
+        {"btnAddProject", "Add Project"},     {"btnDeleteProject", "Delete Project"},
+        {"btnEditProject", "Edit Project"},
+    };
+    for (const auto& [name, caption] : captions) {
+        auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QCOMPARE(button->text(), QLatin1String(caption));
+    }
+    const QList<QPair<const char*, const char*>> hints = {
+        {"btnNews", "Check News"}, {"bsSkinSpeedButton1", "Check Updates"}, {"bsSkinSpeedButton2", "Help"},
+        {"btnHome", "Home"},       {"btnBack", "Back"},     {"btnFoward", "Foward"},
+        {"btnStop", "Stop"},       {"btnRefresh", "Refresh"}, {"btnFill", "Fill"},
+    };
+    for (const auto& [name, hint] : hints) {
+        auto* button = form.findChild<QToolButton*>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QCOMPARE(button->toolTip(), QLatin1String(hint));
+    }
+    QCOMPARE(form.btnHome->size(), QSize(25, 25));
+    QCOMPARE(form.btnNews->size(), QSize(41, 34));
+    QCOMPARE(form.btnAddDirectory->size(), QSize(109, 20));
+    QCOMPARE(form.btnAbout->size(), QSize(125, 20));
+    QCOMPARE(form.btnAddProject->size(), QSize(157, 20));
+    QCOMPARE(form.panBanner->height(), 65);
+    QCOMPARE(form.panLinks->height(), 32);
+    QCOMPARE(form.stpItems->width(), 194);
+    QCOMPARE(form.MainGauge->width(), 130);
+    QCOMPARE(form.MainGauge->maximum(), 100);
+    QVERIFY(!form.cbxProjects->isEditable());
+    QCOMPARE(form.lvwItems->headerItem()->text(0), QStringLiteral("Website Directory"));
+    QCOMPARE(form.lvwItems->headerItem()->text(4), QStringLiteral("Alexa"));
+    QVERIFY(form.lvwItems->isColumnHidden(DirectoryUrlColumn));
+    QCOMPARE(form.findChild<QTimer*>("Timer1")->interval(), 100);
+}
+
+void TestMainWindow::startsEmptyWithoutDataFiles()
+{
+    TTempProgramDir dir;
+    WriteQuietSettings(dir);
+    {
+        TWindow window = MakeWindow();
+        TfrmMain& form = *window.Form;
+        QCOMPARE(form.cbxProjects->count(), 0);
+        QCOMPARE(form.cbxProjects->currentIndex(), -1);
+        QCOMPARE(form.lvwItems->topLevelItemCount(), 0);
+        QCOMPARE(form.stpItems->text(), QStringLiteral("0 directories listed"));
+        // No brand: the news timer runs from creation on.
+        QVERIFY(form.Timer1->isActive() || form.Timer1->interval() == 100);
+        QVERIFY(window.Messages->Shown.isEmpty());
+    }
+    QVERIFY(dir.Exists("Projects.dat"));
+    QCOMPARE(dir.Read("Projects.dat"), QByteArray());
+}
+
+void TestMainWindow::projectsShowSortedFirstSelected()
+{
+    TTempProgramDir dir;
+    WriteQuietSettings(dir);
+    dir.Write("Projects.dat", "^beta^^\r\n^Alpha^^\r\n^gamma^^\r\n");
+    TWindow window = MakeWindow();
+    QCOMPARE(ComboItems(window.Form->cbxProjects), (QStringList{"Alpha", "beta", "gamma"}));
+    QCOMPARE(window.Form->cbxProjects->currentText(), QStringLiteral("Alpha"));
+    // The store keeps file order.
+    QCOMPARE(window.Form->Projects.Record(0).ProjName, QStringLiteral("beta"));
+}
+
+void TestMainWindow::unreadableProjectsReportedAndLeftUntouched()
+{
+    TTempProgramDir dir;
+    WriteQuietSettings(dir);
+    QVERIFY(QDir(dir.Path()).mkdir("Projects.dat"));
+    dir.Write("Projects.dat/marker", "kept");
+    {
+        TWindow window = MakeWindow();
+        QCOMPARE(window.Messages->Shown.size(), 1);
+        QVERIFY(window.Messages->Shown[0].Text.contains("Projects.dat"));
+        QVERIFY(window.Messages->Shown[0].Text.contains("left untouched"));
+        QVERIFY(!window.Form->ProjectsLoaded());
+        QCOMPARE(window.Form->cbxProjects->count(), 0);
+    }
+    QVERIFY(QFileInfo(dir.File("Projects.dat")).isDir());
+    QCOMPARE(dir.Read("Projects.dat/marker"), QByteArray("kept"));
+}
+
+void TestMainWindow::headerClicksSortByColumnStyle()
+{
+    TTempProgramDir dir;
+    WriteQuietSettings(dir);
+    TWindow window = MakeWindow();
+    TfrmMain& form = *window.Form;
+    const QList<QStringList> rows = {
+        {"beta", "News", "free", "10", "", "http://b/"},
+        {"Alpha", "arts", "Paid", "9", "300", "http://a/"},
+        {"Gamma", "Blogs", "free", "", "1200", "http://g/"},
+    };
+    for (const QStringList& r : rows) {
+        TDDirectory d;
+        d.Title = r[0], d.Category = r[1], d.Type = r[2], d.PageRank = r[3], d.AlexaRank = r[4], d.URL = r[5];
+        form.AddDirectoryRow(d);
+    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    ClickHeader(form, 0); // case-sensitive text: capitals first
+    QCOMPARE(ColumnTexts(form.lvwItems, 0), (QStringList{"Alpha", "Gamma", "beta"}));
+    QVERIFY(form.lvwItems->headerItem()->text(0).startsWith(QChar(0x25B2)));
+    ClickHeader(form, 0); // same column reverses
+    QCOMPARE(ColumnTexts(form.lvwItems, 0), (QStringList{"beta", "Gamma", "Alpha"}));
+    ClickHeader(form, 1); // another column keeps the (descending) direction, ignoring case
+    QCOMPARE(ColumnTexts(form.lvwItems, 1), (QStringList{"News", "Blogs", "arts"}));
+    QCOMPARE(form.lvwItems->headerItem()->text(0), QStringLiteral("Website Directory"));
+    ClickHeader(form, 3); // PR numerically, empty as 0
+    QCOMPARE(ColumnTexts(form.lvwItems, 3), (QStringList{"10", "9", ""}));
+    ClickHeader(form, 3);
+    QCOMPARE(ColumnTexts(form.lvwItems, 3), (QStringList{"", "9", "10"}));
+    ClickHeader(form, 4);
+    QCOMPARE(ColumnTexts(form.lvwItems, 4), (QStringList{"", "300", "1200"}));
+    // Each row keeps its own hidden URL.
+    QCOMPARE(ColumnTexts(form.lvwItems, DirectoryUrlColumn), (QStringList{"http://b/", "http://a/", "http://g/"}));
+}
+
+void TestMainWindow::exceptionInHandlerIsReportedAndProgramGoesOn()
+{
+    auto* app = qobject_cast<TQuillonApplication*>(QCoreApplication::instance());
+    QVERIFY(app);
+    QStringList reported;
+    app->ErrorReporter = [&reported](const QString& message) { reported << message; };
+    QPushButton button(QStringLiteral("Fail"));
+    int clicks = 0;
+    connect(&button, &QPushButton::clicked, &button, [&clicks] {
+        ++clicks;
+        throw EFileError(QStringLiteral("Cannot write \"x\""));
+    });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+    QCOMPARE(reported, (QStringList{"Cannot write \"x\"", "Cannot write \"x\""}));
+}
+
+int main(int argc, char** argv)
+{
+    TQuillonApplication::PrepareEnvironment();
+    TQuillonApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <functional>
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: fixed routes, an optional folder of files, and a record
+// of every request it saw. One request per connection ("Connection: close").
+class TTestHttpServer : public QObject
+{
+public:
+    struct TResponse
+    {
+        int Status = 200;
+        QByteArray Body;
+        QByteArray ContentType = "text/html; charset=utf-8";
+        QList<QPair<QByteArray, QByteArray>> Headers;
+        int DelayMs = 0;          // wait before answering
+        int DropAfterBytes = -1;  // close the connection after this many body bytes
+    };
+    struct TRequest
+    {
+        QByteArray Method;
+        QByteArray Path;
+        QMap<QByteArray, QByteArray> Headers; // names in lower case
+        QByteArray Body;
+    };
+    using THandler = std::function<TResponse(const TRequest&)>;
+
+    TTestHttpServer()
+    {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, this, &TTestHttpServer::Accept);
+    }
+
+    quint16 Port() const { return FServer.serverPort(); }
+    QString Url(const QString& path = QStringLiteral("/")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
+    }
+    void Route(const QByteArray& path, const TResponse& response)
+    {
+        FHandlers[path] = [response](const TRequest&) { return response; };
+    }
+    void Route(const QByteArray& path, THandler handler) { FHandlers[path] = std::move(handler); }
+    void ServeFolder(const QString& folder) { FFolder = folder; }
+
+    QList<TRequest> Requests;
+
+    static TResponse Redirect(const QByteArray& location)
+    {
+        TResponse r;
+        r.Status = 302;
+        r.Headers.append({"Location", location});
+        return r;
+    }
+
+private:
+    void Accept()
+    {
+        while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+            socket->setParent(this);
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void ReadFrom(QTcpSocket* socket)
+    {
+        QByteArray& buffer = FBuffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        TRequest request;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.Method = first.value(0);
+        request.Path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.Headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.Headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.Body = buffer.mid(headerEnd + 4, length);
+        FBuffers.remove(socket);
+        Requests.append(request);
+        const TResponse response = Answer(request);
+        QPointer<QTcpSocket> guarded(socket);
+        auto send = [guarded, response] {
+            if (guarded)
+                Send(guarded, response);
+        };
+        if (response.DelayMs > 0)
+            QTimer::singleShot(response.DelayMs, this, send);
+        else
+            send();
+    }
+
+    TResponse Answer(const TRequest& request) const
+    {
+        const QByteArray path = request.Path.left(request.Path.indexOf('?') >= 0 ? request.Path.indexOf('?')
+                                                                                 : request.Path.size());
+        if (const auto it = FHandlers.constFind(path); it != FHandlers.constEnd())
+            return (*it)(request);
+        if (!FFolder.isEmpty() && !path.contains("..")) {
+            QFile file(QDir(FFolder).filePath(QString::fromUtf8(path.mid(1))));
+            if (file.open(QIODevice::ReadOnly)) {
+                TResponse r;
+                r.Body = file.readAll();
+                r.ContentType = QMimeDatabase().mimeTypeForFile(file.fileName()).name().toUtf8();
+                return r;
+            }
+        }
+        TResponse notFound;
+        notFound.Status = 404;
+        notFound.Body = "not found";
+        return notFound;
+    }
+
+    static void Send(QTcpSocket* socket, const TResponse& response)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.Status) + " " +
+                          (response.Status < 400 ? "OK" : "Error") + "\r\n";
+        head += "Content-Type: " + response.ContentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\n";
+        for (const auto& [name, value] : response.Headers)
+            head += name + ": " + value + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        if (response.DropAfterBytes >= 0) {
+            socket->write(response.Body.left(response.DropAfterBytes));
+            socket->flush();
+            socket->abort();
+            return;
+        }
+        socket->write(response.Body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer FServer;
+    QHash<QByteArray, THandler> FHandlers;
+    QHash<QTcpSocket*, QByteArray> FBuffers;
+    QString FFolder;
+};
