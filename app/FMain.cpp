@@ -438,7 +438,8 @@ void TfrmMain::FormShow()
 void TfrmMain::btnThanksClick()
 {
     pgcPrinc->setCurrentWidget(stsMain);
-    Timer1->start();
+    if (!BrandSettings.WelcomePage.isEmpty())
+        Timer1->start();
 }
 
 void TfrmMain::FormDestroy()

@@ -1,5 +1,6 @@
 #include "app/TQuillonApplication.h"
 
+#include "brand/USkin.h"
 #include "store/UErrors.h"
 
 #include <QMessageBox>
@@ -8,6 +9,7 @@
 TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quillon"));
+    ApplyDesignSkin();
     ErrorReporter = [](const QString& message) {
         QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
     };

@@ -38,6 +38,7 @@ if [ "$brand" = 1 ] && [ -f demo/brand/dbsettings.txt ] && [ -x "$data_tool" ]; 
     for f in demo/brand/banner*.dat demo/brand/mainskin.dat demo/brand/main.ico; do
         [ -f "$f" ] && cp -f "$f" "$program/"
     done
+    [ -x "$build/tools/quillon-skin" ] && "$build/tools/quillon-skin" pack demo/brand/skin.qss "$program/mainskin.dat"
 fi
 
 # The sample submission pages, served on this machine only.

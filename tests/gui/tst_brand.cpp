@@ -1,0 +1,583 @@
+#include "app/FMain.h"
+#include "app/TQuillonApplication.h"
+#include "brand/FAbout.h"
+#include "brand/TLinkLabel.h"
+#include "brand/UBrandReader.h"
+#include "brand/UBrandSettings.h"
+#include "brand/USkin.h"
+#include "browser/THtmlView.h"
+#include "store/UDataFiles.h"
+#include "support/ScriptedMessageDialog.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QMovie>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QString Element(const QString& name, const QString& value)
+{
+    return QStringLiteral("<%%") + name + QStringLiteral("%%>") + value + QStringLiteral("<%%/") + name +
+           QStringLiteral("%%>");
+}
+
+QByteArray ImageBytes(int width, int height, const char* format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(58, 120, 194));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray AnimatedGif()
+{
+    QFile file(TestDataPath(QStringLiteral("brand/anim.gif")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A program folder that keeps the window off the network, with the brand made by the program's own
+// encryption, and an opener that writes down the addresses it is asked to open.
+class TBrandedProgram
+{
+public:
+    TBrandedProgram()
+    {
+        Dir.Write(SettingsFileName, "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+        ReloadProgramSettings();
+        FOldPath = qgetenv("PATH");
+        QDir().mkpath(Dir.File("bin"));
+        Dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+        QFile::setPermissions(Dir.File("bin/xdg-open"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", Dir.File("bin").toLocal8Bit() + ':' + FOldPath);
+    }
+    ~TBrandedProgram() { qputenv("PATH", FOldPath); }
+
+    void WriteBrand(const QString& plainText, const QByteArray& passPhrase = {})
+    {
+        Dir.Write("brand.txt", plainText.toUtf8());
+        if (passPhrase.isEmpty())
+            EncryptDataFile(Dir.File("brand.txt"), Dir.File(BrandSettingsFileName));
+        else
+            EncryptDataFileWith(Dir.File("brand.txt"), Dir.File(BrandSettingsFileName), passPhrase);
+        QFile::remove(Dir.File("brand.txt"));
+    }
+
+    std::unique_ptr<TfrmMain> CreateWindow()
+    {
+        auto messages = std::make_unique<TScriptedMessageDialog>();
+        Messages = messages.get();
+        return std::make_unique<TfrmMain>(std::move(messages));
+    }
+
+    QStringList Opened() const
+    {
+        return QString::fromLocal8Bit(Dir.Read("bin/opened.txt")).split('\n', Qt::SkipEmptyParts);
+    }
+
+    TTempProgramDir Dir;
+    TScriptedMessageDialog* Messages = nullptr;
+
+private:
+    QByteArray FOldPath;
+};
+
+QString BannerBrand(const QString& entry)
+{
+    return Element("ApplicationName", "Acme") + Element("Banner1", entry);
+}
+
+} // namespace
+
+class tst_brand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void noBrandFileKeepsTheDesign();
+    void caption_data();
+    void caption();
+    void undecryptableFileGivesTheEmptyForms();
+    void newsButton_data();
+    void newsButton();
+    void makeMoneyCaption_data();
+    void makeMoneyCaption();
+    void animatedBannerKeepsItsFile();
+    void stillBanner_data();
+    void stillBanner();
+    void bannerNumberNamesTheFile();
+    void bannerHidden_data();
+    void bannerHidden();
+    void centring();
+    void clicksOpenTheBrandAddresses();
+    void links_data();
+    void links();
+    void skin_data();
+    void skin();
+    void icon();
+    void brokenBannerIsReportedAndStartUpGoesOn();
+    void aboutBoxIsBuiltAtEveryClick();
+    void welcomePageUntilThanks();
+    void noWelcomePage();
+};
+
+void tst_brand::init()
+{
+    BrandSettings = TBrandSettings{};
+    ApplyDesignSkin();
+    qApp->setWindowIcon(QIcon());
+}
+
+void tst_brand::noBrandFileKeepsTheDesign()
+{
+    TBrandedProgram program;
+    auto form = program.CreateWindow();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Quillon"));
+    QVERIFY(!form->btnNews->isHidden());
+    QCOMPARE(form->btnmakemoney->text(), QStringLiteral("Make Money"));
+    QVERIFY(!form->panBanner->isHidden());
+    QCOMPARE(form->panBanner->height(), 65);
+    QVERIFY(!form->panLinks->isHidden());
+    QVERIFY(!form->lblLink1URL->text().isEmpty());
+    QCOMPARE(qApp->styleSheet(), DesignSkin());
+    QVERIFY(program.Messages->Shown.isEmpty());
+}
+
+void tst_brand::caption_data()
+{
+    QTest::addColumn<QString>("brand");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("named Quillon") << Element("ApplicationName", "Quillon") << "Quillon v2.0";
+    QTest::newRow("brand name") << Element("ApplicationName", "Acme Submit") << "Acme Submit v2.0";
+    QTest::newRow("empty name") << Element("ApplicationName", "") << " v2.0";
+    QTest::newRow("no name element") << Element("BranderCode", "X") << " v2.0";
+}
+
+void tst_brand::caption()
+{
+    QFETCH(QString, brand);
+    QFETCH(QString, caption);
+    TBrandedProgram program;
+    program.WriteBrand(brand);
+    auto form = program.CreateWindow();
+    QCOMPARE(form->windowTitle(), caption);
+    QVERIFY(!program.Dir.Exists(BrandSettingsTwinName));
+}
+
+void tst_brand::undecryptableFileGivesTheEmptyForms()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("ApplicationName", "Acme") + Element("BranderType", "Free") +
+                           Element("MasterNewsBaseURL", "http://127.0.0.1:9/") +
+                           Element("MasterPublID", "1") + Element("Link1", "A^http://a/"),
+                       "another pass phrase");
+    auto form = program.CreateWindow();
+    QCOMPARE(form->windowTitle(), QStringLiteral(" v2.0"));
+    QVERIFY(form->btnNews->isHidden());
+    QCOMPARE(form->btnmakemoney->text(), QStringLiteral("Make Money"));
+    QVERIFY(form->panBanner->isHidden());
+    QVERIFY(form->panLinks->isHidden());
+    QVERIFY(!program.Dir.Exists(BrandSettingsTwinName));
+}
+
+void tst_brand::newsButton_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("master in lower case") << "master" << false;
+    QTest::newRow("Master") << "Master" << true;
+    QTest::newRow("Free") << "Free" << true;
+    QTest::newRow("Gold without its fields") << "Gold" << false;
+}
+
+void tst_brand::newsButton()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, shown);
+    TBrandedProgram program;
+    program.WriteBrand(Element("BranderType", type) + Element("MasterNewsBaseURL", "http://127.0.0.1:9/") +
+                       Element("MasterPublID", "1"));
+    auto form = program.CreateWindow();
+    QCOMPARE(!form->btnNews->isHidden(), shown);
+}
+
+void tst_brand::makeMoneyCaption_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("brand caption") << "Earn With Acme"
+                                   << "Earn With Acme";
+    QTest::newRow("empty") << ""
+                           << "Make Money";
+}
+
+void tst_brand::makeMoneyCaption()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, caption);
+    TBrandedProgram program;
+    program.WriteBrand(Element("MakeMoneyButton", value));
+    auto form = program.CreateWindow();
+    QCOMPARE(form->btnmakemoney->text(), caption);
+}
+
+void tst_brand::animatedBannerKeepsItsFile()
+{
+    TBrandedProgram program;
+    program.WriteBrand(BannerBrand("C:\\Brand\\Art\\Promo.GIF^https://acme.example/gif"));
+    const QByteArray gif = AnimatedGif();
+    QVERIFY(!gif.isEmpty());
+    program.Dir.Write("banner1.dat", gif);
+    const QStringList before = QDir(program.Dir.Path()).entryList(QDir::Files);
+    auto form = program.CreateWindow();
+
+    QVERIFY(program.Messages->Shown.isEmpty());
+    QVERIFY(!form->gifBanner->isHidden());
+    QVERIFY(form->imgBanner->isHidden());
+    QMovie* movie = form->gifBanner->movie();
+    QVERIFY(movie);
+    QCOMPARE(movie->state(), QMovie::Running);
+    QCOMPARE(movie->frameCount(), 3);
+    QCOMPARE(form->gifBanner->size(), QSize(120, 40));
+    QCOMPARE(form->panBanner->height(), 50);
+    QCOMPARE(form->gifBanner->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(program.Dir.Read("banner1.dat"), gif);
+    QVERIFY(!program.Dir.Exists("Promo.GIF"));
+    QStringList after = QDir(program.Dir.Path()).entryList(QDir::Files);
+    after.removeAll(QStringLiteral("Projects.dat"));
+    QCOMPARE(after, before);
+}
+
+void tst_brand::stillBanner_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<Qt::CursorShape>("cursor");
+    QTest::newRow("JPEG with a click address")
+        << "top.jpg^https://acme.example/" << QByteArray("JPEG") << Qt::PointingHandCursor;
+    QTest::newRow("JPEG without a click address") << "top.jpg" << QByteArray("JPEG") << Qt::ArrowCursor;
+    QTest::newRow("PNG from a folder") << "C:\\art\\top.png^" << QByteArray("PNG") << Qt::ArrowCursor;
+}
+
+void tst_brand::stillBanner()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, format);
+    QFETCH(Qt::CursorShape, cursor);
+    TBrandedProgram program;
+    program.WriteBrand(BannerBrand(entry));
+    program.Dir.Write("banner1.dat", ImageBytes(105, 33, format.constData()));
+    auto form = program.CreateWindow();
+    QVERIFY(program.Messages->Shown.isEmpty());
+    QVERIFY(!form->imgBanner->isHidden());
+    QVERIFY(form->gifBanner->isHidden());
+    QCOMPARE(form->imgBanner->size(), QSize(105, 33));
+    QCOMPARE(form->imgBanner->pixmap().size(), QSize(105, 33));
+    QCOMPARE(form->panBanner->height(), 43);
+    QCOMPARE(form->imgBanner->cursor().shape(), cursor);
+    QCOMPARE(form->gifBanner->cursor().shape(), cursor);
+    QVERIFY(program.Dir.Exists("banner1.dat"));
+}
+
+void tst_brand::bannerNumberNamesTheFile()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("Banner1", "one.png^u") + Element("Banner2", "two.png^u") +
+                       Element("Banner3", "three.png^u"));
+    // Each banner file has its own width, so the picture shown tells which file was read.
+    const QStringList names = {"one.png", "two.png", "three.png"};
+    for (int n = 1; n <= 3; ++n)
+        program.Dir.Write(BannerFileName(n), ImageBytes(100 + n, 20, "PNG"));
+    for (int run = 0; run < 6; ++run) {
+        BrandSettings = TBrandSettings{};
+        auto form = program.CreateWindow();
+        const int number = names.indexOf(BrandSettings.BannerImage) + 1;
+        QVERIFY(number >= 1);
+        QCOMPARE(form->imgBanner->width(), 100 + number);
+    }
+}
+
+void tst_brand::bannerHidden_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("writeFile");
+    QTest::newRow("banner file missing") << "top.png^u" << false;
+    QTest::newRow("empty image name") << "^u" << true;
+    QTest::newRow("image name is a folder") << "C:\\art\\^u" << true;
+    QTest::newRow("image name is the parent folder") << "..^u" << true;
+}
+
+void tst_brand::bannerHidden()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, writeFile);
+    TBrandedProgram program;
+    program.WriteBrand(BannerBrand(entry));
+    if (writeFile)
+        program.Dir.Write("banner1.dat", ImageBytes(50, 20, "PNG"));
+    auto form = program.CreateWindow();
+    QVERIFY(form->panBanner->isHidden());
+    QVERIFY(program.Messages->Shown.isEmpty());
+}
+
+void tst_brand::centring()
+{
+    TBrandedProgram program;
+    program.WriteBrand(BannerBrand("top.jpg"));
+    program.Dir.Write("banner1.dat", ImageBytes(105, 40, "JPEG"));
+    auto form = program.CreateWindow();
+    form->panBanner->resize(916, 50);
+    form->FormResize();
+    QCOMPARE(form->imgBanner->pos(), QPoint(406, 5));
+    // The hidden player is centred too, by its own size.
+    QCOMPARE(form->gifBanner->x(), 458 - form->gifBanner->width() / 2);
+}
+
+void tst_brand::clicksOpenTheBrandAddresses()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("AffiliateURL", "https://acme.example/?aff=%%AFFILIATEID%%") +
+                       Element("AffiliateID", "77") + Element("AppHelpURL", "https://acme.example/help") +
+                       Element("Banner1", "top.png^https://acme.example/banner"));
+    program.Dir.Write("banner1.dat", ImageBytes(60, 20, "PNG"));
+    auto form = program.CreateWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QTest::mouseClick(form->imgBanner, Qt::LeftButton);
+    QTRY_COMPARE(program.Opened(), QStringList{"https://acme.example/banner"});
+    form->btnmakemoney->click();
+    QTRY_COMPARE(program.Opened().value(1), QStringLiteral("https://acme.example/?aff=77"));
+    form->bsSkinSpeedButton2->click();
+    QTRY_COMPARE(program.Opened().value(2), QStringLiteral("https://acme.example/help"));
+    form->gifBannerClick();
+    QTRY_COMPARE(program.Opened().value(3), QStringLiteral("https://acme.example/banner"));
+}
+
+void tst_brand::links_data()
+{
+    QTest::addColumn<QString>("brand");
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("two links") << Element("Link1", "A^http://a/") + Element("Link2", "B^http://b/") << true
+                               << QStringList{"A", "http://a/", "B", "http://b/"};
+    QTest::newRow("one link") << Element("Link1", "A^http://a/") << true
+                              << QStringList{"A", "http://a/", "", ""};
+    QTest::newRow("no links") << Element("ApplicationName", "Acme") << false << QStringList{"", "", "", ""};
+}
+
+void tst_brand::links()
+{
+    QFETCH(QString, brand);
+    QFETCH(bool, barShown);
+    QFETCH(QStringList, expected);
+    TBrandedProgram program;
+    program.WriteBrand(brand);
+    QSet<QString> firstCaptions;
+    for (int run = 0; run < 40 && (firstCaptions.size() < 2 || run < 2); ++run) {
+        auto form = program.CreateWindow();
+        QCOMPARE(!form->panLinks->isHidden(), barShown);
+        QStringList shown = {form->lblLink1URL->text(), form->lblLink1URL->Url(), form->lblLink2URL->text(),
+                             form->lblLink2URL->Url()};
+        firstCaptions.insert(shown.at(0));
+        if (shown.at(0) == QLatin1String("B"))
+            shown = {shown.at(2), shown.at(3), shown.at(0), shown.at(1)};
+        QCOMPARE(shown, expected);
+        if (expected.at(2).isEmpty())
+            break;
+    }
+    if (!expected.at(2).isEmpty())
+        QCOMPARE(firstCaptions.size(), 2);
+}
+
+void tst_brand::skin_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("applied");
+    const QString sheet = QStringLiteral("QWidget#frmMain { background: rgb(1, 2, 3); }");
+    QTest::newRow("compressed style sheet") << SkinToFileContent(sheet) << true;
+    QTest::newRow("plain style sheet") << sheet.toUtf8() << false;
+    QTest::newRow("compressed binary") << qCompress(QByteArray("\x00\xff\xfe\x80", 4)) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void tst_brand::skin()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, applied);
+    TBrandedProgram program;
+    program.WriteBrand(Element("ApplicationName", "Acme"));
+    program.Dir.Write(BrandSkinFileName, content);
+    auto form = program.CreateWindow();
+    QCOMPARE(qApp->styleSheet(), applied ? SkinFromFileContent(content) : DesignSkin());
+    QVERIFY(!DesignSkin().isEmpty());
+    QVERIFY(program.Messages->Shown.isEmpty());
+}
+
+void tst_brand::icon()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("ApplicationName", "Acme"));
+    program.Dir.Write(BrandIconFileName, ImageBytes(32, 32, "ICO"));
+    {
+        auto form = program.CreateWindow();
+        QCOMPARE(BrandSettings.IconFile, QStringLiteral("main.ico"));
+        QVERIFY(!qApp->windowIcon().isNull());
+        QCOMPARE(qApp->windowIcon().availableSizes().value(0), QSize(32, 32));
+    }
+    qApp->setWindowIcon(QIcon());
+    program.Dir.Write(BrandIconFileName, "not an icon");
+    auto form = program.CreateWindow();
+    QVERIFY(qApp->windowIcon().availableSizes().isEmpty());
+}
+
+void tst_brand::brokenBannerIsReportedAndStartUpGoesOn()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("ApplicationName", "Acme") + Element("Banner1", "broken.jpg^u") +
+                       Element("Link1", "A^http://a/"));
+    program.Dir.Write("banner1.dat", "this is not a picture");
+    program.Dir.Write(BrandSkinFileName, SkinToFileContent("QWidget { color: rgb(9, 9, 9); }"));
+    program.Dir.Write(BrandIconFileName, ImageBytes(16, 16, "ICO"));
+    program.Dir.Write(ProjectsFileName, "^Alpha^\r\n");
+    auto form = program.CreateWindow();
+
+    QCOMPARE(program.Messages->Shown.size(), 1);
+    QVERIFY(program.Messages->Shown.at(0).Text.contains(QLatin1String("banner1.dat")));
+    QCOMPARE(program.Messages->Shown.at(0).Kind, TMsgKind::Error);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Acme v2.0"));
+    QVERIFY(form->panBanner->isHidden());
+    QVERIFY(!form->panLinks->isHidden());
+    QCOMPARE(form->lblLink1URL->text(), QStringLiteral("A"));
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: rgb(9, 9, 9); }"));
+    QVERIFY(!qApp->windowIcon().availableSizes().isEmpty());
+    QVERIFY(form->ProjectsLoaded());
+    QCOMPARE(form->cbxProjects->currentText(), QStringLiteral("Alpha"));
+    QVERIFY(program.Dir.Exists("banner1.dat"));
+    QVERIFY(!program.Dir.Exists("broken.jpg"));
+    QVERIFY(form->Timer1->isActive());
+}
+
+void tst_brand::aboutBoxIsBuiltAtEveryClick()
+{
+    TBrandedProgram program;
+    program.WriteBrand(
+        Element("ApplicationName", "Acme Submit") + Element("CopyrightYears", "2009-2024") +
+        Element("CopyrightCompany", "Acme Ltd.") +
+        JoinBrandLines({"<%%AboutText%%>First line", "Second line", "Third line<%%/AboutText%%>"}));
+    auto form = program.CreateWindow();
+
+    struct TSeen
+    {
+        QString Title, Name, Version, Copyright, Memo;
+        int Lines = 0;
+        bool Bold = false, ReadOnly = false;
+        QSize Size;
+    };
+    QList<TSeen> seen;
+    QList<QObject*> dialogs;
+    const auto inspectAndClose = [&] {
+        auto* dialog = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogs.append(dialog);
+        TSeen s;
+        s.Title = dialog->windowTitle();
+        s.Name = dialog->findChild<QLabel*>("lblProductName")->text();
+        s.Bold = dialog->findChild<QLabel*>("lblProductName")->font().bold();
+        s.Version = dialog->findChild<QLabel*>("lblProductVersion")->text();
+        s.Copyright = dialog->findChild<QLabel*>("lblCopyright")->text();
+        auto* memo = dialog->findChild<QPlainTextEdit*>("memAbout");
+        s.Memo = memo->toPlainText();
+        s.Lines = memo->document()->blockCount();
+        s.ReadOnly = memo->isReadOnly();
+        s.Size = dialog->size();
+        seen.append(s);
+        dialog->findChild<QPushButton*>("editAbout")->click();
+    };
+
+    QTimer::singleShot(0, inspectAndClose);
+    form->btnAbout->click();
+    BrandSettings.ApplicationName = QStringLiteral("Renamed");
+    QTimer::singleShot(0, inspectAndClose);
+    form->btnAbout->click();
+
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].Title, QStringLiteral("About Acme Submit..."));
+    QCOMPARE(seen[0].Name, QStringLiteral("Acme Submit"));
+    QVERIFY(seen[0].Bold);
+    QCOMPARE(seen[0].Version, QStringLiteral("Product Version: 2.0"));
+    QCOMPARE(seen[0].Copyright, QStringLiteral("Copyright \u00a9 2009-2024 Acme Ltd."));
+    QCOMPARE(seen[0].Memo, QStringLiteral("First line\nSecond line\nThird line"));
+    QCOMPARE(seen[0].Lines, 3);
+    QVERIFY(seen[0].ReadOnly);
+    QCOMPARE(seen[0].Size, QSize(368, 211));
+    // The second dialog is a new one that read the brand again.
+    QCOMPARE(seen[1].Title, QStringLiteral("About Renamed..."));
+    QCOMPARE(seen[1].Name, QStringLiteral("Renamed"));
+    QCOMPARE(seen[1].Memo, seen[0].Memo);
+    QVERIFY(form->findChildren<TfrmAbout*>().isEmpty());
+}
+
+void tst_brand::welcomePageUntilThanks()
+{
+    TBrandedProgram program;
+    const QString welcome = QStringLiteral("<html><body><h1>Welcome to Acme</h1></body></html>");
+    program.WriteBrand(Element("ApplicationName", "Acme") + Element("Welcome1", welcome) +
+                       Element("Welcome3", "<p>never read</p>"));
+    auto form = program.CreateWindow();
+    QCOMPARE(BrandSettings.WelcomePage, welcome);
+    QVERIFY(!form->Timer1->isActive());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->pgcPrinc->currentWidget(), form->stsWelcome);
+    QCOMPARE(form->pgcPrinc->count(), 2);
+    QVERIFY(form->pgcPrinc->tabBar()->isHidden());
+    QCOMPARE(form->prfWelcome->Html(), welcome);
+    QVERIFY(!form->Timer1->isActive());
+
+    form->btnThanks->click();
+    QCOMPARE(form->pgcPrinc->currentWidget(), form->stsMain);
+    QVERIFY(form->Timer1->isActive());
+}
+
+void tst_brand::noWelcomePage()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("ApplicationName", "Acme") + Element("Welcome2", "<p>after a gap</p>"));
+    auto form = program.CreateWindow();
+    QVERIFY(form->Timer1->isActive());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!form->findChild<QWidget*>("stsWelcome"));
+    QCOMPARE(form->pgcPrinc->count(), 1);
+    QCOMPARE(form->pgcPrinc->currentWidget(), form->stsMain);
+    QVERIFY(form->pgcPrinc->tabBar()->isHidden());
+}
+
+int main(int argc, char** argv)
+{
+    TQuillonApplication::PrepareEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    tst_brand test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_brand.moc"
