@@ -171,7 +171,8 @@ private:
     void WireBrand();
     void WireNews();
     void WireUpdates();
-    template <typename TStep> bool RunStartupStep(TStep step);
+    template <typename TStep>
+    bool RunStartupStep(TStep step);
 
     bool FShown = false;
     bool FProjectsLoaded = false;
