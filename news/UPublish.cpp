@@ -56,9 +56,10 @@ QString WriteSigningKeyPair(const QString& outDir)
     return QString::fromLatin1(pair.PublicKey.toBase64());
 }
 
-TUpdateManifest SignUpdateFolder(const QString& folder, const QString& secretKeyFile, const QString& version,
-                                 const QString& name)
+TUpdateManifest SignUpdateFolder(const QString& folderName, const QString& secretKeyFile,
+                                 const QString& version, const QString& name)
 {
+    const QString folder = QFileInfo(folderName).absoluteFilePath();
     if (VersionNumber(version) <= 0.0f)
         throw EUpdateError(QStringLiteral("\"%1\" is not a version number such as 2.1.").arg(version));
     const QByteArray secretKey = ReadSecretKey(secretKeyFile);

@@ -209,7 +209,8 @@ void TUpdater::InstallFiles(const TUpdateManifest& manifest)
 void TUpdater::RestoreInterruptedInstall()
 {
     // A backup folder left behind means an install stopped halfway: its files are the old version.
-    const QString backupFolder = FOptions.ProgramDir + QLatin1String(BackupFolderName);
+    const QString backupFolder =
+        QFileInfo(FOptions.ProgramDir + QLatin1String(BackupFolderName)).absoluteFilePath();
     if (!QFileInfo::exists(backupFolder))
         return;
     QDirIterator it(backupFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
