@@ -136,6 +136,19 @@ private slots:
         QVERIFY(!manifest.Files[1].Executable);
     }
 
+    void aFolderNamedRelativelyIsSigned()
+    {
+        TUpdaterFixture f;
+        const QString previous = QDir::currentPath();
+        const QFileInfo update(f.Update.path());
+        QDir::setCurrent(update.absolutePath());
+        const TUpdateManifest manifest =
+            SignUpdateFolder(update.fileName(), f.SecretKeyFile(), "2.2", "Quillon");
+        QDir::setCurrent(previous);
+        QCOMPARE(manifest.Files[0].Path, QStringLiteral("Quillon"));
+        QCOMPARE(ReadSignedManifest(f.Info(), f.PublicKey).Version, QStringLiteral("2.2"));
+    }
+
     void aSignedUpdateIsInstalledAndStarted()
     {
         TUpdaterFixture f;
