@@ -88,7 +88,8 @@ TfrmProject::TfrmProject(TDProjects& projects, TMessageDialog& messages, QWidget
 
     connect(bsSkinButton1, &QPushButton::clicked, this, &TfrmProject::bsSkinButton1Click);
     connect(bsSkinButton2, &QPushButton::clicked, this, &TfrmProject::reject);
-    SetTabOrder();
+    // The tab order follows the order in which the controls are placed: name box, page control (its
+    // pages' boxes top to bottom), "Ok", "Cancel".
     resize(520, 480);
     CenterOnScreen(this);
     FormCreate();
@@ -154,16 +155,6 @@ QWidget* TfrmProject::BuildWebsitePage()
         layout->addWidget(memo.Memo, 1);
     }
     return bsSkinTabSheet2;
-}
-
-void TfrmProject::SetTabOrder()
-{
-    const QList<QWidget*> order = {edtProjName, bsSkinPageControl1, edtFirstName, edtLastName, edtEmail,
-                                   edtUsername, edtPassword,        edtAddress,   edtCity,     edtState,
-                                   edtZip,      edtMainURL,         edtRecpURL,   memTitles,   memDescription,
-                                   memKeywords, bsSkinButton1,      bsSkinButton2};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void TfrmProject::FormCreate()

@@ -55,7 +55,6 @@ public slots:
 private:
     QWidget* BuildPersonalPage();
     QWidget* BuildWebsitePage();
-    void SetTabOrder();
     void ControlsIntoProject(TDProject& project) const;
 
     TDProjects& FProjects;

@@ -31,9 +31,11 @@ void CommitTarget(QSaveFile& file)
 void ThrowOnIoFailure(TEncryption::TFailure failure, const QFile& source, const QSaveFile* target)
 {
     if (failure == TEncryption::TFailure::ReadError)
-        throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(source.fileName(), source.errorString()));
+        throw EFileError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(source.fileName(), source.errorString()));
     if (failure == TEncryption::TFailure::WriteError && target)
-        throw EFileError(QStringLiteral("Cannot write \"%1\": %2").arg(target->fileName(), target->errorString()));
+        throw EFileError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(target->fileName(), target->errorString()));
 }
 
 TDecryptStatus StatusOf(TEncryption::TFailure failure)
@@ -52,9 +54,10 @@ TDecryptStatus StatusOf(TEncryption::TFailure failure)
 void RefuseLongPassPhrase(const QByteArray& passPhrase)
 {
     if (passPhrase.size() > qsizetype(MaxPassPhraseLength))
-        throw EQuillonError(QStringLiteral("The data pass phrase is %1 bytes long; at most %2 bytes are allowed.")
-                                .arg(passPhrase.size())
-                                .arg(MaxPassPhraseLength));
+        throw EQuillonError(
+            QStringLiteral("The data pass phrase is %1 bytes long; at most %2 bytes are allowed.")
+                .arg(passPhrase.size())
+                .arg(MaxPassPhraseLength));
 }
 
 } // namespace
@@ -66,7 +69,8 @@ QByteArray DataPassPhraseBytes(const QString& passPhrase)
     return bytes;
 }
 
-TDecryptStatus DecryptDataDevice(QIODevice& source, qint64 length, QIODevice* target, const QByteArray& passPhrase)
+TDecryptStatus DecryptDataDevice(QIODevice& source, qint64 length, QIODevice* target,
+                                 const QByteArray& passPhrase)
 {
     RefuseLongPassPhrase(passPhrase);
     TEncryption encryption(passPhrase, DefaultBufferSize);
@@ -103,9 +107,10 @@ void EncryptDataFileWith(const QString& source, const QString& target, const QBy
     TEncryption encryption(passPhrase, DefaultBufferSize);
     if (!encryption.EncryptStream(input, output)) {
         output.cancelWriting();
-        throw EFileError(QStringLiteral("Cannot encrypt \"%1\" into \"%2\": %3")
-                             .arg(source, target, output.error() != QFileDevice::NoError ? output.errorString()
-                                                                                         : input.errorString()));
+        throw EFileError(
+            QStringLiteral("Cannot encrypt \"%1\" into \"%2\": %3")
+                .arg(source, target,
+                     output.error() != QFileDevice::NoError ? output.errorString() : input.errorString()));
     }
     CommitTarget(output);
 }

@@ -53,6 +53,8 @@ TFieldMemo::TFieldMemo(QWidget* parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next control, as in every other box of the editors.
+    setTabChangesFocus(true);
     // Checked after every change, so typing, pasting, dropping and input methods are all covered.
     connect(this, &QPlainTextEdit::textChanged, this, &TFieldMemo::DropSeparators);
 }
