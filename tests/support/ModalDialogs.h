@@ -5,21 +5,33 @@
 #include <QWidget>
 #include <functional>
 
-// Runs an action on the next modal dialog of the given type once it is shown, so a test can drive a
-// dialog that a command opens with exec(). Gives up after about two seconds when none appears.
-template <typename TDialog> void WhenModal(std::function<void(TDialog&)> action)
+// Drives the next modal dialog of the given type that a command opens with exec(): the action runs once
+// the dialog is the active modal widget. Lives as long as the test step; Ran tells whether a dialog came.
+template <typename TDialog> class TModalScript
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto ticksLeft = std::make_shared<int>(400);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action, ticksLeft] {
+public:
+    explicit TModalScript(std::function<void(TDialog&)> action) : FAction(std::move(action))
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] { Poll(); });
+        FTimer.start();
+    }
+    TModalScript(const TModalScript&) = delete;
+    TModalScript& operator=(const TModalScript&) = delete;
+
+    bool Ran = false;
+
+private:
+    void Poll()
+    {
         auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
-        if (!dialog && --*ticksLeft > 0)
+        if (!dialog || Ran)
             return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            action(*dialog);
-    });
-    timer->start();
-}
+        Ran = true;
+        FTimer.stop();
+        FAction(*dialog);
+    }
+
+    std::function<void(TDialog&)> FAction;
+    QTimer FTimer;
+};
