@@ -2,8 +2,8 @@
 
 #include "app/TSkinMessageBox.h"
 #include "app/USortStyles.h"
-#include "brand/UBrandSettings.h"
 #include "brand/TLinkLabel.h"
+#include "brand/UBrandSettings.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/THtmlView.h"
 #include "store/UErrors.h"
@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 
 namespace {
 
@@ -46,12 +47,57 @@ public:
     {
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         const TSortStyle style = SortStyleOfColumn(column - 1);
+        const auto* otherRow = dynamic_cast<const TDirectoryRow*>(&other);
+        if (style == TSortStyle::Numeric && otherRow)
+            return CompareCellNumbers(NumberAt(column), otherRow->NumberAt(column)) < 0;
         return CompareCells(style, text(column), other.text(column)) < 0;
     }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        FNumbers = {};
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    // A sort compares each row many times: numbers are read from the text once per change.
+    std::optional<double> NumberAt(int column) const
+    {
+        if (column < 0 || column >= int(FNumbers.size()))
+            return CellNumber(text(column));
+        TCachedNumber& cached = FNumbers[size_t(column)];
+        if (!cached.Known) {
+            cached.Value = CellNumber(text(column));
+            cached.Known = true;
+        }
+        return cached.Value;
+    }
+
+    struct TCachedNumber
+    {
+        bool Known = false;
+        std::optional<double> Value;
+    };
+    mutable std::array<TCachedNumber, DirectoryUrlColumn + 1> FNumbers;
 };
 
-template <typename TControl>
-TControl* Named(TControl* control, const char* name)
+QTreeWidgetItem* MakeDirectoryRow(const TDDirectory& directory)
+{
+    return new TDirectoryRow(QStringList{directory.Title, directory.Category, directory.Type,
+                                         directory.PageRank, directory.AlexaRank, directory.URL});
+}
+
+} // namespace
+
+void FitDirectoryColumns(QTreeWidget* list)
+{
+    // The header samples a bounded number of rows, so this stays cheap for long lists.
+    for (int column = 0; column < int(std::size(ListColumns)); ++column)
+        list->resizeColumnToContents(column);
+}
+
+namespace {
+
+template <typename TControl> TControl* Named(TControl* control, const char* name)
 {
     control->setObjectName(QLatin1String(name));
     return control;
@@ -184,7 +230,8 @@ QWidget* TfrmMain::BuildCommandBar()
         layout->addWidget(w);
     layout->addStretch();
     btnNews = MakeToolButton("btnNews", "Check News", QStyle::SP_MessageBoxInformation, 0, 24);
-    bsSkinSpeedButton1 = MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, 0, 24);
+    bsSkinSpeedButton1 =
+        MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, 0, 24);
     bsSkinSpeedButton2 = MakeToolButton("bsSkinSpeedButton2", "Help", QStyle::SP_DialogHelpButton, 0, 24);
     for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2}) {
         button->setFixedSize(41, 34);
@@ -227,7 +274,9 @@ QWidget* TfrmMain::BuildDirectoryArea()
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwItems->header()->setSectionsClickable(true);
     lvwItems->header()->setSortIndicatorShown(false);
-    lvwItems->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths follow the contents, measured when rows are filled in rather than on every change: measuring
+    // tens of thousands of rows on each sort or edit would make the list sluggish.
+    lvwItems->header()->setSectionResizeMode(QHeaderView::Interactive);
     lvwItems->setStyleSheet(QStringLiteral(
         "QTreeView#lvwItems { gridline-color: #c0c0c0; }"
         "QTreeView#lvwItems::item { height: 20px; border-right: 1px solid #d8d8d8;"
@@ -291,7 +340,8 @@ QWidget* TfrmMain::BuildLinksBar()
     lblLink2URL = Named(new TLinkLabel(panLinks), "lblLink2URL");
     lblLink2URL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Placeholders shown only when no brand names the links.
-    lblLink1URL->SetLink(QStringLiteral("Quillon on the web"), QStringLiteral("https://www.quillon-app.com/"));
+    lblLink1URL->SetLink(QStringLiteral("Quillon on the web"),
+                         QStringLiteral("https://www.quillon-app.com/"));
     lblLink2URL->SetLink(QStringLiteral("Directory submission tips"),
                          QStringLiteral("https://www.quillon-app.com/tips/"));
     layout->addWidget(lblLink1URL);
@@ -331,8 +381,7 @@ void TfrmMain::WireStartup()
     connect(lvwItems->header(), &QHeaderView::sectionClicked, this, &TfrmMain::lvwItemsColumnClick);
 }
 
-template <typename TStep>
-bool TfrmMain::RunStartupStep(TStep step)
+template <typename TStep> bool TfrmMain::RunStartupStep(TStep step)
 {
     try {
         step();
@@ -375,17 +424,20 @@ void TfrmMain::FormCreate()
 
     FillProjectList();
     lvwItems->setUpdatesEnabled(false);
+    // All rows in one insertion: one model notification instead of one per directory.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(Directories.Count());
     for (int i = 0; i < Directories.Count(); ++i)
-        AddDirectoryRow(Directories.Record(i));
+        rows.append(MakeDirectoryRow(Directories.Record(i)));
+    lvwItems->addTopLevelItems(rows);
+    FitDirectoryColumns(lvwItems);
     lvwItems->setUpdatesEnabled(true);
     stpItems->setText(QString::number(lvwItems->topLevelItemCount()) + QStringLiteral(" directories listed"));
 }
 
 void TfrmMain::AddDirectoryRow(const TDDirectory& directory)
 {
-    auto* row = new TDirectoryRow(QStringList{directory.Title, directory.Category, directory.Type,
-                                              directory.PageRank, directory.AlexaRank, directory.URL});
-    lvwItems->addTopLevelItem(row);
+    lvwItems->addTopLevelItem(MakeDirectoryRow(directory));
 }
 
 void TfrmMain::FillProjectList()
@@ -454,7 +506,8 @@ void TfrmMain::lvwItemsColumnClick(int column)
     for (int i = 0; i < int(std::size(ListColumns)); ++i) {
         QString caption = QLatin1String(ListColumns[i].Caption);
         if (i == column)
-            caption.prepend(FSortOrder == Qt::AscendingOrder ? QStringLiteral("\u25B2 ") : QStringLiteral("\u25BC "));
+            caption.prepend(FSortOrder == Qt::AscendingOrder ? QStringLiteral("\u25B2 ")
+                                                             : QStringLiteral("\u25BC "));
         header->setText(i, caption);
     }
     lvwItems->sortItems(column, FSortOrder);

@@ -131,6 +131,7 @@ void TfrmMain::btnAddDirectoryClick()
     QTreeWidgetItem* row = lvwItems->topLevelItem(lvwItems->topLevelItemCount() - 1);
     lvwItems->setCurrentItem(row);
     row->setSelected(true);
+    FitDirectoryColumns(lvwItems);
     lvwItems->scrollToItem(row, QAbstractItemView::EnsureVisible);
 }
 
@@ -149,6 +150,7 @@ void TfrmMain::btnEditDirectoryClick()
     if (dialog.exec() != mrOk)
         return;
     ShowInRow(row, DirectoryOfBoxes(dialog));
+    FitDirectoryColumns(lvwItems);
     lvwItems->scrollToItem(row, QAbstractItemView::EnsureVisible);
 }
 
