@@ -228,6 +228,24 @@ private slots:
         QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
     }
 
+    void sampleDirectoriesLoad()
+    {
+        QFile sample(QDir::cleanPath(QStringLiteral(QUILLON_TEST_DATA_DIR "/../../demo/Directories.txt")));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        WriteEncrypted(sample.readAll());
+        TDDirectories store;
+        store.LoadAll();
+        QVERIFY(store.Count() >= 5);
+        QStringList urls;
+        for (int i = 0; i < store.Count(); ++i) {
+            QVERIFY(!store.Record(i).Title.isEmpty());
+            QVERIFY(store.Record(i).URL.startsWith(QLatin1String("http")));
+            urls.append(store.Record(i).URL);
+        }
+        QVERIFY(urls.contains(QStringLiteral("http://127.0.0.1:8765/submit-basic.html")));
+        QVERIFY(urls.contains(QStringLiteral("http://127.0.0.1:8765/submit-full.html")));
+    }
+
     void fieldsNeverBreakTheirLine()
     {
         // The editors keep these characters out; the store still never writes a broken line.

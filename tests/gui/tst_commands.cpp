@@ -509,6 +509,23 @@ private slots:
         QCOMPARE(SelectedCaption(frm->lvwItems), QStringLiteral("A"));
     }
 
+    void numericSortFollowsEditedValues()
+    {
+        auto frm = MakeStandardMain();
+        frm->lvwItemsColumnClick(3); // PR ascending: C (1), B (2), A (3)
+        QCOMPARE(Captions(frm->lvwItems), (QStringList{"C", "B", "A"}));
+        SelectRow(frm->lvwItems, 0);
+        TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
+            dialog.edtPageRank->setText(QStringLiteral("9"));
+            QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
+        });
+        frm->btnEditDirectoryClick();
+        QVERIFY(script.Ran);
+        frm->lvwItemsColumnClick(4);
+        frm->lvwItemsColumnClick(3); // PR again, in the same (ascending) direction
+        QCOMPARE(Captions(frm->lvwItems), (QStringList{"B", "A", "C"}));
+    }
+
     void buttonsRunTheirCommands_data()
     {
         QTest::addColumn<QString>("button");
