@@ -46,7 +46,8 @@ constexpr std::array<uint8_t, 256> MakeSBox()
     std::array<uint8_t, 256> box{};
     for (int x = 0; x < 256; ++x) {
         const uint8_t b = FieldInverse(uint8_t(x));
-        box[size_t(x)] = uint8_t(b ^ RotateByte(b, 1) ^ RotateByte(b, 2) ^ RotateByte(b, 3) ^ RotateByte(b, 4) ^ 0x63);
+        box[size_t(x)] =
+            uint8_t(b ^ RotateByte(b, 1) ^ RotateByte(b, 2) ^ RotateByte(b, 3) ^ RotateByte(b, 4) ^ 0x63);
     }
     return box;
 }
@@ -108,10 +109,22 @@ inline void StoreBigEndian(uint8_t* p, uint32_t w)
     p[3] = uint8_t(w);
 }
 
-inline uint32_t Byte0(uint32_t w) { return w >> 24; }
-inline uint32_t Byte1(uint32_t w) { return (w >> 16) & 0xFF; }
-inline uint32_t Byte2(uint32_t w) { return (w >> 8) & 0xFF; }
-inline uint32_t Byte3(uint32_t w) { return w & 0xFF; }
+inline uint32_t Byte0(uint32_t w)
+{
+    return w >> 24;
+}
+inline uint32_t Byte1(uint32_t w)
+{
+    return (w >> 16) & 0xFF;
+}
+inline uint32_t Byte2(uint32_t w)
+{
+    return (w >> 8) & 0xFF;
+}
+inline uint32_t Byte3(uint32_t w)
+{
+    return w & 0xFF;
+}
 
 uint32_t SubWord(uint32_t w)
 {
@@ -158,8 +171,7 @@ void ExpandKey(const uint8_t* key, unsigned nk, uint32_t* w)
 
 // Fully unrolled cipher for one round count: the first nine rounds are shared, the rest are added per
 // key size at compile time.
-template <unsigned Rounds>
-void EncryptUnrolled(const uint8_t* input, uint8_t* output, const uint32_t* k)
+template <unsigned Rounds> void EncryptUnrolled(const uint8_t* input, uint8_t* output, const uint32_t* k)
 {
     uint32_t s0 = LoadBigEndian(input) ^ k[0];
     uint32_t s1 = LoadBigEndian(input + 4) ^ k[1];

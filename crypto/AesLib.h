@@ -84,10 +84,19 @@ struct CipherContext
 
 // Mode 1, 2, 3 from the pass phrase length (below 32 bytes, below 48, longer).
 int32_t ModeForPassPhrase(size_t passPhraseLength);
-inline constexpr int KeyLengthOfMode(int mode) { return 8 * mode + 8; }
-inline constexpr int SaltLengthOfMode(int mode) { return 4 * mode + 4; }
+inline constexpr int KeyLengthOfMode(int mode)
+{
+    return 8 * mode + 8;
+}
+inline constexpr int SaltLengthOfMode(int mode)
+{
+    return 4 * mode + 4;
+}
 // Salt, verifier and authentication code together.
-inline constexpr int OverheadOfMode(int mode) { return SaltLengthOfMode(mode) + VerifierLength + AuthCodeLength; }
+inline constexpr int OverheadOfMode(int mode)
+{
+    return SaltLengthOfMode(mode) + VerifierLength + AuthCodeLength;
+}
 
 // Status 0, PassPhraseTooLong or BadMode; on an error the context is left as it was.
 int CipherInit(int mode, const uint8_t* passPhrase, unsigned passPhraseLength, const uint8_t* salt,
@@ -154,7 +163,15 @@ class TEncryption : public TCrypt
 {
 public:
     // Why the last DecryptStream returned false.
-    enum class TFailure { None, TooShort, WrongPassPhrase, WrongAuthCode, ReadError, WriteError };
+    enum class TFailure
+    {
+        None,
+        TooShort,
+        WrongPassPhrase,
+        WrongAuthCode,
+        ReadError,
+        WriteError
+    };
 
     TEncryption(const QByteArray& passPhrase, int32_t bufferSize);
     ~TEncryption();

@@ -76,8 +76,8 @@ int CipherInit(int mode, const uint8_t* passPhrase, unsigned passPhraseLength, c
     const int keyLength = KeyLengthOfMode(mode);
     uint8_t material[2 * 32 + 2];
     const int materialLength = 2 * keyLength + VerifierLength;
-    Pbkdf2HmacSha1(passPhrase, passPhraseLength, salt, size_t(SaltLengthOfMode(mode)), KeyIterations, material,
-                   size_t(materialLength));
+    Pbkdf2HmacSha1(passPhrase, passPhraseLength, salt, size_t(SaltLengthOfMode(mode)), KeyIterations,
+                   material, size_t(materialLength));
 
     context.StreamPos = BlockSize;
     std::memset(context.Nonce, 0, sizeof context.Nonce);

@@ -66,8 +66,8 @@ bool TEncryption::WriteHeader(QIODevice& target)
     const int saltLength = SaltLengthOfMode(Mode);
     uint8_t header[16 + VerifierLength];
     FSalts.Take(header, saltLength);
-    if (CipherInit(Mode, reinterpret_cast<const uint8_t*>(PassPhrase.constData()), unsigned(PassPhrase.size()),
-                   header, header + saltLength, Context) != 0)
+    if (CipherInit(Mode, reinterpret_cast<const uint8_t*>(PassPhrase.constData()),
+                   unsigned(PassPhrase.size()), header, header + saltLength, Context) != 0)
         return false;
     return WriteAll(target, header, saltLength + VerifierLength);
 }
@@ -86,11 +86,12 @@ bool TEncryption::ReadHeader(QIODevice& source)
     if (ReadFully(source, salt, saltLength) != saltLength)
         return false;
     uint8_t expected[VerifierLength];
-    if (CipherInit(Mode, reinterpret_cast<const uint8_t*>(PassPhrase.constData()), unsigned(PassPhrase.size()),
-                   salt, expected, Context) != 0)
+    if (CipherInit(Mode, reinterpret_cast<const uint8_t*>(PassPhrase.constData()),
+                   unsigned(PassPhrase.size()), salt, expected, Context) != 0)
         return false;
     uint8_t stored[VerifierLength];
-    return ReadFully(source, stored, VerifierLength) == VerifierLength && SameBytes(stored, expected, VerifierLength);
+    return ReadFully(source, stored, VerifierLength) == VerifierLength &&
+           SameBytes(stored, expected, VerifierLength);
 }
 
 bool TEncryption::CheckTrailer(QIODevice& source)

@@ -75,7 +75,8 @@ int SaltGenerator::ClockEntropy(uint8_t* place, int count)
     } else {
         timespec uptime{};
         clock_gettime(CLOCK_BOOTTIME, &uptime);
-        StoreLittleEndian(bytes, uint32_t(uint64_t(uptime.tv_sec) * 1000u + uint64_t(uptime.tv_nsec) / 1000000u));
+        StoreLittleEndian(bytes,
+                          uint32_t(uint64_t(uptime.tv_sec) * 1000u + uint64_t(uptime.tv_nsec) / 1000000u));
     }
     std::memcpy(place, bytes, size_t(written));
     return written;

@@ -26,17 +26,27 @@ inline void StoreBigEndian(uint8_t* p, uint32_t w)
 }
 
 // The round functions, written so that each needs few operations.
-inline uint32_t Choose(uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); }
-inline uint32_t Parity(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
-inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (d & (b | c)); }
+inline uint32_t Choose(uint32_t b, uint32_t c, uint32_t d)
+{
+    return d ^ (b & (c ^ d));
+}
+inline uint32_t Parity(uint32_t b, uint32_t c, uint32_t d)
+{
+    return b ^ c ^ d;
+}
+inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d)
+{
+    return (b & c) | (d & (b | c));
+}
 
 } // namespace
 
 // Message words live in a rolling 16-word window; each step rotates the roles of a..e instead of moving
 // values, so the loop body is fully unrolled by the macros below.
-#define SHA1_W(i) (w[(i) & 15] = Rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+#define SHA1_W(i)                                                                                            \
+    (w[(i)&15] = Rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1))
 #define SHA1_STEP0(a, b, c, d, e, i)                                                                         \
-    e += Rotl(a, 5) + Choose(b, c, d) + 0x5A827999 + w[i];                                                  \
+    e += Rotl(a, 5) + Choose(b, c, d) + 0x5A827999 + w[i];                                                   \
     b = Rotl(b, 30)
 #define SHA1_STEP(f, K, a, b, c, d, e, i)                                                                    \
     e += Rotl(a, 5) + f(b, c, d) + K + SHA1_W(i);                                                            \

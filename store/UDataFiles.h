@@ -17,6 +17,7 @@ QByteArray DataPassPhraseBytes(const QString& passPhrase);
 TDecryptStatus DecryptDataDevice(QIODevice& source, qint64 length, QIODevice* target,
                                  const QByteArray& passPhrase);
 // Throws EFileError when the source cannot be read or the target cannot be written.
-TDecryptStatus DecryptDataFileWith(const QString& source, const QString& target, const QByteArray& passPhrase);
+TDecryptStatus DecryptDataFileWith(const QString& source, const QString& target,
+                                   const QByteArray& passPhrase);
 void EncryptDataFileWith(const QString& source, const QString& target, const QByteArray& passPhrase);
 TDecryptStatus CheckDataFile(const QString& source, const QByteArray& passPhrase);

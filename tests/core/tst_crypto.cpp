@@ -59,7 +59,8 @@ void TestCrypto::aesPublishedVectors_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("C.1 AES-128") << Hex("000102030405060708090a0b0c0d0e0f") << Hex("69c4e0d86a7b0430d8cdb78070b4c55a");
+    QTest::newRow("C.1 AES-128") << Hex("000102030405060708090a0b0c0d0e0f")
+                                 << Hex("69c4e0d86a7b0430d8cdb78070b4c55a");
     QTest::newRow("C.2 AES-192") << Hex("000102030405060708090a0b0c0d0e0f1011121314151617")
                                  << Hex("dda97ca4864cdfe06eaf70a0ec0d7191");
     QTest::newRow("C.3 AES-256") << Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
@@ -90,12 +91,14 @@ void TestCrypto::aesKeyLengthInBitsEqualsBytes_data()
 void TestCrypto::aesKeyLengthInBitsEqualsBytes()
 {
     QFETCH(unsigned, bytes);
-    const QByteArray key = Hex("2b7e151628aed2a6abf7158809cf4f3c762e7160f3d299e8a5b7a0f5e1c2d3e4").left(int(bytes));
+    const QByteArray key =
+        Hex("2b7e151628aed2a6abf7158809cf4f3c762e7160f3d299e8a5b7a0f5e1c2d3e4").left(int(bytes));
     AesContext byBytes, byBits;
     QCOMPARE(AesSetEncryptKey(Bytes(key), bytes, byBytes), 1);
     QCOMPARE(AesSetEncryptKey(Bytes(key), bytes * 8, byBits), 1);
     QCOMPARE(byBits.Rounds, byBytes.Rounds);
-    QVERIFY(std::equal(byBits.KeySchedule, byBits.KeySchedule + 4 * (byBits.Rounds + 1), byBytes.KeySchedule));
+    QVERIFY(
+        std::equal(byBits.KeySchedule, byBits.KeySchedule + 4 * (byBits.Rounds + 1), byBytes.KeySchedule));
     const QByteArray plain = Hex("6bc1bee22e409f96e93d7e117393172a");
     QCOMPARE(EncryptBlock(byBits, plain), EncryptBlock(byBytes, plain));
 }
@@ -125,7 +128,8 @@ void TestCrypto::aesRefusesOtherKeyLengths()
 void TestCrypto::aesInPlaceEqualsSeparate()
 {
     for (int keyLength : {16, 24, 32}) {
-        const QByteArray key = Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4").left(keyLength);
+        const QByteArray key =
+            Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4").left(keyLength);
         AesContext context;
         QVERIFY(AesSetEncryptKey(Bytes(key), unsigned(keyLength), context));
         QByteArray block = Hex("f69f2445df4f9b17ad2b417be66c3710");
@@ -144,9 +148,9 @@ void TestCrypto::sha1PublishedVectors_data()
     QTest::newRow("abc") << QByteArray("abc") << Hex("a9993e364706816aba3e25717850c26c9cd0d89d");
     QTest::newRow("two blocks") << QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")
                                 << Hex("84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-    QTest::newRow("RFC 3174 test 4") << QByteArray("0123456701234567012345670123456701234567012345670123456701234567")
-                                                .repeated(10)
-                                     << Hex("dea356a2cddd90c7a7ecedc5ebb563934f460452");
+    QTest::newRow("RFC 3174 test 4")
+        << QByteArray("0123456701234567012345670123456701234567012345670123456701234567").repeated(10)
+        << Hex("dea356a2cddd90c7a7ecedc5ebb563934f460452");
 }
 
 void TestCrypto::sha1PublishedVectors()
