@@ -2,8 +2,8 @@
 
 #include "app/TSkinMessageBox.h"
 #include "app/USortStyles.h"
-#include "brand/UBrandSettings.h"
 #include "brand/TLinkLabel.h"
+#include "brand/UBrandSettings.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/THtmlView.h"
 #include "store/UErrors.h"
@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 
 namespace {
 
@@ -46,12 +47,57 @@ public:
     {
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         const TSortStyle style = SortStyleOfColumn(column - 1);
+        const auto* otherRow = dynamic_cast<const TDirectoryRow*>(&other);
+        if (style == TSortStyle::Numeric && otherRow)
+            return CompareCellNumbers(NumberAt(column), otherRow->NumberAt(column)) < 0;
         return CompareCells(style, text(column), other.text(column)) < 0;
     }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        FNumbers = {};
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    // A sort compares each row many times: numbers are read from the text once per change.
+    std::optional<double> NumberAt(int column) const
+    {
+        if (column < 0 || column >= int(FNumbers.size()))
+            return CellNumber(text(column));
+        TCachedNumber& cached = FNumbers[size_t(column)];
+        if (!cached.Known) {
+            cached.Value = CellNumber(text(column));
+            cached.Known = true;
+        }
+        return cached.Value;
+    }
+
+    struct TCachedNumber
+    {
+        bool Known = false;
+        std::optional<double> Value;
+    };
+    mutable std::array<TCachedNumber, DirectoryUrlColumn + 1> FNumbers;
 };
 
-template <typename TControl>
-TControl* Named(TControl* control, const char* name)
+QTreeWidgetItem* MakeDirectoryRow(const TDDirectory& directory)
+{
+    return new TDirectoryRow(QStringList{directory.Title, directory.Category, directory.Type,
+                                         directory.PageRank, directory.AlexaRank, directory.URL});
+}
+
+} // namespace
+
+void FitDirectoryColumns(QTreeWidget* list)
+{
+    // The header samples a bounded number of rows, so this stays cheap for long lists.
+    for (int column = 0; column < int(std::size(ListColumns)); ++column)
+        list->resizeColumnToContents(column);
+}
+
+namespace {
+
+template <typename TControl> TControl* Named(TControl* control, const char* name)
 {
     control->setObjectName(QLatin1String(name));
     return control;
@@ -226,7 +272,9 @@ QWidget* TfrmMain::BuildDirectoryArea()
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwItems->header()->setSectionsClickable(true);
     lvwItems->header()->setSortIndicatorShown(false);
-    lvwItems->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths follow the contents, measured when rows are filled in rather than on every change: measuring
+    // tens of thousands of rows on each sort or edit would make the list sluggish.
+    lvwItems->header()->setSectionResizeMode(QHeaderView::Interactive);
     lvwItems->setStyleSheet(QStringLiteral(
         "QTreeView#lvwItems { gridline-color: #c0c0c0; }"
         "QTreeView#lvwItems::item { height: 20px; border-right: 1px solid #d8d8d8;"
@@ -290,7 +338,8 @@ QWidget* TfrmMain::BuildLinksBar()
     lblLink2URL = Named(new TLinkLabel(panLinks), "lblLink2URL");
     lblLink2URL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Placeholders shown only when no brand names the links.
-    lblLink1URL->SetLink(QStringLiteral("Quillon on the web"), QStringLiteral("https://www.quillon-app.com/"));
+    lblLink1URL->SetLink(QStringLiteral("Quillon on the web"),
+                         QStringLiteral("https://www.quillon-app.com/"));
     lblLink2URL->SetLink(QStringLiteral("Directory submission tips"),
                          QStringLiteral("https://www.quillon-app.com/tips/"));
     layout->addWidget(lblLink1URL);
@@ -372,8 +421,13 @@ void TfrmMain::FormCreate()
 
     FillProjectList();
     lvwItems->setUpdatesEnabled(false);
+    // All rows in one insertion: one model notification instead of one per directory.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(Directories.Count());
     for (int i = 0; i < Directories.Count(); ++i)
-        AddDirectoryRow(Directories.Record(i));
+        rows.append(MakeDirectoryRow(Directories.Record(i)));
+    lvwItems->addTopLevelItems(rows);
+    FitDirectoryColumns(lvwItems);
     lvwItems->setUpdatesEnabled(true);
     stpItems->setText(QString::number(lvwItems->topLevelItemCount()) + QStringLiteral(" directories listed"));
 }
@@ -389,9 +443,7 @@ void TfrmMain::ReportUnreadableStore(TStore& store, const char* fileName, const 
 
 void TfrmMain::AddDirectoryRow(const TDDirectory& directory)
 {
-    auto* row = new TDirectoryRow(QStringList{directory.Title, directory.Category, directory.Type,
-                                              directory.PageRank, directory.AlexaRank, directory.URL});
-    lvwItems->addTopLevelItem(row);
+    lvwItems->addTopLevelItem(MakeDirectoryRow(directory));
 }
 
 void TfrmMain::FillProjectList()
@@ -461,7 +513,8 @@ void TfrmMain::lvwItemsColumnClick(int column)
     for (int i = 0; i < int(std::size(ListColumns)); ++i) {
         QString caption = QLatin1String(ListColumns[i].Caption);
         if (i == column)
-            caption.prepend(FSortOrder == Qt::AscendingOrder ? QStringLiteral("\u25B2 ") : QStringLiteral("\u25BC "));
+            caption.prepend(FSortOrder == Qt::AscendingOrder ? QStringLiteral("\u25B2 ")
+                                                             : QStringLiteral("\u25BC "));
         header->setText(i, caption);
     }
     lvwItems->sortItems(column, FSortOrder);

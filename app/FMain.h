@@ -187,3 +187,5 @@ private:
 
 // Sub-item index of a directory row's URL: held in the row, never shown.
 inline constexpr int DirectoryUrlColumn = 5;
+// Sizes the shown columns of the directory list to their contents.
+void FitDirectoryColumns(QTreeWidget* list);

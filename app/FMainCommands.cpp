@@ -1,3 +1,175 @@
 #include "app/FMain.h"
 
-void TfrmMain::WireCommands() {}
+#include "store/FDirectory.h"
+#include "store/FProject.h"
+#include "store/UUtils.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Selects the selector entry equal to name without regard to letter case, or nothing.
+void SelectProjectNamed(QComboBox* projects, const QString& name)
+{
+    projects->setCurrentIndex(projects->findText(name, Qt::MatchFixedString));
+}
+
+void SelectProjectAfterDelete(QComboBox* projects, int position)
+{
+    if (position < projects->count())
+        projects->setCurrentIndex(position);
+    if (projects->currentIndex() < 0 && position - 1 >= 0 && position - 1 < projects->count())
+        projects->setCurrentIndex(position - 1);
+}
+
+QTreeWidgetItem* SelectedRow(const QTreeWidget* list)
+{
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void SelectRow(QTreeWidget* list, int position)
+{
+    if (QTreeWidgetItem* row = list->topLevelItem(position)) {
+        list->setCurrentItem(row);
+        row->setSelected(true);
+    }
+}
+
+void SelectRowAfterDelete(QTreeWidget* list, int position)
+{
+    SelectRow(list, position);
+    if (!SelectedRow(list))
+        SelectRow(list, position - 1);
+}
+
+// The directory a row shows, as the editor's boxes hold it.
+TDDirectory DirectoryOfBoxes(const TfrmDirectory& dialog)
+{
+    TDDirectory directory;
+    directory.Title = dialog.edtTitle->text();
+    directory.URL = dialog.edtURL->text();
+    directory.Category = dialog.edtCategory->text();
+    directory.Type = dialog.edtType->text();
+    directory.PageRank = dialog.edtPageRank->text();
+    directory.AlexaRank = dialog.edtAlexaRank->text();
+    return directory;
+}
+
+void ShowInRow(QTreeWidgetItem* row, const TDDirectory& directory)
+{
+    const QString cells[] = {directory.Title,    directory.Category,  directory.Type,
+                             directory.PageRank, directory.AlexaRank, directory.URL};
+    for (int column = 0; column <= DirectoryUrlColumn; ++column)
+        row->setText(column, cells[column]);
+}
+
+} // namespace
+
+void TfrmMain::WireCommands()
+{
+    connect(btnAddProject, &QPushButton::clicked, this, &TfrmMain::btnAddProjectClick);
+    connect(btnEditProject, &QPushButton::clicked, this, &TfrmMain::btnEditProjectClick);
+    connect(btnDeleteProject, &QPushButton::clicked, this, &TfrmMain::btnDeleteProjectClick);
+    connect(btnAddDirectory, &QPushButton::clicked, this, &TfrmMain::btnAddDirectoryClick);
+    connect(btnEditDirectory, &QPushButton::clicked, this, &TfrmMain::btnEditDirectoryClick);
+    connect(btnDeleteDirectory, &QPushButton::clicked, this, &TfrmMain::btnDeleteDirectoryClick);
+}
+
+void TfrmMain::btnAddProjectClick()
+{
+    TfrmProject dialog(Projects, *msgMain, this);
+    dialog.exec();
+    // Refilled after Cancel too: the name left in the box is selected when a project has it.
+    FillProjectList();
+    SelectProjectNamed(cbxProjects, dialog.edtProjName->text());
+}
+
+void TfrmMain::btnEditProjectClick()
+{
+    const int index = Projects.IndexOf(UpperAscii(cbxProjects->currentText()));
+    if (index < 0)
+        return;
+    TfrmProject dialog(Projects, *msgMain, this);
+    dialog.setWindowTitle(QStringLiteral("Edit Project"));
+    dialog.EditIndex = index;
+    dialog.LoadProjectIntoControls();
+    dialog.exec();
+    FillProjectList();
+    SelectProjectNamed(cbxProjects, dialog.edtProjName->text());
+}
+
+void TfrmMain::btnDeleteProjectClick()
+{
+    if (cbxProjects->currentIndex() < 0)
+        return;
+    if (msgMain->Show(QStringLiteral("Are you sure to delete the current project?"), TMsgKind::Information,
+                      TMsgButtons::OkCancel) != mrOk)
+        return;
+    const int index = Projects.IndexOf(UpperAscii(cbxProjects->currentText()));
+    if (index < 0)
+        return;
+    Projects.Delete(index);
+    cbxProjects->removeItem(cbxProjects->currentIndex());
+    cbxProjects->setCurrentIndex(-1);
+    // The store position picks the entry of the alphabetical selector that is selected next.
+    SelectProjectAfterDelete(cbxProjects, index);
+    cbxProjects->repaint();
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::btnAddDirectoryClick()
+{
+    TfrmDirectory dialog(Directories, *msgMain, this);
+    if (dialog.exec() != mrOk)
+        return;
+    AddDirectoryRow(DirectoryOfBoxes(dialog));
+    QTreeWidgetItem* row = lvwItems->topLevelItem(lvwItems->topLevelItemCount() - 1);
+    lvwItems->setCurrentItem(row);
+    row->setSelected(true);
+    FitDirectoryColumns(lvwItems);
+    lvwItems->scrollToItem(row, QAbstractItemView::EnsureVisible);
+}
+
+void TfrmMain::btnEditDirectoryClick()
+{
+    QTreeWidgetItem* row = SelectedRow(lvwItems);
+    if (!row)
+        return;
+    const int index = Directories.IndexOf(UpperAscii(row->text(0)));
+    if (index < 0)
+        return;
+    TfrmDirectory dialog(Directories, *msgMain, this);
+    dialog.setWindowTitle(QStringLiteral("Edit Directory"));
+    dialog.EditIndex = index;
+    dialog.LoadDirectoryIntoControls();
+    if (dialog.exec() != mrOk)
+        return;
+    ShowInRow(row, DirectoryOfBoxes(dialog));
+    FitDirectoryColumns(lvwItems);
+    lvwItems->scrollToItem(row, QAbstractItemView::EnsureVisible);
+}
+
+void TfrmMain::btnDeleteDirectoryClick()
+{
+    QTreeWidgetItem* row = SelectedRow(lvwItems);
+    if (!row)
+        return;
+    if (msgMain->Show(QStringLiteral("Are you sure to delete the current directory?"), TMsgKind::Information,
+                      TMsgButtons::OkCancel) != mrOk)
+        return;
+    const int index = Directories.IndexOf(UpperAscii(row->text(0)));
+    if (index < 0)
+        return;
+    Directories.Delete(index);
+    delete row;
+    lvwItems->clearSelection();
+    // The store position picks the row that is selected next, whatever order the list shows.
+    SelectRowAfterDelete(lvwItems, index);
+    lvwItems->repaint();
+    QCoreApplication::processEvents();
+}

@@ -13,12 +13,14 @@ struct TColumnStyle
 
 // "Website Directory" keeps the list's default, case-sensitive text order.
 constexpr std::array<TColumnStyle, 5> ColumnStyles = {{
-    {-1, TSortStyle::Text},       // "Website Directory"
-    {0, TSortStyle::TextNoCase},  // "Category"
-    {1, TSortStyle::TextNoCase},  // "Type"
-    {2, TSortStyle::Numeric},     // "PR"
-    {3, TSortStyle::Numeric},     // "Alexa"
+    {-1, TSortStyle::Text},      // "Website Directory"
+    {0, TSortStyle::TextNoCase}, // "Category"
+    {1, TSortStyle::TextNoCase}, // "Type"
+    {2, TSortStyle::Numeric},    // "PR"
+    {3, TSortStyle::Numeric},    // "Alexa"
 }};
+
+} // namespace
 
 std::optional<double> CellNumber(const QString& cell)
 {
@@ -29,7 +31,12 @@ std::optional<double> CellNumber(const QString& cell)
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-} // namespace
+int CompareCellNumbers(std::optional<double> left, std::optional<double> right)
+{
+    if (!left || !right)
+        return 0;
+    return *left < *right ? -1 : (*left > *right ? 1 : 0);
+}
 
 TSortStyle SortStyleOfColumn(int subItemIndex)
 {
@@ -46,13 +53,8 @@ int CompareCells(TSortStyle style, const QString& left, const QString& right)
         return left.compare(right, Qt::CaseSensitive);
     case TSortStyle::TextNoCase:
         return left.compare(right, Qt::CaseInsensitive);
-    case TSortStyle::Numeric: {
-        const auto a = CellNumber(left);
-        const auto b = CellNumber(right);
-        if (!a || !b)
-            return 0;
-        return *a < *b ? -1 : (*a > *b ? 1 : 0);
-    }
+    case TSortStyle::Numeric:
+        return CompareCellNumbers(CellNumber(left), CellNumber(right));
     }
     return 0;
 }

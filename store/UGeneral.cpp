@@ -14,8 +14,7 @@ constexpr int DirectoryFieldCount = 7;
 constexpr int PasswordPosition = 6;
 
 // Splits a record line and hands position k (1-based) its piece, or empty text when the line is short.
-template <typename TRecord>
-void FillFromLine(const QString& line, int fieldCount, TRecord& record)
+template <typename TRecord> void FillFromLine(const QString& line, int fieldCount, TRecord& record)
 {
     QStringList pieces;
     SplitByChar(QLatin1Char('^'), line, pieces);
@@ -60,7 +59,7 @@ QString BuildRecordLine(const QStringList& fields)
 
 QStringList TDProject::FileFields() const
 {
-    return {ProjName, FirstName, LastName, Email,  Username, Password,     Address,  City,
+    return {ProjName, FirstName, LastName, Email,  Username, Password,     Address, City,
             State,    Zip,       MainURL,  Titles, Keywords, Descriptions, RecpURL, Reserved};
 }
 

@@ -1,0 +1,264 @@
+#include "support/TestSupport.h"
+
+#include "store/UDataFiles.h"
+#include "store/UErrors.h"
+#include "store/UGeneral.h"
+#include "store/USettings.h"
+
+#include <QtTest>
+
+namespace {
+
+struct TFields
+{
+    QString Title, URL, Category, Type, PageRank, AlexaRank, Reserved;
+};
+
+TFields FieldsOf(const TDDirectory& d)
+{
+    return {d.Title, d.URL, d.Category, d.Type, d.PageRank, d.AlexaRank, d.Reserved};
+}
+
+QStringList AsList(const TFields& f)
+{
+    return {f.Title, f.URL, f.Category, f.Type, f.PageRank, f.AlexaRank, f.Reserved};
+}
+
+void AddDirectory(TDDirectories& store, const TFields& f)
+{
+    auto d = std::make_unique<TDDirectory>();
+    d->Title = f.Title;
+    d->URL = f.URL;
+    d->Category = f.Category;
+    d->Type = f.Type;
+    d->PageRank = f.PageRank;
+    d->AlexaRank = f.AlexaRank;
+    d->Reserved = f.Reserved;
+    store.Add(UpperAscii(f.Title), std::move(d));
+}
+
+} // namespace
+
+class TestDirectories : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TTempProgramDir> FDir;
+
+    QString DatPath() const { return FDir->File(QLatin1String(DirectoriesFileName)); }
+    bool TwinExists() const { return FDir->Exists(QLatin1String(DirectoriesPlainName)); }
+
+    void UsePassPhrase(const QString& passPhrase)
+    {
+        FDir->Write(QLatin1String(SettingsFileName),
+                    "[Settings]\r\nDataPassPhrase=" + passPhrase.toUtf8() + "\r\n");
+        ReloadProgramSettings();
+    }
+
+    // Encrypts plain record lines into Directories.dat the way the program does.
+    void WriteEncrypted(const QByteArray& plain)
+    {
+        FDir->Write(QStringLiteral("plain.txt"), plain);
+        EncryptDataFile(FDir->File(QStringLiteral("plain.txt")), DatPath());
+        QFile::remove(FDir->File(QStringLiteral("plain.txt")));
+    }
+
+    QByteArray Decrypted()
+    {
+        const QString out = FDir->File(QStringLiteral("check.txt"));
+        const TDecryptStatus status = DecryptDataFile(DatPath(), out);
+        [&] { QCOMPARE(status, TDecryptStatus::Ok); }();
+        QFile file(out);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray content = file.readAll();
+        file.remove();
+        return content;
+    }
+
+private slots:
+    void init() { FDir = std::make_unique<TTempProgramDir>(); }
+    void cleanup()
+    {
+        FDir.reset();
+        ReloadProgramSettings();
+    }
+
+    void threeDirectoriesRoundTripInOrder()
+    {
+        const QList<TFields> written = {
+            {"Alpha Links", "http://alpha.example/submit", "Business", "Free", "4", "120000", "kept-1"},
+            {"beta dir", "https://beta.example/add.php?c=2", "Arts & Crafts", "Paid", "", "9", ""},
+            {"Gamma Åland", "http://gamma.example/", "Régional", "Reciprocal", "x", "n/a", "r 3 ; é"},
+        };
+        TDDirectories store;
+        for (const TFields& f : written)
+            AddDirectory(store, f);
+        store.SaveAll();
+        QVERIFY(!TwinExists());
+
+        // Positions 6 and 7 hold AlexaRank and then Reserved.
+        QVERIFY(Decrypted().startsWith(
+            "^Alpha Links^http://alpha.example/submit^Business^Free^4^120000^kept-1^\r\n"));
+
+        TDDirectories loaded;
+        loaded.LoadAll();
+        QVERIFY(!TwinExists());
+        QCOMPARE(loaded.Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(AsList(FieldsOf(loaded.Record(i))), AsList(written.at(i)));
+            QCOMPARE(loaded.Key(i), UpperAscii(written.at(i).Title));
+        }
+    }
+
+    void loadsRecordLines_data()
+    {
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<QList<QStringList>>("records");
+        QTest::newRow("full line, empty reserved")
+            << QByteArray("^T^U^C^Ty^5^123^^\r\n")
+            << QList<QStringList>{{"T", "U", "C", "Ty", "5", "123", ""}};
+        QTest::newRow("short line") << QByteArray("^T^U^\r\n")
+                                    << QList<QStringList>{{"T", "U", "", "", "", "", ""}};
+        QTest::newRow("extra fields dropped")
+            << QByteArray("^a^b^c^d^e^f^g^h^i^") << QList<QStringList>{{"a", "b", "c", "d", "e", "f", "g"}};
+        QTest::newRow("blank lines skipped, lone CR and LF")
+            << QByteArray("\r\n   \r^A^1^\r\t\n^B^2^\n")
+            << QList<QStringList>{{"A", "1", "", "", "", "", ""}, {"B", "2", "", "", "", "", ""}};
+        QTest::newRow("only a URL") << QByteArray("^^http://u.example/^^^^^^\r\n")
+                                    << QList<QStringList>{{"", "http://u.example/", "", "", "", "", ""}};
+    }
+
+    void loadsRecordLines()
+    {
+        QFETCH(QByteArray, plain);
+        QFETCH(QList<QStringList>, records);
+        WriteEncrypted(plain);
+        TDDirectories store;
+        store.LoadAll();
+        QCOMPARE(store.Count(), records.size());
+        for (int i = 0; i < records.size(); ++i)
+            QCOMPARE(AsList(FieldsOf(store.Record(i))), records.at(i));
+        QVERIFY(!TwinExists());
+    }
+
+    void titlesDifferingInCaseAreTwoEntries()
+    {
+        WriteEncrypted("^Links Today^http://one.example/^\r\n^LINKS today^http://two.example/^\r\n");
+        TDDirectories store;
+        store.LoadAll();
+        QCOMPARE(store.Count(), 2);
+        QCOMPARE(store.IndexOf(QStringLiteral("LINKS TODAY")), 0);
+        QCOMPARE(store.IndexOf(QStringLiteral("links today")), 0);
+        QCOMPARE(store.Record(1).URL, QStringLiteral("http://two.example/"));
+    }
+
+    void missingFileLoadsNothing()
+    {
+        TDDirectories store;
+        store.LoadAll();
+        QCOMPARE(store.Count(), 0);
+        QVERIFY(!FDir->Exists(QLatin1String(DirectoriesFileName)));
+    }
+
+    void emptyStoreWritesEmptyEnvelope()
+    {
+        TDDirectories empty;
+        empty.SaveAll();
+        QVERIFY(FDir->Exists(QLatin1String(DirectoriesFileName)));
+        QVERIFY(!TwinExists());
+        QCOMPARE(Decrypted(), QByteArray());
+        TDDirectories loaded;
+        loaded.LoadAll();
+        QCOMPARE(loaded.Count(), 0);
+    }
+
+    void staleTwinIsNeverReadAsData()
+    {
+        WriteEncrypted("^Real^http://real.example/^\r\n");
+        FDir->Write(QLatin1String(DirectoriesPlainName), "^Stale^http://stale.example/^\r\n");
+        TDDirectories store;
+        store.LoadAll();
+        QCOMPARE(store.Count(), 1);
+        QCOMPARE(store.Record(0).Title, QStringLiteral("Real"));
+        QVERIFY(!TwinExists());
+    }
+
+    void refusesFileThatDoesNotDecryptCleanly_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("other pass phrase") << "passphrase";
+        QTest::newRow("flipped ciphertext byte") << "middle";
+        QTest::newRow("flipped authentication code byte") << "last";
+    }
+
+    void refusesFileThatDoesNotDecryptCleanly()
+    {
+        QFETCH(QString, damage);
+        if (damage == QLatin1String("passphrase"))
+            UsePassPhrase(QStringLiteral("another pass phrase"));
+        WriteEncrypted("^One^http://one.example/^Cat^Free^3^100^^\r\n^Two^http://two.example/^\r\n");
+        if (damage == QLatin1String("passphrase")) {
+            QFile::remove(FDir->File(QLatin1String(SettingsFileName)));
+            ReloadProgramSettings();
+        } else {
+            QByteArray bytes = FDir->Read(QLatin1String(DirectoriesFileName));
+            const qsizetype at = damage == QLatin1String("last") ? bytes.size() - 1 : bytes.size() / 2;
+            bytes[at] = char(bytes.at(at) ^ 0x01);
+            FDir->Write(QLatin1String(DirectoriesFileName), bytes);
+        }
+        const QByteArray before = FDir->Read(QLatin1String(DirectoriesFileName));
+
+        TDDirectories store;
+        QVERIFY_THROWS_EXCEPTION(EFileError, store.LoadAll());
+        QCOMPARE(store.Count(), 0);
+        QVERIFY(!TwinExists());
+        QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
+    }
+
+    void failedSaveKeepsOldFileAndLeavesNoTwin()
+    {
+        WriteEncrypted("^Kept^http://kept.example/^\r\n");
+        const QByteArray before = FDir->Read(QLatin1String(DirectoriesFileName));
+        // A pass phrase the cipher refuses makes the encryption step fail after the twin was written.
+        UsePassPhrase(QString(200, QLatin1Char('p')));
+        TDDirectories store;
+        AddDirectory(store, {"New", "http://new.example/", "", "", "", "", ""});
+        QVERIFY_THROWS_EXCEPTION(EQuillonError, store.SaveAll());
+        QVERIFY(!TwinExists());
+        QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
+    }
+
+    void sampleDirectoriesLoad()
+    {
+        QFile sample(QDir::cleanPath(QStringLiteral(QUILLON_TEST_DATA_DIR "/../../demo/Directories.txt")));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        WriteEncrypted(sample.readAll());
+        TDDirectories store;
+        store.LoadAll();
+        QVERIFY(store.Count() >= 5);
+        QStringList urls;
+        for (int i = 0; i < store.Count(); ++i) {
+            QVERIFY(!store.Record(i).Title.isEmpty());
+            QVERIFY(store.Record(i).URL.startsWith(QLatin1String("http")));
+            urls.append(store.Record(i).URL);
+        }
+        QVERIFY(urls.contains(QStringLiteral("http://127.0.0.1:8765/submit-basic.html")));
+        QVERIFY(urls.contains(QStringLiteral("http://127.0.0.1:8765/submit-full.html")));
+    }
+
+    void fieldsNeverBreakTheirLine()
+    {
+        // The editors keep these characters out; the store still never writes a broken line.
+        TDDirectories store;
+        AddDirectory(store, {"a^b", "http://x.example/?q=1", "x\r\ny", "line\nbreak", "", "", "r\rr"});
+        store.SaveAll();
+        TDDirectories loaded;
+        loaded.LoadAll();
+        QCOMPARE(loaded.Count(), 1);
+        QCOMPARE(AsList(FieldsOf(loaded.Record(0))),
+                 (QStringList{"a%5Eb", "http://x.example/?q=1", "x$$y", "line$$break", "", "", "r$$r"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDirectories)
+#include "tst_directories.moc"
