@@ -1,5 +1,6 @@
 #include "store/FDirectory.h"
 
+#include "store/UEditorRules.h"
 #include "store/UFieldInput.h"
 #include "store/UUtils.h"
 
@@ -110,22 +111,14 @@ void TfrmDirectory::LoadDirectoryIntoControls()
 
 void TfrmDirectory::bsSkinButton1Click()
 {
-    const QString title = edtTitle->text();
-    if (TrimControl(title).isEmpty()) {
-        FMessages.Show(QStringLiteral("Please specify a directory name!"), TMsgKind::Warning,
-                       TMsgButtons::Ok);
+    if (!AcceptRecordName(edtTitle->text(), EditIndex, FDirectories, FMessages,
+                          QStringLiteral("Please specify a directory name!"),
+                          QStringLiteral("This directory name already exists. Please specify a new name.")))
         return;
-    }
-    if (EditIndex < 0) {
-        if (FDirectories.IndexOf(UpperAscii(title)) >= 0) {
-            FMessages.Show(QStringLiteral("This directory name already exists. Please specify a new name."),
-                           TMsgKind::Warning, TMsgButtons::Ok);
-            return;
-        }
+    if (EditIndex < 0)
         StoreNewDirectory();
-    } else {
+    else
         StoreEditedDirectory();
-    }
     done(mrOk);
 }
 

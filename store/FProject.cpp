@@ -1,5 +1,6 @@
 #include "store/FProject.h"
 
+#include "store/UEditorRules.h"
 #include "store/UFieldInput.h"
 #include "store/UUtils.h"
 
@@ -188,21 +189,14 @@ void TfrmProject::LoadProjectIntoControls()
 
 void TfrmProject::bsSkinButton1Click()
 {
-    const QString name = edtProjName->text();
-    if (TrimControl(name).isEmpty()) {
-        FMessages.Show(QStringLiteral("Please specify a project name!"), TMsgKind::Warning, TMsgButtons::Ok);
+    if (!AcceptRecordName(edtProjName->text(), EditIndex, FProjects, FMessages,
+                          QStringLiteral("Please specify a project name!"),
+                          QStringLiteral("This project name already exists. Please specify a new name.")))
         return;
-    }
-    if (EditIndex < 0) {
-        if (FProjects.IndexOf(UpperAscii(name)) >= 0) {
-            FMessages.Show(QStringLiteral("This project name already exists. Please specify a new name."),
-                           TMsgKind::Warning, TMsgButtons::Ok);
-            return;
-        }
+    if (EditIndex < 0)
         StoreNewProject();
-    } else {
+    else
         StoreEditedProject();
-    }
     done(mrOk);
 }
 
