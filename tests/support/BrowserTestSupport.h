@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -53,6 +54,7 @@ inline QVariant EvalInPage(QWebEnginePage* page, const QString& script)
 {
     auto result = std::make_shared<std::pair<bool, QVariant>>();
     page->runJavaScript(script, [result](const QVariant& r) { *result = {true, r}; });
-    QTest::qWaitFor([&] { return result->first; }, 10000);
+    if (!QTest::qWaitFor([&] { return result->first; }, 10000))
+        qWarning("no answer from the page");
     return result->second;
 }
