@@ -151,7 +151,7 @@ void TfrmMain::FillPageForm()
     const TFillValues values = TFillValues::FromProject(Projects.Record(index));
 
     QStringList elements;
-    EmbeddedWB1->ListFormElements(elements);
+    EmbeddedWB1->ListFormElements(elements, TEmbeddedWB::TElementText::NameLabelsOnly);
     const QList<TFieldAssignment> plan = PlanFieldAssignments(ExtractFieldCandidates(elements), values);
     if (!plan.isEmpty())
         EmbeddedWB1->SetFormFieldValues(plan);

@@ -30,9 +30,15 @@ const char* const FormScriptPrelude = R"JS(
     const nameOf = (element) => text(element.name);
 )JS";
 
-// Answers null when the document is not HTML, else [name, id, tag, toString, innerText, innerHTML] for
-// each form element in form order; a failure ends the listing, keeping what was read.
+// Answers null when the document is not HTML, else the JSON text of [name, id, tag, toString, innerText,
+// innerHTML] for each form element in form order; a failure ends the listing, keeping what was read.
+// One text crosses over to the program far faster than as many values as the page has elements.
+// With onlyLabelled set, a value without the text "Name :" in some letter case comes back empty.
 const char* const ListFormElementsScript = R"JS(
+    const part = (v) => {
+        const t = text(v);
+        return !onlyLabelled || /name :/i.test(t) ? t : '';
+    };
     if (!isHtml())
         return null;
     const rows = [];
@@ -42,13 +48,13 @@ const char* const ListFormElementsScript = R"JS(
             const elements = elementsOf.call(forms[f]);
             for (let e = 0; e < elements.length; ++e) {
                 const el = elements[e];
-                rows.push([nameOf(el), text(el.id), text(el.tagName), text(el.toString()),
-                           text(el.innerText), text(el.innerHTML)]);
+                rows.push([nameOf(el), part(el.id), part(el.tagName), part(el.toString()),
+                           part(el.innerText), part(el.innerHTML)]);
             }
         }
     } catch (error) {
     }
-    return rows;
+    return JSON.stringify(rows);
 )JS";
 
 // Given [[name, value], ...] answers one flag per pair: whether that pass set at least one element.
@@ -196,19 +202,21 @@ QVariant TEmbeddedWB::RunScript(const QString& script)
         QTimer::singleShot(ScriptTimeoutMs, &loop, &QEventLoop::quit);
         connect(page, &QWebEnginePage::loadStarted, &loop, &QEventLoop::quit);
         connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     }
     return answer->Arrived ? answer->Result : QVariant();
 }
 
-void TEmbeddedWB::ListFormElements(QStringList& list)
+void TEmbeddedWB::ListFormElements(QStringList& list, TElementText text)
 {
-    const QVariant answer = RunScript(FormScript(ListFormElementsScript));
-    if (answer.typeId() != QMetaType::QVariantList)
+    const QVariant answer = RunScript(FormScript(ListFormElementsScript, QStringLiteral("onlyLabelled"),
+                                                 text == TElementText::NameLabelsOnly ? "true" : "false"));
+    if (answer.typeId() != QMetaType::QString)
         return;
+    const QJsonArray rows = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
     list.clear();
-    for (const QVariant& row : answer.toList()) {
-        const QVariantList parts = row.toList();
+    for (const QJsonValue& row : rows) {
+        const QJsonArray parts = row.toArray();
         if (parts.size() != 6)
             break;
         list.append(ElementLine(parts[0].toString(), parts[1].toString(), parts[2].toString(),

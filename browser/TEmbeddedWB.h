@@ -32,9 +32,18 @@ public:
     void Refresh();
     void Navigate(const QString& url);
 
+    // How much of each element's text the listing carries. NameLabelsOnly leaves out every value that
+    // holds no "Name :" label in any letter case: the names read from the lines stay the same, and a
+    // large page crosses over to the program much faster.
+    enum class TElementText
+    {
+        Whole,
+        NameLabelsOnly
+    };
+
     // Lists every element of every form of the top-level document, one line each (see ElementLine). Leaves
     // the list untouched when no HTML document is loaded; a failure part-way keeps the lines read so far.
-    void ListFormElements(QStringList& list);
+    void ListFormElements(QStringList& list, TElementText text = TElementText::Whole);
     // Sets the value of every form element named exactly fieldName; true when at least one was set.
     bool SetFormFieldValue(const QString& fieldName, const QString& fieldValue);
     // SetFormFieldValue for each assignment in order, all in one trip to the page; one result each.

@@ -282,6 +282,21 @@ private slots:
         QCOMPARE(Value("notes"), QStringLiteral("Your Name :email; thanks"));
     }
 
+    void shortListingReadsTheSameNames()
+    {
+        OpenForm("<textarea name=notes>Your Name :email; thanks; NAME :zip</textarea>"
+                 "<select name=category><option>Real name : a; b</option><option>x;y</option></select>"
+                 "<input name='title;x' id='name :id;'><input name=' city '>"
+                 "<p style='text-transform:uppercase'><button name=b1 type=button>name :rest</button></p>"
+                 "<textarea name=last>trailing Name :no semicolon</textarea>");
+        QStringList whole, labelled;
+        Browser()->ListFormElements(whole);
+        Browser()->ListFormElements(labelled, TEmbeddedWB::TElementText::NameLabelsOnly);
+        QCOMPARE(labelled.size(), whole.size());
+        QCOMPARE(ExtractFieldCandidates(labelled), ExtractFieldCandidates(whole));
+        QVERIFY(ExtractFieldCandidates(whole).size() > whole.size());
+    }
+
     void noProjectSelectedDoesNothing()
     {
         OpenForm("<input name=email value=keep>");
