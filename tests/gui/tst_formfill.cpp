@@ -375,6 +375,50 @@ private slots:
         QCOMPARE(Value("email"), QStringLiteral("ada@example.org"));
     }
 
+    void samplePages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("values");
+
+        QTest::newRow("basic") << "submit-basic.html"
+                               << QStringList{"title", "url",   "description", "keywords",
+                                              "name",  "email", "category"}
+                               << QStringList{"Engines",
+                                              "http://ada.example.org/",
+                                              "Notes on engines",
+                                              "engines, notes",
+                                              "Ada Lovelace",
+                                              "ada@example.org",
+                                              ""};
+        QTest::newRow("full") << "submit-full.html"
+                              << QStringList{"site_title",     "website_url",      "recip_url",
+                                             "deeplink_url_1", "owner_first_name", "owner_email",
+                                             "postal_zip",     "confirm_password", "category_id"}
+                              << QStringList{"Engines",
+                                             "http://ada.example.org/",
+                                             "http://ada.example.org/links.html",
+                                             "http://ada.example.org/",
+                                             "Ada",
+                                             "ada@example.org",
+                                             "NW1 2AB",
+                                             "p4ss",
+                                             "0"};
+    }
+    void samplePages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, values);
+        TTestHttpServer folder;
+        folder.ServeFolder(QDir::cleanPath(QStringLiteral(QUILLON_TEST_DATA_DIR "/../../demo/pages")));
+        QVERIFY(FWindow->Load(folder.Url("/" + page)));
+        QCOMPARE(Page()->title().isEmpty(), false);
+        Fill();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QCOMPARE(Value(names[i]), values[i]);
+    }
+
     void hostileValuesLandExactly_data()
     {
         QTest::addColumn<QString>("value");
