@@ -68,9 +68,11 @@ public:
     void btnRefreshClick();
     void OpenSelectedDirectory();
     void lvwItemsDblClick();
+    void lvwItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
     void btnGoDirectoryClick();
     void EmbeddedWB1ProgressChange(int progress, int progressMax);
     void btnFillClick();
+    void FillPageForm();
 
     // Brand
     void LoadBrandSettings();

@@ -1,3 +1,158 @@
 #include "app/FMain.h"
 
-void TfrmMain::WireBrowserPane() {}
+#include "browser/TEmbeddedWB.h"
+#include "browser/UFormFill.h"
+#include "store/USettings.h"
+#include "store/UUtils.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Hands every key pressed in the directory list to lvwItemsKeyDown; the key then goes on as usual.
+class TKeyDownFilter : public QObject
+{
+public:
+    TKeyDownFilter(TfrmMain* form, QObject* parent) : QObject(parent), FForm(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* keyEvent = static_cast<QKeyEvent*>(event);
+            int key = keyEvent->key();
+            FForm->lvwItemsKeyDown(key, keyEvent->modifiers());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TfrmMain* FForm;
+};
+
+// The toolbar's navigation commands never report a failure: no earlier page, no later page, a refused
+// stop or reload are all simply nothing happening.
+template <typename TCommand> void Quietly(TCommand command)
+{
+    try {
+        command();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void TfrmMain::WireBrowserPane()
+{
+    connect(btnHome, &QToolButton::clicked, this, &TfrmMain::btnHomeClick);
+    connect(btnBack, &QToolButton::clicked, this, &TfrmMain::btnBackClick);
+    connect(btnFoward, &QToolButton::clicked, this, &TfrmMain::btnFowardClick);
+    connect(btnStop, &QToolButton::clicked, this, &TfrmMain::btnStopClick);
+    connect(btnRefresh, &QToolButton::clicked, this, &TfrmMain::btnRefreshClick);
+    connect(btnFill, &QToolButton::clicked, this, &TfrmMain::btnFillClick);
+    connect(btnGoDirectory, &QPushButton::clicked, this, &TfrmMain::btnGoDirectoryClick);
+    connect(lvwItems, &QTreeWidget::itemDoubleClicked, this, &TfrmMain::lvwItemsDblClick);
+    lvwItems->installEventFilter(new TKeyDownFilter(this, lvwItems));
+    connect(EmbeddedWB1, &TEmbeddedWB::ProgressChange, this, &TfrmMain::EmbeddedWB1ProgressChange);
+}
+
+void TfrmMain::StopIfBusy()
+{
+    if (EmbeddedWB1->Busy())
+        EmbeddedWB1->Stop();
+}
+
+void TfrmMain::btnHomeClick()
+{
+    Quietly([this] {
+        StopIfBusy();
+        EmbeddedWB1->Navigate(ProgramSettings().BrowserHomeURL);
+    });
+}
+
+void TfrmMain::btnBackClick()
+{
+    Quietly([this] {
+        StopIfBusy();
+        EmbeddedWB1->GoBack();
+    });
+}
+
+void TfrmMain::btnFowardClick()
+{
+    Quietly([this] {
+        StopIfBusy();
+        EmbeddedWB1->GoForward();
+    });
+}
+
+void TfrmMain::btnStopClick()
+{
+    Quietly([this] { StopIfBusy(); });
+}
+
+void TfrmMain::btnRefreshClick()
+{
+    Quietly([this] {
+        StopIfBusy();
+        EmbeddedWB1->Refresh();
+    });
+}
+
+void TfrmMain::OpenSelectedDirectory()
+{
+    const QList<QTreeWidgetItem*> selected = lvwItems->selectedItems();
+    if (selected.isEmpty())
+        return;
+    // The address comes from the row itself, so sorting the list cannot mix rows and addresses up.
+    EmbeddedWB1->Navigate(selected.first()->text(DirectoryUrlColumn));
+}
+
+void TfrmMain::lvwItemsDblClick()
+{
+    OpenSelectedDirectory();
+}
+
+void TfrmMain::lvwItemsKeyDown(int& key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        OpenSelectedDirectory();
+}
+
+void TfrmMain::btnGoDirectoryClick()
+{
+    OpenSelectedDirectory();
+}
+
+void TfrmMain::EmbeddedWB1ProgressChange(int progress, int progressMax)
+{
+    MainGauge->setValue(progress);
+    MainGauge->setMaximum(progressMax);
+}
+
+void TfrmMain::btnFillClick()
+{
+    FillPageForm();
+}
+
+void TfrmMain::FillPageForm()
+{
+    const QString projectName = cbxProjects->currentText();
+    if (projectName.isEmpty())
+        return;
+    const int index = Projects.IndexOf(UpperAscii(projectName));
+    if (index < 0)
+        return;
+    const TFillValues values = TFillValues::FromProject(Projects.Record(index));
+
+    QStringList elements;
+    EmbeddedWB1->ListFormElements(elements, TEmbeddedWB::TElementText::NameLabelsOnly);
+    const QList<TFieldAssignment> plan = PlanFieldAssignments(ExtractFieldCandidates(elements), values);
+    if (!plan.isEmpty())
+        EmbeddedWB1->SetFormFieldValues(plan);
+}

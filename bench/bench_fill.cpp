@@ -1,0 +1,198 @@
+// Times one Fill on a page with 300 named form elements, beside one script call that sets the same
+// values (the least any fill can cost in this engine). Run headless:
+//   QT_QPA_PLATFORM=offscreen ./bench_fill [rounds]
+#include "app/FMain.h"
+#include "app/TQuillonApplication.h"
+#include "browser/TEmbeddedWB.h"
+#include "browser/UFormFill.h"
+#include "store/USettings.h"
+#include "store/UUtils.h"
+#include "support/ScriptedMessageDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int ElementCount = 300;
+
+// Field names as submission forms spell them, numbered to make 300 different ones.
+const char* const NameStems[] = {
+    "first_name", "lastname",    "user_name", "email_address", "website_url", "site_title",
+    "recip_url",  "description", "keywords",  "password",      "city",        "state_province",
+    "postal_zip", "address",     "category",  "comments",      "phone",       "agree"};
+
+QByteArray FieldHtml(int index)
+{
+    const QByteArray stem = NameStems[index % std::size(NameStems)];
+    const QByteArray name = stem + '_' + QByteArray::number(index);
+    if (stem == "description" || stem == "comments")
+        return "<textarea name='" + name + "'>Enter text</textarea>\n";
+    if (stem == "category") {
+        QByteArray select = "<select name='" + name + "'>";
+        for (int i = 0; i < 12; ++i)
+            select += "<option value='" + QByteArray::number(i) + "'>Category " + QByteArray::number(i) +
+                      "</option>";
+        return select + "</select>\n";
+    }
+    if (stem == "agree")
+        return "<input type=checkbox name='" + name + "' value=yes>\n";
+    return "<label>" + stem + " <input name='" + name + "' value='prefilled'></label><br>\n";
+}
+
+QByteArray PageHtml()
+{
+    QByteArray html =
+        "<!doctype html><html><head><title>Submit</title></head><body><h1>Submit your site</h1>";
+    html += "<form method=post action='submit.php'>\n";
+    for (int i = 0; i < ElementCount; ++i) {
+        if (i == ElementCount / 2)
+            html += "</form><p>Second step</p><form method=post action='submit2.php'>\n";
+        html += FieldHtml(i);
+    }
+    return html + "<input type=submit value=Submit></form></body></html>";
+}
+
+TDProject SampleProject()
+{
+    TDProject p;
+    p.ProjName = QStringLiteral("Bench");
+    p.FirstName = QStringLiteral("Ada");
+    p.LastName = QStringLiteral("Lovelace");
+    p.Email = QStringLiteral("ada@example.org");
+    p.Username = QStringLiteral("ada_l");
+    p.Password = QStringLiteral("p4ss");
+    p.Address = QStringLiteral("1 Analytical Way");
+    p.City = QStringLiteral("London");
+    p.State = QStringLiteral("Middlesex");
+    p.Zip = QStringLiteral("NW1 2AB");
+    p.MainURL = QStringLiteral("http://ada.example.org/");
+    p.RecpURL = QStringLiteral("http://ada.example.org/links.html");
+    p.Titles = QStringLiteral("Engines$$Second");
+    p.Descriptions = QStringLiteral("Notes on engines and their programs$$More");
+    p.Keywords = QStringLiteral("engines, notes$$more");
+    return p;
+}
+
+QVariant RunAndWait(QWebEnginePage* page, const QString& script)
+{
+    QEventLoop loop;
+    QVariant result;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
+    return result;
+}
+
+// The fewest a fill can do: the final value of each name, set in one script call.
+QString FloorScript(const QList<TFieldAssignment>& plan)
+{
+    QJsonArray pairs;
+    QStringList seen;
+    for (qsizetype i = plan.size() - 1; i >= 0; --i)
+        if (!seen.contains(plan[i].FieldName)) {
+            seen.append(plan[i].FieldName);
+            pairs.append(QJsonArray{plan[i].FieldName, plan[i].Value});
+        }
+    return QStringLiteral("(function (pairs) { for (const [n, v] of pairs) for (const e of "
+                          "document.getElementsByName(n)) e.value = v; return pairs.length; })(") +
+           QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)) + QStringLiteral(")");
+}
+
+// Lets the page lay itself out and paint, as it does between a user's clicks.
+void Settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TQuillonApplication::PrepareEnvironment();
+    TQuillonApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+
+    QTemporaryDir programDir;
+    SetProgramDir(programDir.path());
+    {
+        QFile ini(programDir.filePath(QStringLiteral("quillon.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+    }
+    ReloadProgramSettings();
+    const QString pagePath = programDir.filePath(QStringLiteral("submit.html"));
+    {
+        QFile page(pagePath);
+        if (page.open(QIODevice::WriteOnly))
+            page.write(PageHtml());
+    }
+
+    TfrmMain form(std::make_unique<TScriptedMessageDialog>());
+    form.Timer1->stop();
+    form.show(); // a page on screen is laid out as it changes, not when the fill first reads it
+    const TDProject project = SampleProject();
+    form.Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
+    form.FillProjectList();
+    form.cbxProjects->setCurrentIndex(0);
+
+    QEventLoop loaded;
+    QObject::connect(form.EmbeddedWB1, &TEmbeddedWB::DocumentComplete, &loaded, &QEventLoop::quit);
+    form.EmbeddedWB1->Navigate(QUrl::fromLocalFile(pagePath).toString());
+    loaded.exec();
+    QWebEnginePage* page = form.EmbeddedWB1->Page();
+
+    QStringList lines;
+    form.EmbeddedWB1->ListFormElements(lines);
+    const QList<TFieldAssignment> plan =
+        PlanFieldAssignments(ExtractFieldCandidates(lines), TFillValues::FromProject(project));
+    const QString floorScript = FloorScript(plan);
+
+    QList<double> fillMs, floorMs;
+    QElapsedTimer timer;
+    for (int round = 0; round < rounds; ++round) {
+        Settle();
+        timer.start();
+        form.FillPageForm();
+        fillMs.append(timer.nsecsElapsed() / 1e6);
+
+        Settle();
+        timer.start();
+        RunAndWait(page, floorScript);
+        floorMs.append(timer.nsecsElapsed() / 1e6);
+    }
+
+    const double fill = Median(fillMs);
+    const double floor = Median(floorMs);
+    std::printf("page: %d named form elements in 2 forms; %lld element lines; %lld writes per Fill\n",
+                ElementCount, static_cast<long long>(lines.size()), static_cast<long long>(plan.size()));
+    std::printf("median of %d rounds\n", rounds);
+    std::printf("one Fill (list + plan + set):          %8.3f ms\n", fill);
+    std::printf("one script call setting the same values: %6.3f ms\n", floor);
+    std::printf("ratio Fill / floor:                     %8.2f (aim: 3.00 or less)\n",
+                floor > 0 ? fill / floor : 0);
+    return 0;
+}
