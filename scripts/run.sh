@@ -29,6 +29,8 @@ for exe in app/Quillon app/Updater tools/quillon-data; do
 done
 data_tool="$program/quillon-data"
 [ -f "$program/Projects.dat" ] || cp demo/Projects.dat "$program/Projects.dat"
+# Home opens the sample pages; the update check finds no server here and stays quiet.
+[ -f "$program/quillon.ini" ] || printf '[Settings]\r\nBrowserHomeURL=http://127.0.0.1:8765/\r\n' > "$program/quillon.ini"
 if [ ! -f "$program/Directories.dat" ] && [ -f demo/Directories.txt ] && [ -x "$data_tool" ]; then
     "$data_tool" encrypt demo/Directories.txt "$program/Directories.dat"
 fi

@@ -1,0 +1,250 @@
+// The road of one submission through the real main window: projects and an encrypted directory list on
+// disk, three submission pages served on this machine, each opened a different way and filled, nothing
+// sent, and the data files written back intact when the window closes.
+
+#include "app/FMain.h"
+#include "app/TQuillonApplication.h"
+#include "browser/TEmbeddedWB.h"
+#include "support/BrowserTestSupport.h"
+#include "support/ScriptedMessageDialog.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+namespace {
+
+using TFieldValues = QList<QPair<QString, QString>>;
+
+std::unique_ptr<TDProject> GardenShop()
+{
+    auto p = std::make_unique<TDProject>();
+    p->ProjName = QStringLiteral("Garden Shop");
+    p->FirstName = QStringLiteral("Ann");
+    p->LastName = QStringLiteral("Baker");
+    p->Email = QStringLiteral("ann@example.org");
+    p->Username = QStringLiteral("annbaker");
+    p->Password = QStringLiteral("s3cret \"pw\" <b>");
+    p->Address = QStringLiteral("12 Elm Street");
+    p->City = QStringLiteral("Springfield");
+    p->State = QStringLiteral("IL");
+    p->Zip = QStringLiteral("62701");
+    p->MainURL = QStringLiteral("https://garden-shop.example.org/");
+    p->RecpURL = QStringLiteral("https://garden-shop.example.org/links.html");
+    p->Titles = QStringLiteral("Garden Shop - Seeds and Tools$$Garden tools");
+    p->Descriptions = QStringLiteral("Seeds, hand tools and advice for home gardeners.$$Second");
+    p->Keywords = QStringLiteral("garden, seeds, tools$$gardening");
+    p->Reserved = QStringLiteral("kept");
+    return p;
+}
+
+std::unique_ptr<TDProject> OtherProject()
+{
+    auto p = std::make_unique<TDProject>();
+    p->ProjName = QStringLiteral("Bike Repairs");
+    p->FirstName = QStringLiteral("Tom");
+    p->MainURL = QStringLiteral("https://bike.example.net/");
+    return p;
+}
+
+struct TPage
+{
+    const char* Title;
+    const char* File;
+    TFieldValues Expected;
+};
+
+const QList<TPage>& Pages()
+{
+    static const QList<TPage> pages = {
+        {"Classic Links",
+         "links-classic.html",
+         {{"TITLE", "Garden Shop - Seeds and Tools"},
+          {"URL", "https://garden-shop.example.org/"},
+          {"DESCRIPTION", "Seeds, hand tools and advice for home gardeners."},
+          {"META_KEYWORDS", "garden, seeds, tools"},
+          {"OWNER_NAME", "Ann Baker"},
+          {"OWNER_EMAIL", "ann@example.org"},
+          {"RECPR_URL", "https://garden-shop.example.org/links.html"},
+          {"CATEGORY_ID", "0"},
+          {"DEEPLINK_TITLE1", "Garden Shop - Seeds and Tools"},
+          {"DEEPLINK_URL1", "https://garden-shop.example.org/"},
+          {"CAPTCHA", ""},
+          {"LINK_TYPE", "normal"}}},
+        {"Listing Directory",
+         "links-listing.html",
+         {{"listing_title", "Garden Shop - Seeds and Tools"},
+          {"listing_url", "https://garden-shop.example.org/"},
+          {"listing_description", "Seeds, hand tools and advice for home gardeners."},
+          {"tags", ""},
+          {"contact_name", "Ann Baker"},
+          {"contact_email", "ann@example.org"},
+          {"reciprocal_url", "https://garden-shop.example.org/links.html"},
+          {"category", "Recreation"},
+          {"agree", "yes"}}},
+        {"Account Directory",
+         "links-account.html",
+         {{"first_name", "Ann"},
+          {"last_name", "Baker"},
+          {"username", "annbaker"},
+          {"password", "s3cret \"pw\" <b>"},
+          {"confirm_password", "s3cret \"pw\" <b>"},
+          {"email", "ann@example.org"},
+          {"address", "12 Elm Street"},
+          {"city", "Springfield"},
+          {"state_province", "IL"},
+          {"postal_zip", "62701"},
+          {"site_title", "Garden Shop - Seeds and Tools"},
+          {"website_url", "https://garden-shop.example.org/"},
+          {"site_description", "Seeds, hand tools and advice for home gardeners."},
+          {"keywords", "garden, seeds, tools"},
+          {"recip_url", "https://garden-shop.example.org/links.html"}}},
+    };
+    return pages;
+}
+
+QJsonObject FieldsOnPage(QWebEnginePage* page)
+{
+    const QVariant json = EvalInPage(page, QStringLiteral(R"(
+        (function () {
+            var values = {};
+            for (var f = 0; f < document.forms.length; ++f)
+                for (var e = 0; e < document.forms[f].elements.length; ++e) {
+                    var el = document.forms[f].elements[e];
+                    if (el.name) values[el.name] = el.value;
+                }
+            return JSON.stringify(values);
+        })())"));
+    return QJsonDocument::fromJson(json.toString().toUtf8()).object();
+}
+
+QTreeWidgetItem* RowTitled(QTreeWidget* list, const QString& title)
+{
+    const QList<QTreeWidgetItem*> found = list->findItems(title, Qt::MatchExactly, 0);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void submissionRoad();
+};
+
+void TestEndToEnd::submissionRoad()
+{
+    TTestHttpServer server;
+    server.ServeFolder(TestDataPath(QStringLiteral("e2e")));
+    TTempProgramDir dir;
+    dir.Write("quillon.ini", "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+    ReloadProgramSettings();
+    {
+        TDProjects projects;
+        for (auto make : {&OtherProject, &GardenShop}) {
+            auto project = make();
+            const QString key = UpperAscii(project->ProjName);
+            projects.Add(key, std::move(project));
+        }
+        projects.SaveAll();
+        TDDirectories directories;
+        for (const TPage& page : Pages()) {
+            auto d = std::make_unique<TDDirectory>();
+            d->Title = QLatin1String(page.Title);
+            d->URL = server.Url(QLatin1Char('/') + QLatin1String(page.File));
+            d->Category = QStringLiteral("General");
+            d->PageRank = QStringLiteral("4");
+            d->Reserved = QStringLiteral("r-") + QLatin1String(page.File);
+            const QString key = UpperAscii(d->Title);
+            directories.Add(key, std::move(d));
+        }
+        directories.SaveAll();
+    }
+    const QByteArray projectsBefore = dir.Read("Projects.dat");
+    QVERIFY(!projectsBefore.contains("s3cret"));
+
+    auto messages = std::make_unique<TScriptedMessageDialog>();
+    TScriptedMessageDialog* shown = messages.get();
+    auto form = std::make_unique<TfrmMain>(std::move(messages));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->stpItems->text(), QStringLiteral("3 directories listed"));
+    QCOMPARE(form->cbxProjects->currentText(), QStringLiteral("Bike Repairs"));
+    form->cbxProjects->setCurrentIndex(form->cbxProjects->findText(QStringLiteral("Garden Shop")));
+
+    // Sort by title first: opening must follow the row on screen, not the store order.
+    form->lvwItemsColumnClick(0);
+    enum class TOpen { GoButton, DoubleClick, EnterKey };
+    const QList<TOpen> ways = {TOpen::GoButton, TOpen::DoubleClick, TOpen::EnterKey};
+    for (int i = 0; i < Pages().size(); ++i) {
+        const TPage& page = Pages()[i];
+        QTreeWidgetItem* row = RowTitled(form->lvwItems, QLatin1String(page.Title));
+        QVERIFY(row);
+        form->lvwItems->setCurrentItem(row);
+        form->lvwItems->scrollToItem(row);
+        QSignalSpy loaded(form->EmbeddedWB1, &TEmbeddedWB::DocumentComplete);
+        const QRect rowRect = form->lvwItems->visualItemRect(row);
+        switch (ways[i]) {
+        case TOpen::GoButton:
+            QTest::mouseClick(form->btnGoDirectory, Qt::LeftButton);
+            break;
+        case TOpen::DoubleClick:
+            // What a double-click delivers: a first click, then the double-click press.
+            QTest::mouseClick(form->lvwItems->viewport(), Qt::LeftButton, {}, rowRect.center());
+            QTest::mouseDClick(form->lvwItems->viewport(), Qt::LeftButton, {}, rowRect.center());
+            break;
+        case TOpen::EnterKey:
+            form->lvwItems->setFocus();
+            QTest::keyClick(form->lvwItems, Qt::Key_Return);
+            break;
+        }
+        QVERIFY2(loaded.wait(20000), page.File);
+        QTRY_COMPARE(form->MainGauge->value(), 100);
+
+        QTest::mouseClick(form->btnFill, Qt::LeftButton);
+        const QJsonObject fields = FieldsOnPage(form->EmbeddedWB1->View()->page());
+        for (const auto& [name, value] : page.Expected)
+            QCOMPARE(fields.value(name).toString(), value);
+    }
+
+    for (const TTestHttpServer::TRequest& request : server.Requests)
+        QCOMPARE(request.Method, QByteArray("GET"));
+    QVERIFY(shown->Shown.isEmpty());
+
+    form->close();
+    form.reset();
+    QVERIFY(!dir.Exists("Directories.sim"));
+    TDProjects projects;
+    projects.LoadAll();
+    QCOMPARE(projects.Count(), 2);
+    QCOMPARE(projects.Record(1).FileFields(), GardenShop()->FileFields());
+    TDDirectories directories;
+    directories.LoadAll();
+    QCOMPARE(directories.Count(), 3);
+    for (int i = 0; i < directories.Count(); ++i) {
+        QCOMPARE(directories.Record(i).Title, QLatin1String(Pages()[i].Title));
+        QCOMPARE(directories.Record(i).Reserved, QStringLiteral("r-") + QLatin1String(Pages()[i].File));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    TQuillonApplication::PrepareEnvironment();
+    TQuillonApplication app(argc, argv);
+    TestEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_endtoend.moc"
