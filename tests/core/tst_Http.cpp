@@ -1,0 +1,212 @@
+#include "news/UHttp.h"
+#include "support/TestHttpServer.h"
+
+#include <QBuffer>
+#include <QTcpServer>
+#include <QTest>
+
+// The HTTP client against a real server on the loopback interface.
+class TestHttp : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QByteArray GetBody(THttpClient& client, const QString& url)
+    {
+        QByteArray body;
+        QBuffer buffer(&body);
+        buffer.open(QIODevice::WriteOnly);
+        client.Get(url, buffer);
+        return body;
+    }
+    static QString ClosedPortUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1/file.txt").arg(port);
+    }
+
+private slots:
+    void getSendsTheClientHeadersAndReturnsTheBody()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse ok;
+        ok.Body = QByteArray("hello\xAF world", 12);
+        server.Route("/a.txt", ok);
+        THttpClient client;
+        QCOMPARE(GetBody(client, server.Url("/a.txt")), ok.Body);
+        QCOMPARE(server.Requests.size(), 1);
+        const auto& headers = server.Requests[0].Headers;
+        QCOMPARE(headers.value("user-agent"),
+                 QByteArray("Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 4.0)"));
+        QCOMPARE(headers.value("accept"), QByteArray("text/html, */*"));
+        QCOMPARE(headers.value("content-type"), QByteArray("text/html"));
+        QVERIFY(!client.Busy());
+    }
+
+    void everyFailureThrows_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("not found") << "/missing";
+        QTest::newRow("server error") << "/broken";
+        QTest::newRow("refused") << "closed-port";
+        QTest::newRow("no host") << "http:///file.txt";
+        QTest::newRow("no scheme or host") << "file.txt";
+        QTest::newRow("not http") << "file:///etc/hostname";
+        QTest::newRow("unknown name") << "http://no-such-host.invalid/x";
+    }
+    void everyFailureThrows()
+    {
+        QFETCH(QString, url);
+        TTestHttpServer server;
+        TTestHttpServer::TResponse broken;
+        broken.Status = 500;
+        server.Route("/broken", broken);
+        if (url.startsWith(QLatin1Char('/')))
+            url = server.Url(url);
+        else if (url == QLatin1String("closed-port"))
+            url = ClosedPortUrl();
+        THttpClient client;
+        QVERIFY_THROWS_EXCEPTION(EHttpError, GetBody(client, url));
+        QVERIFY_THROWS_EXCEPTION(EHttpError, client.PostMultipart(url, {{"a", "b"}}));
+        QVERIFY(!client.Busy());
+    }
+
+    void aBodyCutShortThrows()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse cut;
+        cut.Body = QByteArray(100000, 'x');
+        cut.DropAfterBytes = 5000;
+        server.Route("/cut", cut);
+        THttpClient client;
+        QVERIFY_THROWS_EXCEPTION(EHttpError, GetBody(client, server.Url("/cut")));
+    }
+
+    void multipartPostSendsEachFieldAsOnePartInOrder()
+    {
+        TTestHttpServer server;
+        QList<QPair<QByteArray, QByteArray>> parts;
+        QByteArray contentType;
+        server.Route("/post.php", [&](const TTestHttpServer::TRequest& request) {
+            contentType = request.Headers.value("content-type");
+            QByteArray boundary = contentType.mid(contentType.indexOf("boundary=") + 9);
+            if (boundary.startsWith('"') && boundary.endsWith('"'))
+                boundary = boundary.mid(1, boundary.size() - 2);
+            const QByteArray body = request.Body;
+            const QByteArray delimiter = "--" + boundary;
+            qsizetype at = body.indexOf(delimiter);
+            while (at >= 0) {
+                const qsizetype start = at + delimiter.size();
+                if (body.mid(start, 2) == "--")
+                    break;
+                const qsizetype next = body.indexOf("\r\n" + delimiter, start);
+                const QByteArray part = body.mid(start + 2, next - start - 2);
+                const qsizetype headEnd = part.indexOf("\r\n\r\n");
+                parts.append({part.left(headEnd), part.mid(headEnd + 4)});
+                at = next < 0 ? -1 : next + 2;
+            }
+            TTestHttpServer::TResponse r;
+            r.Body = "OK\xAF"
+                     "done";
+            return r;
+        });
+        THttpClient client;
+        const QByteArray reply = client.PostMultipart(server.Url("/post.php"),
+                                                      {{"publid", "17"}, {"empty", ""}, {"code", "G\xE9"}});
+        QCOMPARE(reply, QByteArray("OK\xAF"
+                                   "done"));
+        QVERIFY(contentType.startsWith("multipart/form-data; boundary="));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[0].first, QByteArray("Content-Disposition: form-data; name=\"publid\""));
+        QCOMPARE(parts[0].second, QByteArray("17"));
+        QCOMPARE(parts[1].first, QByteArray("Content-Disposition: form-data; name=\"empty\""));
+        QCOMPARE(parts[1].second, QByteArray());
+        QCOMPARE(parts[2].first, QByteArray("Content-Disposition: form-data; name=\"code\""));
+        QCOMPARE(parts[2].second, QByteArray("G\xE9"));
+    }
+
+    void cookiesAreSentBack()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse login;
+        login.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=abc123; Path=/")));
+        server.Route("/login", login);
+        server.Route("/next", TTestHttpServer::TResponse{});
+        THttpClient client;
+        GetBody(client, server.Url("/login"));
+        client.PostMultipart(server.Url("/next"), {{"x", "1"}});
+        QCOMPARE(server.Requests.size(), 2);
+        QVERIFY(!server.Requests[0].Headers.contains("cookie"));
+        QCOMPARE(server.Requests[1].Headers.value("cookie"), QByteArray("session=abc123"));
+    }
+
+    void redirectsAreFollowed()
+    {
+        TTestHttpServer server;
+        server.Route("/old", TTestHttpServer::Redirect("/new"));
+        TTestHttpServer::TResponse target;
+        target.Body = "moved here";
+        server.Route("/new", target);
+        THttpClient client;
+        QCOMPARE(GetBody(client, server.Url("/old")), QByteArray("moved here"));
+        QCOMPARE(server.Requests.size(), 2);
+    }
+
+    void aSecondRequestWhileOneWaitsIsRefusedAtOnce()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse slow;
+        slow.Body = "slow";
+        slow.DelayMs = 300;
+        server.Route("/slow", slow);
+        server.Route("/fast", TTestHttpServer::TResponse{});
+        THttpClient client;
+        QList<bool> busyChanges;
+        connect(&client, &THttpClient::BusyChanged, this, [&](bool busy) { busyChanges.append(busy); });
+        bool secondRefused = false;
+        QTimer::singleShot(50, this, [&] {
+            QVERIFY(client.Busy());
+            try {
+                GetBody(client, server.Url("/fast"));
+            } catch (const EHttpError&) {
+                secondRefused = true;
+            }
+        });
+        QCOMPARE(GetBody(client, server.Url("/slow")), QByteArray("slow"));
+        QVERIFY(secondRefused);
+        QCOMPARE(server.Requests.size(), 1);
+        QCOMPARE(busyChanges, QList<bool>({true, false}));
+    }
+
+    void disconnectEndsTheWaitingRequest()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse never;
+        never.DelayMs = 60000;
+        server.Route("/hang", never);
+        THttpClient client;
+        QTimer::singleShot(100, &client, &THttpClient::Disconnect);
+        QVERIFY_THROWS_EXCEPTION(EHttpError, GetBody(client, server.Url("/hang")));
+        QVERIFY(!client.Busy());
+        // The client serves the next request as usual.
+        server.Route("/after", TTestHttpServer::TResponse{});
+        GetBody(client, server.Url("/after"));
+    }
+
+    void destroyingTheClientEndsTheWaitingRequest()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse never;
+        never.DelayMs = 60000;
+        server.Route("/hang", never);
+        auto* client = new THttpClient;
+        QTimer::singleShot(100, this, [client] { delete client; });
+        QVERIFY_THROWS_EXCEPTION(EHttpError, GetBody(*client, server.Url("/hang")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttp)
+#include "tst_Http.moc"
