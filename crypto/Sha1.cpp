@@ -1,0 +1,288 @@
+#include "crypto/AesLib.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t InitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+
+inline uint32_t Rotl(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
+
+inline uint32_t LoadBigEndian(const uint8_t* p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return __builtin_bswap32(w);
+}
+
+inline void StoreBigEndian(uint8_t* p, uint32_t w)
+{
+    w = __builtin_bswap32(w);
+    std::memcpy(p, &w, 4);
+}
+
+// The round functions, written so that each needs few operations.
+inline uint32_t Choose(uint32_t b, uint32_t c, uint32_t d)
+{
+    return d ^ (b & (c ^ d));
+}
+inline uint32_t Parity(uint32_t b, uint32_t c, uint32_t d)
+{
+    return b ^ c ^ d;
+}
+inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d)
+{
+    return (b & c) | (d & (b | c));
+}
+
+} // namespace
+
+// Message words live in a rolling 16-word window; each step rotates the roles of a..e instead of moving
+// values, so the loop body is fully unrolled by the macros below.
+#define SHA1_W(i)                                                                                            \
+    (w[(i)&15] = Rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1))
+#define SHA1_STEP0(a, b, c, d, e, i)                                                                         \
+    e += Rotl(a, 5) + Choose(b, c, d) + 0x5A827999 + w[i];                                                   \
+    b = Rotl(b, 30)
+#define SHA1_STEP(f, K, a, b, c, d, e, i)                                                                    \
+    e += Rotl(a, 5) + f(b, c, d) + K + SHA1_W(i);                                                            \
+    b = Rotl(b, 30)
+#define SHA1_FIVE(f, K, i)                                                                                   \
+    SHA1_STEP(f, K, a, b, c, d, e, (i));                                                                     \
+    SHA1_STEP(f, K, e, a, b, c, d, (i) + 1);                                                                 \
+    SHA1_STEP(f, K, d, e, a, b, c, (i) + 2);                                                                 \
+    SHA1_STEP(f, K, c, d, e, a, b, (i) + 3);                                                                 \
+    SHA1_STEP(f, K, b, c, d, e, a, (i) + 4)
+
+void Sha1Compress(uint32_t state[5], const uint8_t* block)
+{
+    uint32_t w[16];
+    for (int i = 0; i < 16; ++i)
+        w[i] = LoadBigEndian(block + 4 * i);
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+
+    SHA1_STEP0(a, b, c, d, e, 0);
+    SHA1_STEP0(e, a, b, c, d, 1);
+    SHA1_STEP0(d, e, a, b, c, 2);
+    SHA1_STEP0(c, d, e, a, b, 3);
+    SHA1_STEP0(b, c, d, e, a, 4);
+    SHA1_STEP0(a, b, c, d, e, 5);
+    SHA1_STEP0(e, a, b, c, d, 6);
+    SHA1_STEP0(d, e, a, b, c, 7);
+    SHA1_STEP0(c, d, e, a, b, 8);
+    SHA1_STEP0(b, c, d, e, a, 9);
+    SHA1_STEP0(a, b, c, d, e, 10);
+    SHA1_STEP0(e, a, b, c, d, 11);
+    SHA1_STEP0(d, e, a, b, c, 12);
+    SHA1_STEP0(c, d, e, a, b, 13);
+    SHA1_STEP0(b, c, d, e, a, 14);
+    SHA1_STEP0(a, b, c, d, e, 15);
+    SHA1_STEP(Choose, 0x5A827999, e, a, b, c, d, 16);
+    SHA1_STEP(Choose, 0x5A827999, d, e, a, b, c, 17);
+    SHA1_STEP(Choose, 0x5A827999, c, d, e, a, b, 18);
+    SHA1_STEP(Choose, 0x5A827999, b, c, d, e, a, 19);
+    SHA1_FIVE(Parity, 0x6ED9EBA1, 20);
+    SHA1_FIVE(Parity, 0x6ED9EBA1, 25);
+    SHA1_FIVE(Parity, 0x6ED9EBA1, 30);
+    SHA1_FIVE(Parity, 0x6ED9EBA1, 35);
+    SHA1_FIVE(Majority, 0x8F1BBCDC, 40);
+    SHA1_FIVE(Majority, 0x8F1BBCDC, 45);
+    SHA1_FIVE(Majority, 0x8F1BBCDC, 50);
+    SHA1_FIVE(Majority, 0x8F1BBCDC, 55);
+    SHA1_FIVE(Parity, 0xCA62C1D6, 60);
+    SHA1_FIVE(Parity, 0xCA62C1D6, 65);
+    SHA1_FIVE(Parity, 0xCA62C1D6, 70);
+    SHA1_FIVE(Parity, 0xCA62C1D6, 75);
+
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+#undef SHA1_W
+#undef SHA1_STEP0
+#undef SHA1_STEP
+#undef SHA1_FIVE
+
+void Sha1Init(Sha1Context& context)
+{
+    std::memcpy(context.State, InitialState, sizeof InitialState);
+    context.Length = 0;
+    context.PendingLength = 0;
+}
+
+void Sha1Update(Sha1Context& context, const uint8_t* data, size_t length)
+{
+    context.Length += length;
+    if (context.PendingLength > 0) {
+        const size_t take = std::min<size_t>(length, Sha1BlockSize - context.PendingLength);
+        std::memcpy(context.Pending + context.PendingLength, data, take);
+        context.PendingLength += uint32_t(take);
+        data += take;
+        length -= take;
+        if (context.PendingLength < Sha1BlockSize)
+            return;
+        Sha1Compress(context.State, context.Pending);
+        context.PendingLength = 0;
+    }
+    for (; length >= Sha1BlockSize; data += Sha1BlockSize, length -= Sha1BlockSize)
+        Sha1Compress(context.State, data);
+    if (length > 0) {
+        std::memcpy(context.Pending, data, length);
+        context.PendingLength = uint32_t(length);
+    }
+}
+
+void Sha1Final(Sha1Context& context, uint8_t digest[Sha1DigestSize])
+{
+    const uint64_t bitLength = context.Length * 8;
+    uint8_t* pending = context.Pending;
+    uint32_t used = context.PendingLength;
+    pending[used++] = 0x80;
+    if (used > Sha1BlockSize - 8) {
+        std::memset(pending + used, 0, Sha1BlockSize - used);
+        Sha1Compress(context.State, pending);
+        used = 0;
+    }
+    std::memset(pending + used, 0, Sha1BlockSize - 8 - used);
+    StoreBigEndian(pending + 56, uint32_t(bitLength >> 32));
+    StoreBigEndian(pending + 60, uint32_t(bitLength));
+    Sha1Compress(context.State, pending);
+    for (int i = 0; i < 5; ++i)
+        StoreBigEndian(digest + 4 * i, context.State[i]);
+    context.PendingLength = 0;
+}
+
+QByteArray Sha1(const QByteArray& data)
+{
+    Sha1Context context;
+    Sha1Init(context);
+    Sha1Update(context, reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+    QByteArray digest(Sha1DigestSize, '\0');
+    Sha1Final(context, reinterpret_cast<uint8_t*>(digest.data()));
+    return digest;
+}
+
+namespace {
+
+void StartPadded(Sha1Context& sha1, const uint8_t keyBlock[Sha1BlockSize], uint8_t pad)
+{
+    uint8_t padded[Sha1BlockSize];
+    for (int i = 0; i < Sha1BlockSize; ++i)
+        padded[i] = keyBlock[i] ^ pad;
+    Sha1Init(sha1);
+    Sha1Update(sha1, padded, Sha1BlockSize);
+}
+
+} // namespace
+
+void HmacSha1Init(HmacSha1Context& context, const uint8_t* key, size_t keyLength)
+{
+    std::memset(context.KeyBlock, 0, Sha1BlockSize);
+    if (keyLength > Sha1BlockSize) {
+        Sha1Context keyHash;
+        Sha1Init(keyHash);
+        Sha1Update(keyHash, key, keyLength);
+        Sha1Final(keyHash, context.KeyBlock);
+    } else if (keyLength > 0) {
+        std::memcpy(context.KeyBlock, key, keyLength);
+    }
+    StartPadded(context.Sha1, context.KeyBlock, 0x36);
+    context.KeyLength = HmacKeyTaken;
+}
+
+void HmacSha1Update(HmacSha1Context& context, const uint8_t* data, size_t length)
+{
+    Sha1Update(context.Sha1, data, length);
+}
+
+void HmacSha1Final(HmacSha1Context& context, uint8_t mac[Sha1DigestSize])
+{
+    uint8_t inner[Sha1DigestSize];
+    Sha1Final(context.Sha1, inner);
+    Sha1Context outer;
+    StartPadded(outer, context.KeyBlock, 0x5C);
+    Sha1Update(outer, inner, Sha1DigestSize);
+    Sha1Final(outer, mac);
+}
+
+QByteArray HmacSha1(const QByteArray& key, const QByteArray& data)
+{
+    HmacSha1Context context;
+    HmacSha1Init(context, reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
+    HmacSha1Update(context, reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+    QByteArray mac(Sha1DigestSize, '\0');
+    HmacSha1Final(context, reinterpret_cast<uint8_t*>(mac.data()));
+    return mac;
+}
+
+namespace {
+
+// HMAC of one 20-byte message from the precomputed inner and outer states: two compressions.
+void HmacOfDigest(const uint32_t innerStart[5], const uint32_t outerStart[5], const uint8_t message[20],
+                  uint8_t mac[20])
+{
+    uint8_t block[Sha1BlockSize] = {};
+    std::memcpy(block, message, 20);
+    block[20] = 0x80;
+    StoreBigEndian(block + 60, (Sha1BlockSize + 20) * 8);
+    uint32_t state[5];
+    std::memcpy(state, innerStart, sizeof state);
+    Sha1Compress(state, block);
+    for (int i = 0; i < 5; ++i)
+        StoreBigEndian(block + 4 * i, state[i]);
+    std::memcpy(state, outerStart, sizeof state);
+    Sha1Compress(state, block);
+    for (int i = 0; i < 5; ++i)
+        StoreBigEndian(mac + 4 * i, state[i]);
+}
+
+} // namespace
+
+void Pbkdf2HmacSha1(const uint8_t* password, size_t passwordLength, const uint8_t* salt, size_t saltLength,
+                    uint32_t iterations, uint8_t* output, size_t outputLength)
+{
+    HmacSha1Context keyed;
+    HmacSha1Init(keyed, password, passwordLength);
+    Sha1Context outer;
+    StartPadded(outer, keyed.KeyBlock, 0x5C);
+    uint32_t innerStart[5], outerStart[5];
+    std::memcpy(innerStart, keyed.Sha1.State, sizeof innerStart);
+    std::memcpy(outerStart, outer.State, sizeof outerStart);
+
+    for (uint32_t blockNumber = 1; outputLength > 0; ++blockNumber) {
+        HmacSha1Context first = keyed;
+        uint8_t counter[4];
+        StoreBigEndian(counter, blockNumber);
+        HmacSha1Update(first, salt, saltLength);
+        HmacSha1Update(first, counter, 4);
+        uint8_t u[Sha1DigestSize], t[Sha1DigestSize];
+        HmacSha1Final(first, u);
+        std::memcpy(t, u, Sha1DigestSize);
+        for (uint32_t i = 1; i < iterations; ++i) {
+            HmacOfDigest(innerStart, outerStart, u, u);
+            for (int j = 0; j < Sha1DigestSize; ++j)
+                t[j] ^= u[j];
+        }
+        const size_t take = std::min<size_t>(outputLength, Sha1DigestSize);
+        std::memcpy(output, t, take);
+        output += take;
+        outputLength -= take;
+    }
+}
+
+QByteArray Pbkdf2HmacSha1(const QByteArray& password, const QByteArray& salt, uint32_t iterations,
+                          int outputLength)
+{
+    QByteArray output(outputLength, '\0');
+    Pbkdf2HmacSha1(reinterpret_cast<const uint8_t*>(password.constData()), size_t(password.size()),
+                   reinterpret_cast<const uint8_t*>(salt.constData()), size_t(salt.size()), iterations,
+                   reinterpret_cast<uint8_t*>(output.data()), size_t(output.size()));
+    return output;
+}
