@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UMessages.h"
+#include "news/UUpdateCheck.h"
 #include "store/UGeneral.h"
 
 #include <QStringList>
@@ -85,6 +86,8 @@ public:
     bool DownloadToFile(const QString& url, const QString& fileName);
     void CheckForUpdates(bool silent);
     void btnUpdateClick();
+    // Starts the updater; tests replace it to see the arguments without running anything.
+    TProgramLauncher UpdaterLauncher;
 
     // News
     QStringList NewsList;

@@ -1,18 +1,81 @@
 #include "app/FMain.h"
 
-#include <QCoreApplication>
+#include "brand/UBrandSettings.h"
+#include "news/UHttp.h"
+#include "news/UUpdateCheck.h"
+#include "store/USettings.h"
+#include "store/UUtils.h"
 
-// Placeholders until HTTP access and the update check land.
-void TfrmMain::WireUpdates() {}
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QToolButton>
+
+void TfrmMain::WireUpdates()
+{
+    IdHTTP1 = new THttpClient(this);
+    IdHTTP1->setObjectName(QStringLiteral("IdHTTP1"));
+    if (!UpdaterLauncher)
+        UpdaterLauncher = &StartDetachedProgram;
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, &TfrmMain::btnUpdateClick);
+}
 
 void TfrmMain::FormClose()
 {
+    // Ends a request under way: the handler waiting for it returns its failure.
+    if (IdHTTP1)
+        IdHTTP1->Disconnect();
     QCoreApplication::processEvents();
 }
 
-bool TfrmMain::DownloadToFile(const QString&, const QString&)
+bool TfrmMain::DownloadToFile(const QString& url, const QString& fileName)
 {
-    return false;
+    if (QFile::exists(fileName) && !QFile::remove(fileName))
+        return false;
+    // The file appears only when the whole answer has arrived: a failure never leaves part of it.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QCoreApplication::processEvents();
+    try {
+        IdHTTP1->Get(url, file);
+        IdHTTP1->Disconnect();
+        return file.commit();
+    } catch (const std::exception&) {
+        file.cancelWriting();
+        if (IdHTTP1)
+            IdHTTP1->Disconnect();
+        return false;
+    }
 }
 
-void TfrmMain::CheckForUpdates(bool) {}
+void TfrmMain::CheckForUpdates(bool silent)
+{
+    const QString infoFile = ProgramDir() + QLatin1String(UpdateInfoFileName);
+    const QString baseUrl = ProgramSettings().UpdateBaseURL;
+    TUpdateOffer offer;
+    if (DownloadToFile(baseUrl + QLatin1String(UpdateInfoFileName), infoFile))
+        offer = ReadUpdateOffer(infoFile, QLatin1String(ProgramVersion));
+    if (!offer.Available) {
+        if (!silent)
+            msgMain->Show(QLatin1String(NoUpdatesText), TMsgKind::Information, TMsgButtons::Ok);
+        return;
+    }
+    if (msgMain->Show(UpdateOfferQuestion(offer.VersionText), TMsgKind::Information, TMsgButtons::OkCancel) !=
+        mrOk)
+        return;
+    const QString updater = ProgramDir() + QLatin1String(UpdaterFileName);
+    if (!QFile::exists(updater)) {
+        msgMain->Show(QLatin1String(UpdaterMissingText), TMsgKind::Warning, TMsgButtons::Ok);
+        return;
+    }
+    if (msgMain->Show(QLatin1String(UpdateConfirmText), TMsgKind::Information, TMsgButtons::OkCancel) != mrOk)
+        return;
+    UpdaterLauncher(updater, {baseUrl, QLatin1String(ProgramVersion), QStringLiteral("A")});
+    close();
+}
+
+void TfrmMain::btnUpdateClick()
+{
+    CheckForUpdates(false);
+}

@@ -99,8 +99,10 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target)
     QPointer<THttpClient> alive(this);
     QEventLoop loop;
     bool writeFailed = false;
+    qint64 received = 0;
     auto copy = [&] {
         const QByteArray chunk = reply->readAll();
+        received += chunk.size();
         if (!writeFailed && !chunk.isEmpty() && target.write(chunk) != chunk.size()) {
             writeFailed = true;
             reply->abort();
@@ -119,6 +121,11 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target)
     if (!alive)
         throw EHttpError(QStringLiteral("The request was ended because its window closed."));
     FLoop = nullptr;
+    // The loop also ends when the application quits: the request is then abandoned.
+    if (!reply->isFinished()) {
+        FCancelled = true;
+        reply->abort();
+    }
     const bool cancelled = FCancelled;
     if (reply->error() == QNetworkReply::NoError)
         copy();
@@ -126,6 +133,7 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target)
     const QString errorText = reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString url = reply->url().toString();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     reply->disconnect(&loop);
     reply->deleteLater();
     SetBusy(nullptr);
@@ -136,6 +144,9 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target)
         throw EHttpError(QStringLiteral("The answer from \"%1\" could not be stored.").arg(url));
     if (error != QNetworkReply::NoError)
         throw EHttpError(QStringLiteral("Request for \"%1\" failed: %2").arg(url, errorText));
+    // A connection that drops midway can end without an error: the announced length tells.
+    if (announced.isValid() && announced.toLongLong() != received)
+        throw EHttpError(QStringLiteral("The answer from \"%1\" was cut short.").arg(url));
     if (!IsSuccessStatus(status))
         throw EHttpError(
             QStringLiteral("Request for \"%1\" failed with status %2.").arg(url, status.toString()));

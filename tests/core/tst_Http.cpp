@@ -74,12 +74,20 @@ private slots:
         QVERIFY(!client.Busy());
     }
 
+    void aBodyCutShortThrows_data()
+    {
+        QTest::addColumn<int>("dropAfter");
+        QTest::newRow("early") << 5000;
+        QTest::newRow("after many chunks") << 70000;
+        QTest::newRow("one byte short") << 199999;
+    }
     void aBodyCutShortThrows()
     {
+        QFETCH(int, dropAfter);
         TTestHttpServer server;
         TTestHttpServer::TResponse cut;
-        cut.Body = QByteArray(100000, 'x');
-        cut.DropAfterBytes = 5000;
+        cut.Body = QByteArray(200000, 'x');
+        cut.DropAfterBytes = dropAfter;
         server.Route("/cut", cut);
         THttpClient client;
         QVERIFY_THROWS_EXCEPTION(EHttpError, GetBody(client, server.Url("/cut")));
