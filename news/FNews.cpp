@@ -153,7 +153,9 @@ TfrmNews::TfrmNews(TfrmMain& owner, QWidget* parent) : QDialog(parent), FOwner(o
     layout->addWidget(splitter, 1);
     layout->addWidget(panBottom);
 
-    connect(lvwItems, &QTreeWidget::itemSelectionChanged, this, &TfrmNews::lvwItemsChange);
+    // The list's own selection signal stays with the model it was made with, so listen to the new one.
+    connect(lvwItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmNews::lvwItemsChange);
     connect(btnExit, &QPushButton::clicked, this, &TfrmNews::btnExitClick);
 
     if (const QScreen* screen = QApplication::primaryScreen())

@@ -57,7 +57,6 @@ void THintBalloon::ShowAt(const QPoint& screenPoint)
 {
     move(screenPoint.x() - width() + ShadowSize, screenPoint.y());
     show();
-    raise();
 }
 
 bool THintBalloon::eventFilter(QObject* watched, QEvent* event)
