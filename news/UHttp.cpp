@@ -168,6 +168,7 @@ void THttpClient::Disconnect()
     }
     if (FLoop)
         FLoop->quit();
+    FManager->clearConnectionCache();
 }
 
 bool THttpClient::Busy() const

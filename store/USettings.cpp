@@ -68,6 +68,8 @@ TProgramSettings TProgramSettings::Defaults()
     s.DataPassPhrase = QStringLiteral("mrtzwqpvnd");
     s.UpdateBaseURL = QStringLiteral("http://www.quillon-app.com/liveupdate/quillon/");
     s.BrowserHomeURL = QStringLiteral("https://www.wikipedia.org/");
+    // The publisher's Ed25519 public key (base64): updates must be signed with its secret twin.
+    s.UpdatePublicKey = QStringLiteral("C5oE3guqqqnNQHMeIsQrUOeXWSwHgyGxToCN/Q8Acec=");
     return s;
 }
 

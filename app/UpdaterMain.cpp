@@ -1,0 +1,42 @@
+#include "news/FUpdater.h"
+#include "news/UUpdater.h"
+#include "store/USettings.h"
+#include "store/UUtils.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+// Updater BASEURL OLDVERSION A: started by Quillon, which then exits.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Quillon Updater"));
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() != 3 || arguments[2] != QLatin1String("A")) {
+        QMessageBox::warning(nullptr, app.applicationName(),
+                             QStringLiteral("The updater is started by Quillon's \"Check Updates\"."));
+        return 2;
+    }
+    TUpdaterOptions options;
+    options.ProgramDir = ProgramDir();
+    options.BaseUrl = arguments[0];
+    options.OldVersion = arguments[1];
+    options.PublicKey = DecodeKey(ProgramSettings().UpdatePublicKey, PublicKeySize);
+    TUpdater updater(options);
+    TfrmUpdater form(updater);
+    form.show();
+    int exitCode = 0;
+    QTimer::singleShot(0, &form, [&] {
+        const TUpdateResult result = updater.Run();
+        if (!result.Installed) {
+            exitCode = 1;
+            QMessageBox::critical(&form, app.applicationName(), result.Message);
+        }
+        if (result.MayStartProgram)
+            updater.StartProgram();
+        app.quit();
+    });
+    app.exec();
+    return exitCode;
+}

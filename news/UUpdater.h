@@ -1,0 +1,71 @@
+#pragma once
+
+#include "news/UUpdateCheck.h"
+#include "news/UUpdateSigning.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLockFile;
+class THttpClient;
+
+// Quillon holds this lock in its folder while it runs; the updater waits until it can take it.
+inline constexpr auto InstanceLockFileName = "Quillon.lock";
+inline constexpr auto ProgramFileName = "Quillon";
+// Beside the program's files, so every move into place is a rename on one file system.
+inline constexpr auto StagingFolderName = ".update-staging";
+inline constexpr auto BackupFolderName = ".update-backup";
+
+struct TUpdaterOptions
+{
+    QString ProgramDir; // with a trailing "/"
+    QString BaseUrl;
+    QString OldVersion;
+    QByteArray PublicKey;
+    int WaitForExitMs = 120000;
+};
+
+struct TUpdateResult
+{
+    bool Installed = false;
+    QString Message;
+    // False when Quillon may still be running: then it must not be started a second time.
+    bool MayStartProgram = true;
+};
+
+// Installs a signed update: waits for Quillon to exit, downloads the listed files beside the program,
+// checks each against its digest and size, then moves them into place, putting the old files back if any
+// step fails.
+class TUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TUpdater(TUpdaterOptions options, QObject* parent = nullptr);
+    ~TUpdater() override;
+
+    TUpdateResult Run();
+    // Starts Quillon (new or old) from the program folder.
+    bool StartProgram();
+
+    TProgramLauncher Launcher = &StartDetachedProgram;
+
+signals:
+    void Progress(const QString& step, int percent);
+
+private:
+    void WaitForProgramExit();
+    TUpdateManifest FetchManifest();
+    void DownloadFiles(const TUpdateManifest& manifest);
+    void DownloadFile(const TUpdateFile& file);
+    void InstallFiles(const TUpdateManifest& manifest);
+    void RestoreInterruptedInstall();
+    QString Staged(const QString& path) const;
+    QString Backup(const QString& path) const;
+    QString Target(const QString& path) const;
+
+    TUpdaterOptions FOptions;
+    THttpClient* FHttp = nullptr;
+    std::unique_ptr<QLockFile> FLock;
+};

@@ -1,0 +1,297 @@
+#include "news/UPublish.h"
+#include "news/UUpdater.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QDirIterator>
+#include <QLockFile>
+#include <QTest>
+
+namespace {
+
+using TFiles = QMap<QString, QByteArray>;
+
+QByteArray QuillonScript(const char* version)
+{
+    return QByteArray("#!/bin/sh\necho ") + version + " > \"$(dirname \"$0\")/started.tmp\"\n" +
+           "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started.txt\"\n";
+}
+
+void WriteFiles(const QString& folder, const TFiles& files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString path = folder + it.key();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+}
+
+// Every file of a folder, hidden ones included, by relative path.
+TFiles ReadFiles(const QString& folder)
+{
+    TFiles files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(QDir(folder).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
+
+const TFiles OldVersion{{"Quillon", QuillonScript("2.0")},
+                        {"data.txt", "old data"},
+                        {"lib/helper.txt", "old helper"},
+                        {"Projects.dat", "^user's own^\r\n"}};
+const TFiles NewVersion{{"Quillon", QuillonScript("2.1")},
+                        {"data.txt", QByteArray(300000, 'n')},
+                        {"lib/helper.txt", "new helper"},
+                        {"docs/readme.txt", "added in 2.1"}};
+
+// An installed 2.0 in a temporary program folder and a signed 2.1 served over loopback.
+struct TUpdaterFixture
+{
+    TTempProgramDir Program;
+    QTemporaryDir Publisher;
+    QTemporaryDir Update;
+    TTestHttpServer Server;
+    QByteArray PublicKey;
+    QString UpdateDir;
+
+    TUpdaterFixture(const QString& version = QStringLiteral("2.1"))
+    {
+        WriteFiles(Program.Path(), OldVersion);
+        QFile::setPermissions(Program.File("Quillon"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        UpdateDir = Update.path() + QLatin1Char('/');
+        WriteFiles(UpdateDir, NewVersion);
+        QFile::setPermissions(UpdateDir + "Quillon", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        PublicKey = QByteArray::fromBase64(WriteSigningKeyPair(Publisher.path()).toLatin1());
+        SignUpdateFolder(Update.path(), SecretKeyFile(), version, QStringLiteral("Quillon"));
+        Server.ServeFolder(Update.path());
+    }
+    QString SecretKeyFile() const { return Publisher.path() + QStringLiteral("/update-secret.key"); }
+    TUpdaterOptions Options() const
+    {
+        return {Program.Path(), Server.Url(QStringLiteral("/")), QStringLiteral("2.0"), PublicKey, 5000};
+    }
+    QByteArray Info() const { return ReadFiles(UpdateDir).value(QStringLiteral("mainappupdate.inf")); }
+    void ServeInfo(const QByteArray& text)
+    {
+        TTestHttpServer::TResponse r;
+        r.Body = text;
+        Server.Route("/mainappupdate.inf", r);
+    }
+    TUpdateResult Run()
+    {
+        TUpdater updater(Options());
+        return updater.Run();
+    }
+};
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void safeUpdatePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << "Quillon" << true;
+        QTest::newRow("in a folder") << "lib/libfoo.so.1" << true;
+        QTest::newRow("parent") << "../Quillon" << false;
+        QTest::newRow("parent inside") << "lib/../../x" << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("empty part") << "lib//x" << false;
+        QTest::newRow("hidden") << ".update-backup/x" << false;
+        QTest::newRow("backslash") << "lib\\x" << false;
+        QTest::newRow("drive") << "C:x" << false;
+        QTest::newRow("space") << "a b" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("the information file") << "mainappupdate.inf" << false;
+    }
+    void safeUpdatePaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, safe);
+        QCOMPARE(IsSafeUpdatePath(path), safe);
+    }
+
+    void theSignedInformationKeepsTheApplicationSection()
+    {
+        TUpdaterFixture f;
+        const TIniFile ini = TIniFile::FromText(QString::fromUtf8(f.Info()));
+        QCOMPARE(ini.ReadString("APPLICATION", "Version"), QStringLiteral("2.1"));
+        QCOMPARE(ini.ReadString("APPLICATION", "Name"), QStringLiteral("Quillon"));
+        const TUpdateManifest manifest = ReadSignedManifest(f.Info(), f.PublicKey);
+        QCOMPARE(manifest.Files.size(), NewVersion.size());
+        QCOMPARE(manifest.Files[0].Path, QStringLiteral("Quillon"));
+        QVERIFY(manifest.Files[0].Executable);
+        QVERIFY(!manifest.Files[1].Executable);
+    }
+
+    void aFolderNamedRelativelyIsSigned()
+    {
+        TUpdaterFixture f;
+        const QString previous = QDir::currentPath();
+        const QFileInfo update(f.Update.path());
+        QDir::setCurrent(update.absolutePath());
+        const TUpdateManifest manifest =
+            SignUpdateFolder(update.fileName(), f.SecretKeyFile(), "2.2", "Quillon");
+        QDir::setCurrent(previous);
+        QCOMPARE(manifest.Files[0].Path, QStringLiteral("Quillon"));
+        QCOMPARE(ReadSignedManifest(f.Info(), f.PublicKey).Version, QStringLiteral("2.2"));
+    }
+
+    void aSignedUpdateIsInstalledAndStarted()
+    {
+        TUpdaterFixture f;
+        TUpdater updater(f.Options());
+        QList<int> percents;
+        connect(&updater, &TUpdater::Progress, this,
+                [&](const QString&, int percent) { percents.append(percent); });
+        const TUpdateResult result = updater.Run();
+        QVERIFY2(result.Installed, qPrintable(result.Message));
+        TFiles expected = NewVersion;
+        expected.insert("Projects.dat", OldVersion.value("Projects.dat"));
+        TFiles installed = ReadFiles(f.Program.Path());
+        installed.remove(QStringLiteral("Quillon.lock"));
+        QCOMPARE(installed, expected);
+        QVERIFY(QFileInfo(f.Program.File("Quillon")).isExecutable());
+        QVERIFY(!QFileInfo(f.Program.File("data.txt")).isExecutable());
+        QCOMPARE(percents.last(), 100);
+        QVERIFY(updater.StartProgram());
+        QTRY_VERIFY_WITH_TIMEOUT(f.Program.Exists("started.txt"), 10000);
+        QCOMPARE(f.Program.Read("started.txt"), QByteArray("2.1\n"));
+    }
+
+    void aFaultyUpdateIsRefused_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tampered file") << "tampered"
+                                       << "does not match its listed digest";
+        QTest::newRow("bad signature") << "other key"
+                                       << "does not match the publisher's key";
+        QTest::newRow("changed after signing") << "edited"
+                                               << "does not match the publisher's key";
+        QTest::newRow("unsigned") << "unsigned"
+                                  << "is not signed";
+        QTest::newRow("no publisher key") << "no key"
+                                          << "No valid publisher key";
+        QTest::newRow("not newer") << "old version"
+                                   << "is not newer";
+        QTest::newRow("path out of the folder") << "traversal"
+                                                << "form that is not allowed";
+        QTest::newRow("download cut midway") << "cut"
+                                             << "could not be downloaded";
+        QTest::newRow("file missing on server") << "missing"
+                                                << "could not be downloaded";
+        QTest::newRow("no information") << "no info"
+                                        << "update information could not be downloaded";
+        QTest::newRow("fails while moving into place") << "blocked"
+                                                       << "could not be put in place";
+    }
+    void aFaultyUpdateIsRefused()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        TUpdaterFixture f(fault == QLatin1String("old version") ? QStringLiteral("2.0")
+                                                                : QStringLiteral("2.1"));
+        TUpdaterOptions options = f.Options();
+        TFiles old = OldVersion;
+        if (fault == QLatin1String("tampered")) {
+            QByteArray tampered = NewVersion.value("lib/helper.txt");
+            tampered[0] = 'N';
+            WriteFiles(f.UpdateDir, {{"lib/helper.txt", tampered}});
+        } else if (fault == QLatin1String("other key")) {
+            options.PublicKey = GenerateSigningKeyPair().PublicKey;
+        } else if (fault == QLatin1String("edited")) {
+            f.ServeInfo(f.Info().replace("Version=2.1", "Version=2.2"));
+        } else if (fault == QLatin1String("unsigned")) {
+            f.ServeInfo(f.Info().left(f.Info().indexOf("[SIGNATURE]")));
+        } else if (fault == QLatin1String("no key")) {
+            options.PublicKey.clear();
+        } else if (fault == QLatin1String("traversal")) {
+            const QByteArray secret =
+                DecodeKey(QString::fromLatin1(ReadFiles(f.Publisher.path() + "/").value("update-secret.key")),
+                          SecretKeySize);
+            TUpdateManifest manifest{"Quillon", "2.1", {{"../escaped", Sha256Of("x"), 1, false}}};
+            f.ServeInfo(SignManifest(manifest, secret));
+        } else if (fault == QLatin1String("cut")) {
+            TTestHttpServer::TResponse cut;
+            cut.Body = NewVersion.value("data.txt");
+            cut.DropAfterBytes = 100000;
+            f.Server.Route("/data.txt", cut);
+        } else if (fault == QLatin1String("missing")) {
+            QFile::remove(f.UpdateDir + "docs/readme.txt");
+        } else if (fault == QLatin1String("no info")) {
+            QFile::remove(f.UpdateDir + "mainappupdate.inf");
+        } else if (fault == QLatin1String("blocked")) {
+            // "docs" is a file here, so "docs/readme.txt" cannot be placed after the others were moved.
+            old.insert("docs", "a file where the update wants a folder");
+            WriteFiles(f.Program.Path(), {{"docs", old.value("docs")}});
+        }
+
+        TUpdater updater(options);
+        const TUpdateResult result = updater.Run();
+        QVERIFY(!result.Installed);
+        QVERIFY2(result.Message.contains(message), qPrintable(result.Message));
+        QVERIFY(result.Message.contains(QStringLiteral("left unchanged")));
+        QVERIFY(result.MayStartProgram);
+        TFiles left = ReadFiles(f.Program.Path());
+        left.remove(QStringLiteral("Quillon.lock"));
+        QCOMPARE(left, old);
+        QVERIFY(QFileInfo(f.Program.File("Quillon")).isExecutable());
+        QVERIFY(!f.Program.Exists("../escaped"));
+    }
+
+    void theOldVersionStartsAgainAfterARefusal()
+    {
+        TUpdaterFixture f;
+        f.ServeInfo(f.Info().left(f.Info().indexOf("[SIGNATURE]")));
+        TUpdater updater(f.Options());
+        QVERIFY(!updater.Run().Installed);
+        QVERIFY(updater.StartProgram());
+        QTRY_VERIFY_WITH_TIMEOUT(f.Program.Exists("started.txt"), 10000);
+        QCOMPARE(f.Program.Read("started.txt"), QByteArray("2.0\n"));
+    }
+
+    void nothingIsReplacedWhileQuillonRuns()
+    {
+        TUpdaterFixture f;
+        QLockFile running(f.Program.File(InstanceLockFileName));
+        QVERIFY(running.tryLock(0));
+        TUpdaterOptions options = f.Options();
+        options.WaitForExitMs = 300;
+        TUpdater updater(options);
+        const TUpdateResult result = updater.Run();
+        QVERIFY(!result.Installed);
+        QVERIFY(!result.MayStartProgram);
+        QVERIFY(result.Message.contains(QStringLiteral("still running")));
+        QCOMPARE(f.Server.Requests.size(), 0);
+        QCOMPARE(f.Program.Read("data.txt"), OldVersion.value("data.txt"));
+    }
+
+    void anInterruptedInstallIsPutBackFirst()
+    {
+        TUpdaterFixture f;
+        // A crash mid-install left the old helper in the backup folder and a half-new program folder.
+        WriteFiles(f.Program.Path(),
+                   {{".update-backup/lib/helper.txt", "old helper"}, {"lib/helper.txt", "half"}});
+        f.ServeInfo("not an update");
+        QVERIFY(!f.Run().Installed);
+        TFiles left = ReadFiles(f.Program.Path());
+        left.remove(QStringLiteral("Quillon.lock"));
+        QCOMPARE(left, OldVersion);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "tst_Updater.moc"
