@@ -1,0 +1,125 @@
+#include "store/UDataTool.h"
+
+#include "store/UDataFiles.h"
+#include "store/UErrors.h"
+#include "store/USettings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+struct TToolCommand
+{
+    QString Verb;
+    QStringList Files;
+    QString PassPhrase;
+    bool HasPassPhrase = false;
+    QString SettingsFile;
+};
+
+const char* const UsageText = "usage: quillon-data [--pass-phrase P | --settings FILE] encrypt IN OUT\n"
+                              "       quillon-data [--pass-phrase P | --settings FILE] decrypt IN OUT\n"
+                              "       quillon-data [--pass-phrase P | --settings FILE] check IN\n";
+
+bool ParseArguments(const QStringList& arguments, TToolCommand& command)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("--pass-phrase") && hasValue) {
+            command.PassPhrase = arguments[++i];
+            command.HasPassPhrase = true;
+        } else if (argument == QLatin1String("--settings") && hasValue) {
+            command.SettingsFile = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return false;
+        } else if (command.Verb.isEmpty()) {
+            command.Verb = argument;
+        } else {
+            command.Files.append(argument);
+        }
+    }
+    const qsizetype wanted = command.Verb == QLatin1String("check") ? 1 : 2;
+    const bool knownVerb = command.Verb == QLatin1String("encrypt") ||
+                           command.Verb == QLatin1String("decrypt") || command.Verb == QLatin1String("check");
+    return knownVerb && command.Files.size() == wanted;
+}
+
+QByteArray PassPhraseOf(const TToolCommand& command)
+{
+    if (command.HasPassPhrase)
+        return DataPassPhraseBytes(command.PassPhrase);
+    if (!command.SettingsFile.isEmpty() && !QFile::exists(command.SettingsFile))
+        throw EFileError(
+            QStringLiteral("The settings file \"%1\" does not exist.").arg(command.SettingsFile));
+    const QString path = command.SettingsFile.isEmpty() ? ProgramDir() + QLatin1String(SettingsFileName)
+                                                        : command.SettingsFile;
+    return DataPassPhraseBytes(TProgramSettings::Load(path).DataPassPhrase);
+}
+
+int ReportFailure(TDecryptStatus status, const QString& source, QTextStream& err)
+{
+    if (status == TDecryptStatus::WrongPassPhrase) {
+        err << source << ": the pass phrase does not match this file (verifier check failed).\n";
+        return DataToolWrongPassPhrase;
+    }
+    err << source << ": the file is damaged or was changed (authentication code mismatch).\n";
+    return DataToolDamaged;
+}
+
+// Writes the plain file only when the envelope is intact; otherwise no output file is left.
+int Decrypt(const QString& source, const QString& target, const QByteArray& passPhrase, QTextStream& err)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(source, input.errorString()));
+    QSaveFile output(target);
+    if (!output.open(QIODevice::WriteOnly))
+        throw EFileError(QStringLiteral("Cannot create \"%1\": %2").arg(target, output.errorString()));
+    const TDecryptStatus status = DecryptDataDevice(input, input.size(), &output, passPhrase);
+    if (status != TDecryptStatus::Ok) {
+        output.cancelWriting();
+        const int code = ReportFailure(status, source, err);
+        err << "Nothing was written to " << target << ".\n";
+        return code;
+    }
+    if (!output.commit())
+        throw EFileError(QStringLiteral("Cannot write \"%1\": %2").arg(target, output.errorString()));
+    return DataToolOk;
+}
+
+int Run(const TToolCommand& command, QTextStream& out, QTextStream& err)
+{
+    const QByteArray passPhrase = PassPhraseOf(command);
+    const QString& source = command.Files[0];
+    if (command.Verb == QLatin1String("encrypt")) {
+        EncryptDataFileWith(source, command.Files[1], passPhrase);
+        return DataToolOk;
+    }
+    if (command.Verb == QLatin1String("decrypt"))
+        return Decrypt(source, command.Files[1], passPhrase, err);
+    const TDecryptStatus status = CheckDataFile(source, passPhrase);
+    if (status != TDecryptStatus::Ok)
+        return ReportFailure(status, source, err);
+    out << source << ": OK\n";
+    return DataToolOk;
+}
+
+} // namespace
+
+int RunDataTool(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    TToolCommand command;
+    if (!ParseArguments(arguments, command)) {
+        err << UsageText;
+        return DataToolUsage;
+    }
+    try {
+        return Run(command, out, err);
+    } catch (const EQuillonError& error) {
+        err << error.Message() << '\n';
+        return DataToolError;
+    }
+}

@@ -1,0 +1,204 @@
+#include "store/UGeneral.h"
+#include "store/UPasswords.h"
+#include "store/UUserSecret.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+QStringList ProjectFields(const QString& name, const QString& password)
+{
+    QStringList fields(16);
+    fields[0] = name;
+    fields[1] = QStringLiteral("Ann");
+    fields[5] = password;
+    fields[10] = QStringLiteral("https://example.org/");
+    return fields;
+}
+
+mode_t Rights(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
+}
+
+// The stored password field (position 6) of the first line.
+QString StoredPassword(const QByteArray& file)
+{
+    return QString::fromUtf8(file.split('\r').first()).split(QLatin1Char('^')).value(6);
+}
+
+} // namespace
+
+class TestPasswords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void savedPasswordIsNotInClear();
+    void clearTextFileIsUpgraded();
+    void emptyPasswordStaysEmpty();
+    void keyFileIsTheUsersAlone();
+    void unopenableValueIsKept_data();
+    void unopenableValueIsKept();
+    void newPasswordReplacesUnopenableValue();
+
+private:
+    void UseKeyDirectory(const QString& dir);
+    TDProjects SaveAndLoad(const QString& password);
+
+    std::unique_ptr<TTempProgramDir> FDir;
+    std::unique_ptr<QTemporaryDir> FKeys;
+};
+
+void TestPasswords::initTestCase()
+{
+    // No Secret Service: the key file carries the secret.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void TestPasswords::init()
+{
+    FDir = std::make_unique<TTempProgramDir>();
+    FKeys = std::make_unique<QTemporaryDir>();
+    UseKeyDirectory(FKeys->path() + QStringLiteral("/config/Quillon"));
+}
+
+void TestPasswords::cleanup()
+{
+    FDir.reset();
+    FKeys.reset();
+    qunsetenv("QUILLON_KEY_DIR");
+}
+
+void TestPasswords::UseKeyDirectory(const QString& dir)
+{
+    qputenv("QUILLON_KEY_DIR", QFile::encodeName(dir));
+}
+
+TDProjects TestPasswords::SaveAndLoad(const QString& password)
+{
+    TDProjects projects;
+    auto project = std::make_unique<TDProject>();
+    project->ProjName = QStringLiteral("Site");
+    project->Password = password;
+    projects.Add(QStringLiteral("SITE"), std::move(project));
+    projects.SaveAll();
+    TDProjects loaded;
+    loaded.LoadAll();
+    return loaded;
+}
+
+void TestPasswords::savedPasswordIsNotInClear()
+{
+    const QString password = QStringLiteral("Tr0ub4dor&3 pässwort");
+    const TDProjects loaded = SaveAndLoad(password);
+    const QByteArray file = FDir->Read(QStringLiteral("Projects.dat"));
+    QVERIFY(!file.contains(password.toUtf8()));
+    QVERIFY(!file.contains("Tr0ub4dor"));
+    QVERIFY(StoredPassword(file).startsWith(QLatin1String("$QP1$")));
+    QCOMPARE(loaded.Count(), 1);
+    QCOMPARE(loaded.Record(0).Password, password);
+    QVERIFY(loaded.Record(0).UnreadablePassword.isEmpty());
+}
+
+void TestPasswords::clearTextFileIsUpgraded()
+{
+    WriteTextLines(
+        FDir->File(QStringLiteral("Projects.dat")),
+        {BuildRecordLine(ProjectFields(QStringLiteral("Old"), QStringLiteral("plain-secret-42")))});
+    TDProjects projects;
+    projects.LoadAll();
+    QCOMPARE(projects.Record(0).Password, QStringLiteral("plain-secret-42"));
+    projects.SaveAll();
+    const QByteArray file = FDir->Read(QStringLiteral("Projects.dat"));
+    QVERIFY(!file.contains("plain-secret-42"));
+    QVERIFY(file.contains("https://example.org/"));
+    TDProjects again;
+    again.LoadAll();
+    QCOMPARE(again.Record(0).Password, QStringLiteral("plain-secret-42"));
+    QCOMPARE(again.Record(0).FirstName, QStringLiteral("Ann"));
+}
+
+void TestPasswords::emptyPasswordStaysEmpty()
+{
+    const TDProjects loaded = SaveAndLoad({});
+    QCOMPARE(StoredPassword(FDir->Read(QStringLiteral("Projects.dat"))), QString());
+    QCOMPARE(loaded.Record(0).Password, QString());
+    // Nothing to seal, so no key is made either.
+    QVERIFY(!QFile::exists(KeyDirectory()));
+}
+
+void TestPasswords::keyFileIsTheUsersAlone()
+{
+    SaveAndLoad(QStringLiteral("secret"));
+    const QString keyFile = KeyDirectory() + QLatin1Char('/') + QLatin1String(KeyFileName);
+    QVERIFY(QFile::exists(keyFile));
+    QCOMPARE(Rights(keyFile), mode_t(0600));
+    QCOMPARE(Rights(KeyDirectory()), mode_t(0700));
+    QCOMPARE(QDir(KeyDirectory()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QLatin1String(KeyFileName)});
+    // The same key serves the next save.
+    QFile file(keyFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray key = file.readAll();
+    QCOMPARE(key.trimmed().size(), 64);
+    SaveAndLoad(QStringLiteral("another"));
+    file.seek(0);
+    QCOMPARE(file.readAll(), key);
+}
+
+void TestPasswords::unopenableValueIsKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sealed under another key") << QStringLiteral("other key");
+    QTest::newRow("not base64") << QStringLiteral("$QP1$not*base64");
+    QTest::newRow("too short") << QStringLiteral("$QP1$AAAA");
+}
+
+void TestPasswords::unopenableValueIsKept()
+{
+    QFETCH(QString, kind);
+    QString stored = kind;
+    if (kind == QLatin1String("other key")) {
+        SaveAndLoad(QStringLiteral("from another account"));
+        stored = StoredPassword(FDir->Read(QStringLiteral("Projects.dat")));
+        UseKeyDirectory(FKeys->path() + QStringLiteral("/elsewhere"));
+    }
+    WriteTextLines(FDir->File(QStringLiteral("Projects.dat")),
+                   {BuildRecordLine(ProjectFields(QStringLiteral("Moved"), stored))});
+    const QByteArray before = FDir->Read(QStringLiteral("Projects.dat"));
+    TDProjects projects;
+    projects.LoadAll();
+    QCOMPARE(projects.Record(0).Password, QString());
+    QCOMPARE(projects.Record(0).UnreadablePassword, stored);
+    QCOMPARE(projects.Record(0).FirstName, QStringLiteral("Ann"));
+    projects.SaveAll();
+    QCOMPARE(FDir->Read(QStringLiteral("Projects.dat")), before);
+}
+
+void TestPasswords::newPasswordReplacesUnopenableValue()
+{
+    SaveAndLoad(QStringLiteral("lost"));
+    UseKeyDirectory(FKeys->path() + QStringLiteral("/elsewhere"));
+    TDProjects projects;
+    projects.LoadAll();
+    QVERIFY(!projects.Record(0).UnreadablePassword.isEmpty());
+    projects.Record(0).Password = QStringLiteral("typed anew");
+    projects.SaveAll();
+    TDProjects loaded;
+    loaded.LoadAll();
+    QCOMPARE(loaded.Record(0).Password, QStringLiteral("typed anew"));
+    QVERIFY(loaded.Record(0).UnreadablePassword.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPasswords)
+#include "tst_passwords.moc"
