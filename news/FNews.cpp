@@ -1,0 +1,242 @@
+#include "news/FNews.h"
+
+#include "app/FMain.h"
+#include "brand/UBrandSettings.h"
+#include "browser/THtmlView.h"
+#include "news/UNews.h"
+#include "store/UUtils.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+// Refuses every selection change while its guard says no, so the list holds still during a request.
+class TGuardedSelectionModel : public QItemSelectionModel
+{
+public:
+    TGuardedSelectionModel(QAbstractItemModel* model, QObject* parent, std::function<bool()> allowChange)
+        : QItemSelectionModel(model, parent), FAllowChange(std::move(allowChange))
+    {
+    }
+
+    void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (FAllowChange())
+            QItemSelectionModel::select(index, command);
+    }
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (FAllowChange())
+            QItemSelectionModel::select(selection, command);
+    }
+    void clear() override
+    {
+        if (FAllowChange())
+            QItemSelectionModel::clear();
+    }
+
+private:
+    std::function<bool()> FAllowChange;
+};
+
+// The hour-glass over the window while a body is fetched, and the busy flag with it.
+class TBusyScope
+{
+public:
+    TBusyScope(bool& busy, std::initializer_list<QWidget*> widgets) : FBusy(busy), FWidgets(widgets)
+    {
+        FBusy = true;
+        for (QWidget* widget : FWidgets)
+            widget->setCursor(Qt::WaitCursor);
+    }
+    ~TBusyScope()
+    {
+        for (QWidget* widget : FWidgets)
+            widget->unsetCursor();
+        FBusy = false;
+    }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& FBusy;
+    QList<QWidget*> FWidgets;
+};
+
+template <typename TControl> TControl* Named(TControl* control, const char* name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+QTreeWidget* MakeNewsList()
+{
+    auto* list = Named(new QTreeWidget, "lvwItems");
+    list->setColumnCount(3);
+    list->setHeaderLabels({QStringLiteral("News Title"), QStringLiteral("Published"), QString()});
+    list->setColumnHidden(NewsIdColumn, true);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFont(QFont(QStringLiteral("Arial")));
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(NewsTitleColumn, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(NewsPublishedColumn, QHeaderView::Fixed);
+    list->header()->resizeSection(NewsPublishedColumn, 160);
+    // The selection stays as visible when the list loses the focus.
+    QPalette palette = list->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    list->setPalette(palette);
+    return list;
+}
+
+QWidget* FixedHeightPanel(const char* name, int height)
+{
+    auto* panel = Named(new QWidget, name);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+} // namespace
+
+TfrmNews::TfrmNews(TfrmMain& owner, QWidget* parent) : QDialog(parent), FOwner(owner)
+{
+    setObjectName(QStringLiteral("frmNews"));
+    setWindowTitle(QStringLiteral("News"));
+    setModal(true);
+    resize(682, 411);
+
+    auto* panTop = Named(new QWidget, "panTop");
+    panTop->setMinimumHeight(10);
+    auto* topLayout = new QVBoxLayout(panTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    lvwItems = MakeNewsList();
+    lvwItems->setSelectionModel(
+        new TGuardedSelectionModel(lvwItems->model(), lvwItems, [this] { return lvwItemsChanging(); }));
+    topLayout->addWidget(lvwItems);
+
+    prfEditorNews = Named(new THtmlView, "prfEditorNews");
+
+    auto* splitter = Named(new QSplitter(Qt::Vertical), "splNews");
+    splitter->setHandleWidth(10);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(panTop);
+    splitter->addWidget(prfEditorNews);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({105, 411 - 105 - 10 - 41});
+
+    auto* panBottom = FixedHeightPanel("panBottom", 41);
+    auto* bottomLayout = new QHBoxLayout(panBottom);
+    btnExit = Named(new QPushButton(QStringLiteral("Close")), "btnExit");
+    btnExit->setFixedSize(97, 20);
+    bottomLayout->addStretch();
+    bottomLayout->addWidget(btnExit);
+    bottomLayout->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(panBottom);
+
+    // The list's own selection signal stays with the model it was made with, so listen to the new one.
+    connect(lvwItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmNews::lvwItemsChange);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmNews::btnExitClick);
+
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmNews::~TfrmNews() = default;
+
+void TfrmNews::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmNews::FormShow()
+{
+    lvwItems->clear();
+    QStringList fields;
+    for (const QString& record : FOwner.NewsList) {
+        SplitByChar(QLatin1Char('^'), record, fields);
+        auto* item = new QTreeWidgetItem(QStringList{fields.value(1), fields.value(2), fields.value(0)});
+        lvwItems->addTopLevelItem(item);
+    }
+    lvwItems->setCurrentItem(nullptr);
+    lvwItems->clearSelection();
+}
+
+bool TfrmNews::lvwItemsChanging() const
+{
+    return !FBusy;
+}
+
+void TfrmNews::lvwItemsChange()
+{
+    if (FBusy || lvwItems->selectedItems().isEmpty())
+        return;
+    ShowSelectedItem();
+}
+
+void TfrmNews::ShowSelectedItem()
+{
+    QTreeWidgetItem* item = lvwItems->selectedItems().constFirst();
+    {
+        const TBusyScope busy(FBusy, {lvwItems, prfEditorNews, this});
+        ShowNewsItem(item->text(NewsIdColumn));
+    }
+    // A click during the request may have moved the focus row; it goes back to the item on view.
+    lvwItems->setCurrentItem(item, NewsTitleColumn, QItemSelectionModel::NoUpdate);
+}
+
+void TfrmNews::ShowNewsItem(const QString& newsId)
+{
+    const auto tier = ActiveNewsTier(BrandSettings);
+    if (!tier)
+        return;
+    QString body;
+    if (GetNewsDetails(tier->PublId, BrandSettings.BranderCode, tier->TierCode,
+                       QString::fromLatin1(NewsTargetUA), newsId, body)) {
+        prfEditorNews->SetHtml(body);
+        FOwner.SaveLastNewsId(newsId);
+    }
+}
+
+bool TfrmNews::GetNewsDetails(const QString& publId, const QString& branderCode, const QString& tierCode,
+                              const QString& newsTarget, const QString& newsId, QString& body)
+{
+    body.clear();
+    const TNewsQuery query{publId, branderCode, tierCode, newsTarget};
+    const TNewsDetailsResult result = FOwner.IdHTTP1
+                                          ? FetchNewsDetails(*FOwner.IdHTTP1, BrandSettings, query, newsId)
+                                          : ReadNewsDetailsReply(QByteArray());
+    if (!result.Message.isEmpty())
+        FOwner.msgMain->Show(result.Message, TMsgKind::Warning, TMsgButtons::Ok);
+    body = result.Body;
+    return result.Ok;
+}
+
+void TfrmNews::btnExitClick()
+{
+    accept();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+class QShowEvent;
+class TfrmMain;
+class THtmlView;
+
+// The news window: the brander's news titles above the body of the selected item.
+class TfrmNews : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmNews(TfrmMain& owner, QWidget* parent = nullptr);
+    ~TfrmNews() override;
+
+    void FormShow();
+    void lvwItemsChange();
+    // Whether the selection may move now: not while a body is being fetched.
+    bool lvwItemsChanging() const;
+    void btnExitClick();
+
+    bool GetNewsDetails(const QString& publId, const QString& branderCode, const QString& tierCode,
+                        const QString& newsTarget, const QString& newsId, QString& body);
+    bool Busy() const { return FBusy; }
+
+    QTreeWidget* lvwItems = nullptr;
+    THtmlView* prfEditorNews = nullptr;
+    QPushButton* btnExit = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowSelectedItem();
+    void ShowNewsItem(const QString& newsId);
+
+    TfrmMain& FOwner;
+    bool FBusy = false;
+    bool FShown = false;
+};
+
+// Columns of lvwItems: the title, the publication date and the news id, held but never shown.
+inline constexpr int NewsTitleColumn = 0;
+inline constexpr int NewsPublishedColumn = 1;
+inline constexpr int NewsIdColumn = 2;

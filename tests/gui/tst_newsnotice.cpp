@@ -1,0 +1,334 @@
+#include "app/FMain.h"
+#include "brand/UBrandSettings.h"
+#include "news/FNews.h"
+#include "news/THintBalloon.h"
+#include "news/UHttp.h"
+#include "support/BrandFile.h"
+#include "support/ModalWindow.h"
+#include "support/NewsServer.h"
+#include "support/ScriptedMessageDialog.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr auto Publisher = "PUB-7";
+constexpr auto Product = "QUILL-1";
+const QString NoticeHead = QStringLiteral("You've Got A Message!\r\n");
+const QStringList SomeBrandLines = {QStringLiteral("<%%ApplicationName%%>Quillon Pro<%%/ApplicationName%%>"),
+                                    QStringLiteral("<%%BranderType%%>Master<%%/BranderType%%>")};
+
+TBrandSettings MasterBrand(const QString& baseUrl)
+{
+    TBrandSettings brand;
+    brand.BranderType = QStringLiteral("Master");
+    brand.BranderCode = QString::fromLatin1(Product);
+    brand.MasterPublID = QString::fromLatin1(Publisher);
+    brand.MasterNewsBaseURL = baseUrl;
+    return brand;
+}
+
+QString DeadServerUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+}
+
+// One run of the program in a temporary program folder: a real main window with a scripted message box.
+struct TRun
+{
+    explicit TRun(const TBrandSettings& brand)
+    {
+        auto dialog = std::make_unique<TScriptedMessageDialog>();
+        Messages = dialog.get();
+        Form = std::make_unique<TfrmMain>(std::move(dialog));
+        // The test drives the timer's handler itself; the brand values are the test's own.
+        Form->Timer1->stop();
+        BrandSettings = brand;
+        Messages->Shown.clear();
+    }
+    THintBalloon* Balloon() const
+    {
+        THintBalloon* balloon = Form->findChild<THintBalloon*>();
+        return balloon && balloon->isVisible() ? balloon : nullptr;
+    }
+
+    TScriptedMessageDialog* Messages = nullptr;
+    std::unique_ptr<TfrmMain> Form;
+};
+
+} // namespace
+
+// The new-message notice at start-up, the stored LastNewsId and the balloon.
+class TestNewsNotice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QUILLON_REQUIRE_NEWS_SERVER(FServer); }
+    void init()
+    {
+        FDir = std::make_unique<TTempProgramDir>();
+        WriteProgramSettings(*FDir, QStringLiteral("http://127.0.0.1:9/"));
+        FServer.WritePublisher(Publisher, Product);
+        FServer.WriteNews("");
+    }
+    void cleanup()
+    {
+        BrandSettings = {};
+        FDir.reset();
+    }
+
+    void noticeComparesNewestWithStoredId_data()
+    {
+        QTest::addColumn<QString>("storedId"); // "-" writes no element, "no file" writes no brand file
+        QTest::addColumn<QByteArray>("news");
+        QTest::addColumn<QString>("balloonTitle"); // empty: no balloon
+        QTest::newRow("12 vs 12") << "12" << QByteArray("11^Eleven\n12^Twelve\n") << "";
+        QTest::newRow("12 vs 13") << "12" << QByteArray("12^Twelve\n13^Thirteen\n") << "Thirteen";
+        QTest::newRow("none vs 1") << "-" << QByteArray("1^One\n") << "One";
+        QTest::newRow("no brand file vs 1") << "no file" << QByteArray("1^One\n") << "One";
+        QTest::newRow("not a number vs 1") << "abc" << QByteArray("1^One\n") << "One";
+        QTest::newRow("12 vs no news") << "12" << QByteArray() << "";
+        QTest::newRow("none vs no news") << "-" << QByteArray() << "";
+        QTest::newRow("overflowing stored id") << "99999999999" << QByteArray("1^One\n") << "One";
+    }
+    void noticeComparesNewestWithStoredId()
+    {
+        QFETCH(QString, storedId);
+        QFETCH(QByteArray, news);
+        QFETCH(QString, balloonTitle);
+        QStringList lines = SomeBrandLines;
+        if (storedId != QLatin1String("-"))
+            lines.append(LastNewsIdElement(storedId));
+        if (storedId != QLatin1String("no file"))
+            WriteBrandFile(*FDir, lines);
+        FServer.WriteNews(news);
+
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        run.Form->Timer1Timer();
+
+        if (balloonTitle.isEmpty()) {
+            QVERIFY(!run.Balloon());
+        } else {
+            QVERIFY(run.Balloon());
+            QCOMPARE(run.Balloon()->Text(), NoticeHead + balloonTitle);
+        }
+        QVERIFY(run.Messages->Shown.isEmpty());
+        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+        if (storedId != QLatin1String("no file"))
+            QCOMPARE(ReadBrandFile(*FDir), lines);
+    }
+
+    // The update check runs after the notice whatever the notice did: observed at the update server.
+    void updateCheckFollowsInEveryCase_data()
+    {
+        QTest::addColumn<QString>("branderType");
+        QTest::addColumn<QString>("newsBase"); // "peer" is the scripted news server
+        QTest::addColumn<int>("newsRequests");
+        QTest::newRow("Free makes no news request") << "Free"
+                                                    << "peer" << 0;
+        QTest::newRow("tier without publisher id") << "Gold"
+                                                   << "peer" << 0;
+        QTest::newRow("news server dead") << "Master" << DeadServerUrl() << 0;
+        QTest::newRow("news answered") << "Master"
+                                       << "peer" << 1;
+    }
+    void updateCheckFollowsInEveryCase()
+    {
+        QFETCH(QString, branderType);
+        QFETCH(QString, newsBase);
+        QFETCH(int, newsRequests);
+        TTestHttpServer updates;
+        TTestHttpServer::TResponse info;
+        info.Body = "[APPLICATION]\r\nName=Quillon\r\nVersion=1.0\r\n";
+        updates.Route("/liveupdate/quillon/mainappupdate.inf", info);
+        WriteProgramSettings(*FDir, updates.Url(QStringLiteral("/liveupdate/quillon/")));
+        TTestHttpServer news;
+        TTestHttpServer::TResponse last;
+        last.Body = "1^One\xAFOK";
+        news.Route("/getlastnews.php", last);
+        TBrandSettings brand = MasterBrand(newsBase == QLatin1String("peer") ? news.Url() : newsBase);
+        brand.BranderType = branderType;
+
+        TRun run(brand);
+        run.Form->Timer1Timer();
+
+        QCOMPARE(news.Requests.size(), newsRequests);
+        QCOMPARE(updates.Requests.size(), 1);
+        QCOMPARE(updates.Requests[0].Path, QByteArray("/liveupdate/quillon/mainappupdate.inf"));
+        QCOMPARE(bool(run.Balloon()), newsRequests == 1);
+        QVERIFY(run.Messages->Shown.isEmpty());
+        QVERIFY(!run.Form->Timer1->isActive());
+    }
+
+    void theTimerRunsTheCheckOnce()
+    {
+        FServer.WriteNews("3^Three\n");
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        run.Form->Timer1->start();
+        QTRY_VERIFY(run.Balloon());
+        QCOMPARE(run.Balloon()->Text(), NoticeHead + QStringLiteral("Three"));
+        QVERIFY(!run.Form->Timer1->isActive());
+    }
+
+    void saveAppendsOnceThenChangesTheSameLine()
+    {
+        WriteBrandFile(*FDir, SomeBrandLines);
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        QCOMPARE(run.Form->LoadLastNewsId(), QString());
+
+        run.Form->SaveLastNewsId(QStringLiteral("7"));
+        QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("7"))});
+        QCOMPARE(run.Form->LoadLastNewsId(), QStringLiteral("7"));
+
+        run.Form->SaveLastNewsId(QStringLiteral("9"));
+        QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("9"))});
+        QCOMPARE(run.Form->LoadLastNewsId(), QStringLiteral("9"));
+        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+    }
+
+    void saveReplacesOnlyTheElement_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        const QString e5 = LastNewsIdElement(QStringLiteral("5"));
+        QTest::newRow("text around the element")
+            << QStringList{"a", "x<%%LastNewsId%%>3<%%/LastNewsId%%>y", "b"}
+            << QStringList{"a", "x" + e5 + "y", "b"};
+        QTest::newRow("end tag missing")
+            << QStringList{"x<%%LastNewsId%%>3 and more", "b"} << QStringList{"x" + e5, "b"};
+        QTest::newRow("only the first line")
+            << QStringList{"<%%LastNewsId%%>1<%%/LastNewsId%%>", "<%%LastNewsId%%>2<%%/LastNewsId%%>"}
+            << QStringList{e5, "<%%LastNewsId%%>2<%%/LastNewsId%%>"};
+        QTest::newRow("start tag in other case is not the line")
+            << QStringList{"<%%lastnewsid%%>1<%%/lastnewsid%%>"}
+            << QStringList{"<%%lastnewsid%%>1<%%/lastnewsid%%>", e5};
+    }
+    void saveReplacesOnlyTheElement()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        WriteBrandFile(*FDir, before);
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        run.Form->SaveLastNewsId(QStringLiteral("5"));
+        QCOMPARE(ReadBrandFile(*FDir), after);
+    }
+
+    void savingNeedsABrandFile()
+    {
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        run.Form->SaveLastNewsId(QStringLiteral("5"));
+        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.dat")));
+        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+    }
+
+    // An id that could break the file's lines or elements is never written into it.
+    void unsafeIdsAreNotStored()
+    {
+        WriteBrandFile(*FDir, SomeBrandLines);
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        run.Form->SaveLastNewsId(QStringLiteral("1<%%/LastNewsId%%><%%BannerURL%%>http://evil/"));
+        run.Form->SaveLastNewsId(QStringLiteral("1\r\n2"));
+        QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines);
+    }
+
+    // A brand file that does not decrypt belongs to the reseller: it is read as no id and never rewritten.
+    void brandFileThatDoesNotDecryptStaysUntouched()
+    {
+        WriteBrandFile(*FDir, SomeBrandLines);
+        QByteArray damaged = FDir->Read(QStringLiteral("dbsettings.dat"));
+        damaged[damaged.size() / 2] = char(damaged.at(damaged.size() / 2) ^ 0x55);
+        FDir->Write(QStringLiteral("dbsettings.dat"), damaged);
+        TTestHttpServer updates;
+        updates.Route("/mainappupdate.inf", TTestHttpServer::TResponse{});
+        WriteProgramSettings(*FDir, updates.Url(QStringLiteral("/")));
+        FServer.WriteNews("1^One\n");
+
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        QCOMPARE(run.Form->LoadLastNewsId(), QString());
+        run.Form->SaveLastNewsId(QStringLiteral("1"));
+        run.Form->Timer1Timer();
+
+        QCOMPARE(FDir->Read(QStringLiteral("dbsettings.dat")), damaged);
+        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+        QCOMPARE(updates.Requests.size(), 1);
+        QVERIFY(run.Messages->Shown.isEmpty());
+    }
+
+    // Opening an item older than the newest one brings the notice back at the next start.
+    void openingAnOlderItemBringsTheNoticeBack()
+    {
+        FServer.WriteNews("5^Five^2026-01-05\n12^Twelve^2026-01-12\n");
+        FServer.WriteBody(5, "<p>five</p>");
+        WriteBrandFile(*FDir, SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("12"))});
+        {
+            TRun first(MasterBrand(FServer.BaseUrl()));
+            first.Form->Timer1Timer();
+            QVERIFY(!first.Balloon());
+            bool opened = false;
+            WhenWindowShown<TfrmNews>(this, [&](TfrmNews* news) {
+                opened = true;
+                const auto older = news->lvwItems->findItems(QStringLiteral("Five"), Qt::MatchExactly);
+                if (!older.isEmpty())
+                    news->lvwItems->setCurrentItem(older.first());
+                news->btnExit->click();
+            });
+            first.Form->btnNewsClick();
+            QVERIFY(opened);
+            QVERIFY(first.Messages->Shown.isEmpty());
+            QCOMPARE(first.Form->LoadLastNewsId(), QStringLiteral("5"));
+        }
+        TRun next(MasterBrand(FServer.BaseUrl()));
+        next.Form->Timer1Timer();
+        QVERIFY(next.Balloon());
+        QCOMPARE(next.Balloon()->Text(), NoticeHead + QStringLiteral("Twelve"));
+    }
+
+    void balloonPointsAtTheNewsButtonAndClosesOnInput_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("key press") << true;
+        QTest::newRow("mouse press") << false;
+    }
+    void balloonPointsAtTheNewsButtonAndClosesOnInput()
+    {
+        QFETCH(bool, byKey);
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        run.Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run.Form.get()));
+        run.Form->ShowNewsHint(QStringLiteral("first"));
+        run.Form->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
+        QTRY_COMPARE(run.Form->findChildren<THintBalloon*>().size(), 1);
+        THintBalloon* balloon = run.Balloon();
+        QVERIFY(balloon);
+        QCOMPARE(balloon->Text(), NoticeHead + QStringLiteral("Title"));
+        // Below and to the left of the button's centre.
+        const QPoint centre = run.Form->btnNews->mapToGlobal(run.Form->btnNews->rect().center());
+        QVERIFY(balloon->geometry().right() <= centre.x() + 4);
+        QVERIFY(balloon->geometry().right() >= centre.x() - 4);
+        QCOMPARE(balloon->geometry().top(), centre.y());
+        QVERIFY(balloon->height() > 2 * balloon->fontMetrics().height());
+
+        if (byKey)
+            QTest::keyClick(run.Form->lvwItems, Qt::Key_Down);
+        else
+            QTest::mouseClick(run.Form->lvwItems->viewport(), Qt::LeftButton);
+        QTRY_VERIFY(run.Form->findChildren<THintBalloon*>().isEmpty());
+    }
+
+private:
+    TNewsServer FServer;
+    std::unique_ptr<TTempProgramDir> FDir;
+};
+
+QTEST_MAIN(TestNewsNotice)
+#include "tst_newsnotice.moc"

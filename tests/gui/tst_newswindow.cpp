@@ -1,0 +1,241 @@
+#include "app/FMain.h"
+#include "brand/UBrandSettings.h"
+#include "browser/THtmlView.h"
+#include "news/FNews.h"
+#include "support/BrandFile.h"
+#include "support/ModalWindow.h"
+#include "support/NewsServer.h"
+#include "support/ScriptedMessageDialog.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr auto Publisher = "PUB-7";
+constexpr auto Product = "QUILL-1";
+const QString NoNews = QStringLiteral("There's no news for this application!");
+const QString TroubleAccessing =
+    QStringLiteral("There is a trouble accessing the news site. Contact your provider.");
+const QString TroublePublisher =
+    QStringLiteral("There is a trouble with the Publisher Id. Contact your provider.");
+const QString TroubleNews = QStringLiteral("There is a trouble with this news. Contact your provider.");
+
+TBrandSettings MasterBrand(const QString& baseUrl)
+{
+    TBrandSettings brand;
+    brand.BranderType = QStringLiteral("Master");
+    brand.BranderCode = QString::fromLatin1(Product);
+    brand.MasterPublID = QString::fromLatin1(Publisher);
+    brand.MasterNewsBaseURL = baseUrl;
+    return brand;
+}
+
+QString DeadServerUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+}
+
+QList<TMsgKind> KindsOf(const TScriptedMessageDialog& messages)
+{
+    QList<TMsgKind> kinds;
+    for (const auto& shown : messages.Shown)
+        kinds.append(shown.Kind);
+    return kinds;
+}
+
+TTestHttpServer::TResponse Reply(const QByteArray& body, int delayMs = 0)
+{
+    TTestHttpServer::TResponse response;
+    response.Body = body;
+    response.DelayMs = delayMs;
+    return response;
+}
+
+} // namespace
+
+// "Check News" and the news window.
+class TestNewsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QUILLON_REQUIRE_NEWS_SERVER(FServer); }
+    void init()
+    {
+        FDir = std::make_unique<TTempProgramDir>();
+        WriteProgramSettings(*FDir, QStringLiteral("http://127.0.0.1:9/"));
+        WriteBrandFile(*FDir, {QStringLiteral("<%%BranderType%%>Master<%%/BranderType%%>")});
+        FServer.WritePublisher(Publisher, Product);
+        FServer.WriteNews("");
+        auto dialog = std::make_unique<TScriptedMessageDialog>();
+        FMessages = dialog.get();
+        FMain = std::make_unique<TfrmMain>(std::move(dialog));
+        FMain->Timer1->stop();
+        BrandSettings = MasterBrand(FServer.BaseUrl());
+        FMessages->Shown.clear();
+    }
+    void cleanup()
+    {
+        FMain.reset();
+        BrandSettings = {};
+        FDir.reset();
+    }
+
+    void theListOpensTheWindow()
+    {
+        FServer.WriteNews("1^First^2026-01-01\n2^Only a title\n");
+        int rows = -1;
+        QStringList cells;
+        bool nothingSelected = false;
+        QString shownHtml = QStringLiteral("unset");
+        QString caption;
+        QSize clientSize;
+        WhenWindowShown<TfrmNews>(this, [&](TfrmNews* news) {
+            rows = news->lvwItems->topLevelItemCount();
+            for (int i = 0; i < rows; ++i)
+                for (int column = 0; column < 3; ++column)
+                    cells << news->lvwItems->topLevelItem(i)->text(column);
+            QVERIFY(news->lvwItems->isColumnHidden(NewsIdColumn));
+            QCOMPARE(news->lvwItems->headerItem()->text(NewsTitleColumn), QStringLiteral("News Title"));
+            QCOMPARE(news->lvwItems->headerItem()->text(NewsPublishedColumn), QStringLiteral("Published"));
+            QCOMPARE(news->lvwItems->header()->sectionSize(NewsPublishedColumn), 160);
+            QCOMPARE(news->btnExit->text(), QStringLiteral("Close"));
+            nothingSelected = news->lvwItems->selectedItems().isEmpty();
+            shownHtml = news->prfEditorNews->Html();
+            caption = news->windowTitle();
+            clientSize = news->size();
+            news->btnExit->click();
+        });
+        FMain->btnNewsClick();
+        QCOMPARE(rows, 2);
+        QCOMPARE(cells, (QStringList{"Only a title", "", "2", "First", "2026-01-01", "1"}));
+        QVERIFY(nothingSelected);
+        QCOMPARE(shownHtml, QString());
+        QCOMPARE(caption, QStringLiteral("News"));
+        QCOMPARE(clientSize, QSize(682, 411));
+        QCOMPARE(FMain->NewsList.size(), 2);
+        QVERIFY(FMessages->Shown.isEmpty());
+    }
+
+    void noWindowWithoutNews_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<TMsgKind>>("kinds");
+        QTest::newRow("OK alone") << "ok" << QStringList{NoNews} << QList<TMsgKind>{TMsgKind::Information};
+        QTest::newRow("dead server") << "dead" << QStringList{TroubleAccessing, NoNews}
+                                     << QList<TMsgKind>{TMsgKind::Warning, TMsgKind::Information};
+        QTest::newRow("unknown publisher") << "user" << QStringList{TroublePublisher, NoNews}
+                                           << QList<TMsgKind>{TMsgKind::Warning, TMsgKind::Information};
+        QTest::newRow("Free") << "free" << QStringList{NoNews} << QList<TMsgKind>{TMsgKind::Information};
+    }
+    void noWindowWithoutNews()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<TMsgKind>, kinds);
+        TTestHttpServer watcher;
+        if (scenario == QLatin1String("dead"))
+            BrandSettings.MasterNewsBaseURL = DeadServerUrl();
+        if (scenario == QLatin1String("user"))
+            BrandSettings.MasterPublID = QStringLiteral("NOBODY");
+        if (scenario == QLatin1String("free")) {
+            BrandSettings.BranderType = QStringLiteral("Free");
+            BrandSettings.MasterNewsBaseURL = watcher.Url();
+        }
+        FMain->NewsList = QStringList{QStringLiteral("9^Stale^x")};
+        bool opened = false;
+        WhenWindowShown<TfrmNews>(
+            this,
+            [&](TfrmNews* news) {
+                opened = true;
+                news->btnExit->click();
+            },
+            3000);
+        FMain->btnNewsClick();
+        QVERIFY(!opened);
+        QCOMPARE(FMessages->Texts(), messages);
+        QCOMPARE(KindsOf(*FMessages), kinds);
+        QVERIFY(FMain->NewsList.isEmpty());
+        QVERIFY(watcher.Requests.isEmpty());
+    }
+
+    // A click while a body is on its way leaves the selection, and so the item on view, where it was.
+    void selectionHoldsDuringASlowBody()
+    {
+        TTestHttpServer peer;
+        peer.Route("/getnewsdetails.php", [](const TTestHttpServer::TRequest& request) {
+            const bool first = request.Body.contains("name=\"newsid\"\r\n\r\n1\r\n");
+            return first ? Reply("<p>one</p>\xAFOK", 1500) : Reply("<p>two</p>\xAFOK");
+        });
+        BrandSettings.MasterNewsBaseURL = peer.Url();
+        FMain->NewsList = QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2")};
+        TfrmNews news(*FMain, FMain.get());
+        news.show();
+        QTreeWidgetItem* one = news.lvwItems->topLevelItem(0);
+        QTreeWidgetItem* two = news.lvwItems->topLevelItem(1);
+
+        bool busyMeanwhile = false;
+        QTimer::singleShot(300, this, [&] {
+            busyMeanwhile = news.Busy();
+            QTest::mouseClick(news.lvwItems->viewport(), Qt::LeftButton, {},
+                              news.lvwItems->visualItemRect(two).center());
+            QTest::keyClick(news.lvwItems, Qt::Key_Down);
+            news.lvwItems->setCurrentItem(two);
+        });
+        news.lvwItems->setCurrentItem(one);
+
+        QVERIFY(busyMeanwhile);
+        QVERIFY(!news.Busy());
+        QCOMPARE(news.lvwItems->selectedItems(), QList<QTreeWidgetItem*>{one});
+        QCOMPARE(news.lvwItems->currentItem(), one);
+        QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one</p>"));
+        QCOMPARE(peer.Requests.size(), 1);
+        QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("1"));
+
+        // Once idle, the list moves again.
+        news.lvwItems->setCurrentItem(two);
+        QCOMPARE(news.lvwItems->selectedItems(), QList<QTreeWidgetItem*>{two});
+        QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>two</p>"));
+        QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("2"));
+        QVERIFY(FMessages->Shown.isEmpty());
+    }
+
+    void aFailedBodyKeepsThePreviousOne()
+    {
+        FServer.WriteNews("1^One^d1\n2^Two^d2\n");
+        FServer.WriteBody(1, "<p>one $ sign</p>");
+        FMain->NewsList =
+            QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2"), QStringLiteral("3^Gone^d3")};
+        TfrmNews news(*FMain, FMain.get());
+        news.show();
+        news.lvwItems->setCurrentItem(news.lvwItems->topLevelItem(0));
+        QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one $ sign</p>"));
+        QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("1"));
+
+        for (int row : {1, 2}) { // no body file, no such item
+            news.lvwItems->setCurrentItem(news.lvwItems->topLevelItem(row));
+            QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one $ sign</p>"));
+            QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("1"));
+        }
+        QCOMPARE(FMessages->Texts(), (QStringList{TroubleNews, TroubleNews}));
+        QCOMPARE(KindsOf(*FMessages), (QList<TMsgKind>{TMsgKind::Warning, TMsgKind::Warning}));
+    }
+
+private:
+    TNewsServer FServer;
+    std::unique_ptr<TTempProgramDir> FDir;
+    TScriptedMessageDialog* FMessages = nullptr;
+    std::unique_ptr<TfrmMain> FMain;
+};
+
+QTEST_MAIN(TestNewsWindow)
+#include "tst_newswindow.moc"
