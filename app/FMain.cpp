@@ -90,7 +90,9 @@ QTreeWidgetItem* MakeDirectoryRow(const TDDirectory& directory)
 
 void FitDirectoryColumns(QTreeWidget* list)
 {
-    // The header samples a bounded number of rows, so this stays cheap for long lists.
+    // Widths are measured on a sample of rows (the first and last ones and those on screen), so this
+    // stays cheap for long lists.
+    list->header()->setResizeContentsPrecision(250);
     for (int column = 0; column < int(std::size(ListColumns)); ++column)
         list->resizeColumnToContents(column);
 }
