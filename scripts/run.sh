@@ -52,6 +52,12 @@ if [ -d demo/pages ]; then
     pids+=($!)
     echo "Sample submission pages: http://127.0.0.1:8765/"
 fi
+# The sample brand's news comes from the reference news service.
+if [ "$brand" = 1 ]; then
+    php -S 127.0.0.1:8766 -t server >/dev/null 2>&1 &
+    pids+=($!)
+    echo "Sample news service: http://127.0.0.1:8766/"
+fi
 
 echo "Program folder: $program"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
