@@ -171,13 +171,27 @@ int main(int argc, char** argv)
         PlanFieldAssignments(ExtractFieldCandidates(lines), TFillValues::FromProject(project));
     const QString floorScript = FloorScript(plan);
 
-    QList<double> fillMs, floorMs;
+    QList<double> fillMs, floorMs, listMs, planMs, setMs;
     QElapsedTimer timer;
     for (int round = 0; round < rounds; ++round) {
         Settle();
         timer.start();
         form.FillPageForm();
         fillMs.append(timer.nsecsElapsed() / 1e6);
+
+        // The same three steps one by one, to show where a Fill spends its time.
+        Settle();
+        timer.start();
+        QStringList labelled;
+        form.EmbeddedWB1->ListFormElements(labelled, TEmbeddedWB::TElementText::NameLabelsOnly);
+        listMs.append(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        const QList<TFieldAssignment> planned =
+            PlanFieldAssignments(ExtractFieldCandidates(labelled), TFillValues::FromProject(project));
+        planMs.append(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        form.EmbeddedWB1->SetFormFieldValues(planned);
+        setMs.append(timer.nsecsElapsed() / 1e6);
 
         Settle();
         timer.start();
@@ -191,6 +205,8 @@ int main(int argc, char** argv)
                 ElementCount, static_cast<long long>(lines.size()), static_cast<long long>(plan.size()));
     std::printf("median of %d rounds\n", rounds);
     std::printf("one Fill (list + plan + set):          %8.3f ms\n", fill);
+    std::printf("  of which: list %.3f ms, plan %.3f ms, set %.3f ms (measured apart)\n", Median(listMs),
+                Median(planMs), Median(setMs));
     std::printf("one script call setting the same values: %6.3f ms\n", floor);
     std::printf("ratio Fill / floor:                     %8.2f (aim: 3.00 or less)\n",
                 floor > 0 ? fill / floor : 0);

@@ -39,6 +39,9 @@ const char* const ListFormElementsScript = R"JS(
         const t = text(v);
         return !onlyLabelled || /name :/i.test(t) ? t : '';
     };
+    // innerText needs the page's layout. Its letters all come from the element's text nodes, so when those
+    // hold no "name" the label cannot be in it and the layout is not asked for.
+    const renderedText = (el) => !onlyLabelled || /name/i.test(text(el.textContent)) ? part(el.innerText) : '';
     if (!isHtml())
         return null;
     const rows = [];
@@ -49,7 +52,7 @@ const char* const ListFormElementsScript = R"JS(
             for (let e = 0; e < elements.length; ++e) {
                 const el = elements[e];
                 rows.push([nameOf(el), part(el.id), part(el.tagName), part(el.toString()),
-                           part(el.innerText), part(el.innerHTML)]);
+                           renderedText(el), part(el.innerHTML)]);
             }
         }
     } catch (error) {
@@ -57,14 +60,15 @@ const char* const ListFormElementsScript = R"JS(
     return JSON.stringify(rows);
 )JS";
 
-// Given [[name, value], ...] answers one flag per pair: whether that pass set at least one element.
+// Given [[name, value], ...] answers one flag per pair, "1" or "0" in one text: whether that pass set at
+// least one element.
 // Each pass walks the form elements in form order and sets the value of those bearing exactly the name;
 // a failure ends that pass only. Setting values renames nothing, so the names are read once: a failure
 // while reading them ends every pass at that element, as it would have ended each one.
 const char* const SetFormFieldValuesScript = R"JS(
-    const results = pairs.map(() => false);
+    const results = pairs.map(() => '0');
     if (!isHtml() || tagsOf.call(document, 'FORM').length === 0)
-        return results;
+        return results.join('');
     const elements = [];
     const byName = new Map();
     try {
@@ -87,12 +91,12 @@ const char* const SetFormFieldValuesScript = R"JS(
         try {
             for (const index of byName.get(name) || []) {
                 elements[index].value = value;
-                results[p] = true;
+                results[p] = '1';
             }
         } catch (error) {
         }
     }
-    return results;
+    return results.join('');
 )JS";
 
 QString FormScript(const char* body, const QString& argumentName = {}, const QByteArray& argumentJson = {})
@@ -236,8 +240,8 @@ QList<bool> TEmbeddedWB::SetFormFieldValues(const QList<TFieldAssignment>& assig
         return results;
     const QVariant answer =
         RunScript(FormScript(SetFormFieldValuesScript, QStringLiteral("pairs"), PairsAsJson(assignments)));
-    const QVariantList flags = answer.toList();
+    const QString flags = answer.toString();
     for (qsizetype i = 0; i < results.size() && i < flags.size(); ++i)
-        results[i] = flags[i].toBool();
+        results[i] = flags.at(i) == QLatin1Char('1');
     return results;
 }
