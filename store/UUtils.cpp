@@ -3,6 +3,7 @@
 #include "store/UErrors.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -83,7 +84,7 @@ QString TrimControl(const QString& text)
 
 bool IsBlankLine(const QString& text)
 {
-    return TrimControl(text).isEmpty();
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 32; });
 }
 
 qsizetype IndexOfAsciiCI(const QString& haystack, const QString& needle, qsizetype from)
