@@ -7,6 +7,7 @@
 #include "browser/UFormFill.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
+#include "support/SampleProject.h"
 #include "support/ScriptedMessageDialog.h"
 
 #include <QApplication>
@@ -64,27 +65,6 @@ QByteArray PageHtml()
         html += FieldHtml(i);
     }
     return html + "<input type=submit value=Submit></form></body></html>";
-}
-
-TDProject SampleProject()
-{
-    TDProject p;
-    p.ProjName = QStringLiteral("Bench");
-    p.FirstName = QStringLiteral("Ada");
-    p.LastName = QStringLiteral("Lovelace");
-    p.Email = QStringLiteral("ada@example.org");
-    p.Username = QStringLiteral("ada_l");
-    p.Password = QStringLiteral("p4ss");
-    p.Address = QStringLiteral("1 Analytical Way");
-    p.City = QStringLiteral("London");
-    p.State = QStringLiteral("Middlesex");
-    p.Zip = QStringLiteral("NW1 2AB");
-    p.MainURL = QStringLiteral("http://ada.example.org/");
-    p.RecpURL = QStringLiteral("http://ada.example.org/links.html");
-    p.Titles = QStringLiteral("Engines$$Second");
-    p.Descriptions = QStringLiteral("Notes on engines and their programs$$More");
-    p.Keywords = QStringLiteral("engines, notes$$more");
-    return p;
 }
 
 QVariant RunAndWait(QWebEnginePage* page, const QString& script)

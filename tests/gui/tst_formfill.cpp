@@ -1,6 +1,7 @@
 #include "browser/UFormFill.h"
 #include "store/UUtils.h"
 #include "support/BrowserTestSupport.h"
+#include "support/SampleProject.h"
 #include "support/TestHttpServer.h"
 
 #include <QComboBox>
@@ -10,27 +11,6 @@
 #include <QToolButton>
 
 namespace {
-
-TDProject SampleProject()
-{
-    TDProject p;
-    p.ProjName = QStringLiteral("Ada's site");
-    p.FirstName = QStringLiteral("Ada");
-    p.LastName = QStringLiteral("Lovelace");
-    p.Email = QStringLiteral("ada@example.org");
-    p.Username = QStringLiteral("ada_l");
-    p.Password = QStringLiteral("p4ss");
-    p.Address = QStringLiteral("1 Analytical Way");
-    p.City = QStringLiteral("London");
-    p.State = QStringLiteral("Middlesex");
-    p.Zip = QStringLiteral("NW1 2AB");
-    p.MainURL = QStringLiteral("http://ada.example.org/");
-    p.RecpURL = QStringLiteral("http://ada.example.org/links.html");
-    p.Titles = QStringLiteral("Engines$$Second title");
-    p.Descriptions = QStringLiteral("Notes on engines$$More");
-    p.Keywords = QStringLiteral("engines, notes$$more");
-    return p;
-}
 
 QString JsString(const QString& text)
 {
