@@ -15,31 +15,11 @@ const QString TroubleProduct =
     QStringLiteral("There is a trouble with the product validation. Contact your provider.");
 const QString TroubleNews = QStringLiteral("There is a trouble with this news. Contact your provider.");
 
-constexpr auto Publisher = "PUB-7";
-constexpr auto Product = "QUILL-1";
-
-TBrandSettings MasterBrand(const QString& baseUrl)
-{
-    TBrandSettings brand;
-    brand.BranderType = QStringLiteral("Master");
-    brand.BranderCode = QString::fromLatin1(Product);
-    brand.MasterPublID = QString::fromLatin1(Publisher);
-    brand.MasterNewsBaseURL = baseUrl;
-    return brand;
-}
-
 TNewsQuery MasterQuery(const QString& publId = QString::fromLatin1(Publisher),
                        const QString& product = QString::fromLatin1(Product),
                        const QString& tier = QStringLiteral("BM"))
 {
     return {publId, product, tier, QStringLiteral("UA")};
-}
-
-QString DeadServerUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
 }
 
 // The field names of a multipart/form-data body, in the order they were sent, with their values.

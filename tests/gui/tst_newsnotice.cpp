@@ -19,28 +19,9 @@
 
 namespace {
 
-constexpr auto Publisher = "PUB-7";
-constexpr auto Product = "QUILL-1";
 const QString NoticeHead = QStringLiteral("You've Got A Message!\r\n");
 const QStringList SomeBrandLines = {QStringLiteral("<%%ApplicationName%%>Quillon Pro<%%/ApplicationName%%>"),
                                     QStringLiteral("<%%BranderType%%>Master<%%/BranderType%%>")};
-
-TBrandSettings MasterBrand(const QString& baseUrl)
-{
-    TBrandSettings brand;
-    brand.BranderType = QStringLiteral("Master");
-    brand.BranderCode = QString::fromLatin1(Product);
-    brand.MasterPublID = QString::fromLatin1(Publisher);
-    brand.MasterNewsBaseURL = baseUrl;
-    return brand;
-}
-
-QString DeadServerUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
-}
 
 // One run of the program in a temporary program folder: a real main window with a scripted message box.
 struct TRun

@@ -17,31 +17,12 @@
 
 namespace {
 
-constexpr auto Publisher = "PUB-7";
-constexpr auto Product = "QUILL-1";
 const QString NoNews = QStringLiteral("There's no news for this application!");
 const QString TroubleAccessing =
     QStringLiteral("There is a trouble accessing the news site. Contact your provider.");
 const QString TroublePublisher =
     QStringLiteral("There is a trouble with the Publisher Id. Contact your provider.");
 const QString TroubleNews = QStringLiteral("There is a trouble with this news. Contact your provider.");
-
-TBrandSettings MasterBrand(const QString& baseUrl)
-{
-    TBrandSettings brand;
-    brand.BranderType = QStringLiteral("Master");
-    brand.BranderCode = QString::fromLatin1(Product);
-    brand.MasterPublID = QString::fromLatin1(Publisher);
-    brand.MasterNewsBaseURL = baseUrl;
-    return brand;
-}
-
-QString DeadServerUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
-}
 
 QList<TMsgKind> KindsOf(const TScriptedMessageDialog& messages)
 {

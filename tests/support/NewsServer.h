@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brand/UBrandSettings.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,3 +105,26 @@ private:
 #define QUILLON_REQUIRE_NEWS_SERVER(server)                                                                  \
     QVERIFY2(TNewsServer::PhpAvailable() && (server).Started(),                                              \
              "the reference news service did not start (it needs php from the Debian package php-cli)")
+
+// The publisher and product the tests' news data knows.
+inline constexpr auto Publisher = "PUB-7";
+inline constexpr auto Product = "QUILL-1";
+
+// A "Master" brand whose news comes from the given base URL.
+inline TBrandSettings MasterBrand(const QString& baseUrl)
+{
+    TBrandSettings brand;
+    brand.BranderType = QStringLiteral("Master");
+    brand.BranderCode = QString::fromLatin1(Product);
+    brand.MasterPublID = QString::fromLatin1(Publisher);
+    brand.MasterNewsBaseURL = baseUrl;
+    return brand;
+}
+
+// An address on this machine where nothing listens.
+inline QString DeadServerUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+}
