@@ -294,4 +294,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestUpdater)
-#include "tst_Updater.moc"
+#include "tst_updater.moc"

@@ -579,4 +579,4 @@ void tst_BrandReader::skinFile()
 }
 
 QTEST_GUILESS_MAIN(tst_BrandReader)
-#include "tst_BrandReader.moc"
+#include "tst_brandreader.moc"

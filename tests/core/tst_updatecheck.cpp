@@ -33,4 +33,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)
-#include "tst_UpdateCheck.moc"
+#include "tst_updatecheck.moc"

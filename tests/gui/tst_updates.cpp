@@ -298,4 +298,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFMainUpdate)
-#include "tst_FMainUpdate.moc"
+#include "tst_updates.moc"

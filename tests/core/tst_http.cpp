@@ -217,4 +217,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestHttp)
-#include "tst_Http.moc"
+#include "tst_http.moc"
