@@ -77,12 +77,13 @@ void TDProjects::LoadAll()
     if (!QFile::exists(path))
         return;
     const QStringList lines = ReadTextLines(path);
+    TPasswordReader passwords;
     for (const QString& line : lines) {
         if (IsBlankLine(line))
             continue;
         auto project = std::make_unique<TDProject>();
         FillFromLine(line, ProjectFieldCount, *project);
-        PasswordFromFile(project->Password, *project);
+        passwords.Read(project->Password, *project);
         const QString key = UpperAscii(project->ProjName);
         Add(key, std::move(project));
     }

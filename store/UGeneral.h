@@ -65,6 +65,10 @@ public:
     // A sealed password this user cannot open (another account's file, a lost key). It is written back
     // as it was until a new password is typed, so nothing is lost.
     QString UnreadablePassword;
+    // The sealed form the password was read from, written back while the password is unchanged: sealing
+    // costs a key derivation, and an unchanged password need not pay it at every save.
+    QString SealedPassword;
+    QString SealedPasswordOpensTo;
 
     // The sixteen values in Projects.dat order (positions 1 to 16).
     QStringList FileFields() const;

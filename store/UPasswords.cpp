@@ -17,6 +17,16 @@ bool IsProtected(const QString& fileValue)
     return fileValue.startsWith(QLatin1String(ProtectedMark));
 }
 
+// A password is a few bytes: a small work buffer will do.
+constexpr int PasswordBufferSize = 4096;
+
+// The pass phrase made of the per-user secret: its first 31 characters (124 random bits) keep the
+// envelope at AES-128, whose key derivation costs half that of AES-256, once for every password read.
+QByteArray PassPhraseOf(const QByteArray& secret)
+{
+    return secret.left(31);
+}
+
 // The password sealed in the envelope of the encrypted data files, the per-user secret as pass phrase.
 QString Seal(const QString& password, const QByteArray& secret)
 {
@@ -25,7 +35,7 @@ QString Seal(const QString& password, const QByteArray& secret)
     source.open(QIODevice::ReadOnly);
     QBuffer target;
     target.open(QIODevice::WriteOnly);
-    TEncryption encryption(secret, DefaultBufferSize);
+    TEncryption encryption(PassPhraseOf(secret), PasswordBufferSize);
     if (!encryption.EncryptStream(source, target))
         throw EQuillonError(QStringLiteral("A password could not be sealed."));
     return QLatin1String(ProtectedMark) + QString::fromLatin1(target.data().toBase64());
@@ -38,20 +48,20 @@ bool Open(const QByteArray& envelope, const QByteArray& secret, QString& passwor
     source.open(QIODevice::ReadOnly);
     QBuffer target;
     target.open(QIODevice::WriteOnly);
-    TEncryption encryption(secret, DefaultBufferSize);
+    TEncryption encryption(PassPhraseOf(secret), PasswordBufferSize);
     if (!encryption.DecryptStream(source, &target, envelope.size()))
         return false;
     password = QString::fromUtf8(target.data());
     return true;
 }
 
-bool TryOpen(const QString& fileValue, QString& password)
+bool TryOpen(const QString& fileValue, const QList<QByteArray>& secrets, QString& password)
 {
     const auto decoded = QByteArray::fromBase64Encoding(
         fileValue.mid(qsizetype(strlen(ProtectedMark))).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return false;
-    for (const QByteArray& secret : ExistingUserSecrets())
+    for (const QByteArray& secret : secrets)
         if (Open(*decoded, secret, password))
             return true;
     return false;
@@ -63,22 +73,36 @@ QString PasswordToFile(const TDProject& project)
 {
     if (project.Password.isEmpty())
         return project.UnreadablePassword;
+    if (!project.SealedPassword.isEmpty() && project.Password == project.SealedPasswordOpensTo)
+        return project.SealedPassword;
     return Seal(project.Password, SealingUserSecret());
 }
 
 void PasswordFromFile(const QString& fileValue, TDProject& project)
 {
+    TPasswordReader().Read(fileValue, project);
+}
+
+void TPasswordReader::Read(const QString& fileValue, TDProject& project)
+{
     // The caller may pass the record's own field.
     const QString value = fileValue;
     project.Password.clear();
     project.UnreadablePassword.clear();
+    project.SealedPassword.clear();
+    project.SealedPasswordOpensTo.clear();
     if (!IsProtected(value)) {
         project.Password = value;
         return;
     }
+    if (!FSecrets)
+        FSecrets = ExistingUserSecrets();
     QString password;
-    if (TryOpen(value, password))
+    if (TryOpen(value, *FSecrets, password)) {
         project.Password = password;
-    else
+        project.SealedPassword = value;
+        project.SealedPasswordOpensTo = password;
+    } else {
         project.UnreadablePassword = value;
+    }
 }

@@ -50,6 +50,7 @@ private slots:
     void unopenableValueIsKept_data();
     void unopenableValueIsKept();
     void newPasswordReplacesUnopenableValue();
+    void unchangedPasswordKeepsItsSealedForm();
 
 private:
     void UseKeyDirectory(const QString& dir);
@@ -198,6 +199,24 @@ void TestPasswords::newPasswordReplacesUnopenableValue()
     loaded.LoadAll();
     QCOMPARE(loaded.Record(0).Password, QStringLiteral("typed anew"));
     QVERIFY(loaded.Record(0).UnreadablePassword.isEmpty());
+}
+
+void TestPasswords::unchangedPasswordKeepsItsSealedForm()
+{
+    TDProjects loaded = SaveAndLoad(QStringLiteral("first secret"));
+    const QByteArray firstSave = FDir->Read(QStringLiteral("Projects.dat"));
+    // Sealing draws a new salt every time: an identical file shows the sealed form was written back.
+    loaded.SaveAll();
+    QCOMPARE(FDir->Read(QStringLiteral("Projects.dat")), firstSave);
+
+    loaded.Record(0).Password = QStringLiteral("second secret");
+    loaded.SaveAll();
+    const QByteArray secondSave = FDir->Read(QStringLiteral("Projects.dat"));
+    QVERIFY(StoredPassword(secondSave) != StoredPassword(firstSave));
+    QVERIFY(!secondSave.contains("second secret"));
+    TDProjects again;
+    again.LoadAll();
+    QCOMPARE(again.Record(0).Password, QStringLiteral("second secret"));
 }
 
 QTEST_GUILESS_MAIN(TestPasswords)
