@@ -133,7 +133,11 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target)
     const QString errorText = reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString url = reply->url().toString();
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    // The announced length counts the bytes sent; a compressed answer arrives unpacked and longer.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant announced = encoding.isEmpty() || encoding == "identity"
+                                   ? reply->header(QNetworkRequest::ContentLengthHeader)
+                                   : QVariant();
     reply->disconnect(&loop);
     reply->deleteLater();
     SetBusy(nullptr);

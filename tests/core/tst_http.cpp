@@ -46,6 +46,19 @@ private slots:
         QVERIFY(!client.Busy());
     }
 
+    void aCompressedAnswerArrivesUnpacked()
+    {
+        // Many servers compress text: the announced length is then that of the packed bytes.
+        const QByteArray text = QByteArray("[APPLICATION]\r\nVersion=2.1\r\n").repeated(50);
+        TTestHttpServer server;
+        TTestHttpServer::TResponse packed;
+        packed.Body = qCompress(text).mid(4); // a zlib stream, as "deflate" sends it
+        packed.Headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+        server.Route("/mainappupdate.inf", packed);
+        THttpClient client;
+        QCOMPARE(GetBody(client, server.Url("/mainappupdate.inf")), text);
+    }
+
     void everyFailureThrows_data()
     {
         QTest::addColumn<QString>("url");
