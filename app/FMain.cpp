@@ -38,35 +38,63 @@ constexpr TListColumn ListColumns[] = {
     {"Website Directory", -1}, {"Category", 0}, {"Type", 1}, {"PR", 2}, {"Alexa", 3},
 };
 
-// A directory row sorts by the comparison style of the column the list is sorted by.
+// A directory row keeps its six cells itself (the list asks for them far more often than they change)
+// and sorts by the comparison style of the column the list is sorted by.
 class TDirectoryRow : public QTreeWidgetItem
 {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    explicit TDirectoryRow(const TDDirectory& directory)
+        : QTreeWidgetItem(UserType), FCells{directory.Title,    directory.Category,  directory.Type,
+                                            directory.PageRank, directory.AlexaRank, directory.URL}
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (IsCell(column, role))
+            return FCells[size_t(column)];
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (!IsCell(column, role)) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        FCells[size_t(column)] = value.toString();
+        FNumbers = {};
+        emitDataChanged();
+    }
     bool operator<(const QTreeWidgetItem& other) const override
     {
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         const TSortStyle style = SortStyleOfColumn(column - 1);
         const auto* otherRow = dynamic_cast<const TDirectoryRow*>(&other);
-        if (style == TSortStyle::Numeric && otherRow)
+        if (!otherRow)
+            return CompareCells(style, text(column), other.text(column)) < 0;
+        if (style == TSortStyle::Numeric)
             return CompareCellNumbers(NumberAt(column), otherRow->NumberAt(column)) < 0;
-        return CompareCells(style, text(column), other.text(column)) < 0;
-    }
-    void setData(int column, int role, const QVariant& value) override
-    {
-        FNumbers = {};
-        QTreeWidgetItem::setData(column, role, value);
+        return CompareCells(style, CellAt(column), otherRow->CellAt(column)) < 0;
     }
 
 private:
+    static bool IsCell(int column, int role)
+    {
+        return (role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 &&
+               column <= DirectoryUrlColumn;
+    }
+    QString CellAt(int column) const
+    {
+        return column >= 0 && column <= DirectoryUrlColumn ? FCells[size_t(column)] : QString();
+    }
     // A sort compares each row many times: numbers are read from the text once per change.
     std::optional<double> NumberAt(int column) const
     {
-        if (column < 0 || column >= int(FNumbers.size()))
-            return CellNumber(text(column));
+        if (column < 0 || column > DirectoryUrlColumn)
+            return CellNumber(QString());
         TCachedNumber& cached = FNumbers[size_t(column)];
         if (!cached.Known) {
-            cached.Value = CellNumber(text(column));
+            cached.Value = CellNumber(FCells[size_t(column)]);
             cached.Known = true;
         }
         return cached.Value;
@@ -77,13 +105,13 @@ private:
         bool Known = false;
         std::optional<double> Value;
     };
+    std::array<QString, DirectoryUrlColumn + 1> FCells;
     mutable std::array<TCachedNumber, DirectoryUrlColumn + 1> FNumbers;
 };
 
 QTreeWidgetItem* MakeDirectoryRow(const TDDirectory& directory)
 {
-    return new TDirectoryRow(QStringList{directory.Title, directory.Category, directory.Type,
-                                         directory.PageRank, directory.AlexaRank, directory.URL});
+    return new TDirectoryRow(directory);
 }
 
 } // namespace
