@@ -5,6 +5,7 @@
 #include "store/UUtils.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -13,13 +14,40 @@ constexpr int ProjectFieldCount = 16;
 constexpr int DirectoryFieldCount = 7;
 constexpr int PasswordPosition = 6;
 
-// Splits a record line and hands position k (1-based) its piece, or empty text when the line is short.
-template <typename TRecord> void FillFromLine(const QString& line, int fieldCount, TRecord& record)
+// Hands position k (1-based) of a record line its piece: every "^" ends a piece, piece 0 stands before
+// the first one, and positions the line does not reach stay empty. Works on views of the file's text, so
+// only the values themselves are copied.
+template <typename TRecord> void FillFromLine(QStringView line, int fieldCount, TRecord& record)
 {
-    QStringList pieces;
-    SplitByChar(QLatin1Char('^'), line, pieces);
-    for (int k = 1; k <= fieldCount; ++k)
-        record.SetFileField(k, k < pieces.size() ? pieces.at(k) : QString());
+    qsizetype begin = 0;
+    for (int k = 0; k <= fieldCount; ++k) {
+        const qsizetype end = line.indexOf(QLatin1Char('^'), begin);
+        if (k > 0)
+            record.SetFileField(k, line.mid(begin, (end < 0 ? line.size() : end) - begin).toString());
+        if (end < 0)
+            return;
+        begin = end + 1;
+    }
+}
+
+// Calls back with every line of the text that holds more than spaces and control characters; a line
+// ends at CR LF, a lone CR or a lone LF.
+template <typename TCallback> void ForEachRecordLine(const QString& text, TCallback callback)
+{
+    const QStringView all(text);
+    qsizetype begin = 0;
+    while (begin < all.size()) {
+        qsizetype end = begin;
+        while (end < all.size() && all[end] != QLatin1Char('\r') && all[end] != QLatin1Char('\n'))
+            ++end;
+        const QStringView line = all.mid(begin, end - begin);
+        if (!std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= 32; }))
+            callback(line);
+        begin =
+            end + (end + 1 < all.size() && all[end] == QLatin1Char('\r') && all[end + 1] == QLatin1Char('\n')
+                       ? 2
+                       : 1);
+    }
 }
 
 // Deletes the plain twin however the work around it ends.
@@ -76,17 +104,15 @@ void TDProjects::LoadAll()
     const QString path = ProgramDir() + QLatin1String(ProjectsFileName);
     if (!QFile::exists(path))
         return;
-    const QStringList lines = ReadTextLines(path);
+    const QString text = ReadText(path);
     TPasswordReader passwords;
-    for (const QString& line : lines) {
-        if (IsBlankLine(line))
-            continue;
+    ForEachRecordLine(text, [&](QStringView line) {
         auto project = std::make_unique<TDProject>();
         FillFromLine(line, ProjectFieldCount, *project);
         passwords.Read(project->Password, *project);
         const QString key = UpperAscii(project->ProjName);
         Add(key, std::move(project));
-    }
+    });
 }
 
 void TDProjects::SaveAll() const
@@ -119,7 +145,7 @@ void TDDirectories::LoadAll()
     if (!QFile::exists(dat))
         return;
     const QString sim = ProgramDir() + QLatin1String(DirectoriesPlainName);
-    QStringList lines;
+    QString text;
     {
         TPlainTwinGuard twin(sim);
         const TDecryptStatus status = DecryptDataFile(dat, sim);
@@ -128,16 +154,14 @@ void TDDirectories::LoadAll()
                                  .arg(dat, status == TDecryptStatus::WrongPassPhrase
                                                ? QStringLiteral("it was saved under another pass phrase")
                                                : QStringLiteral("the file is damaged")));
-        lines = ReadTextLines(sim);
+        text = ReadText(sim);
     }
-    for (const QString& line : lines) {
-        if (IsBlankLine(line))
-            continue;
+    ForEachRecordLine(text, [&](QStringView line) {
         auto directory = std::make_unique<TDDirectory>();
         FillFromLine(line, DirectoryFieldCount, *directory);
         const QString key = UpperAscii(directory->Title);
         Add(key, std::move(directory));
-    }
+    });
 }
 
 void TDDirectories::SaveAll() const

@@ -248,7 +248,7 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-QStringList ReadTextLines(const QString& path)
+QString ReadText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -256,7 +256,12 @@ QStringList ReadTextLines(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    return SplitLines(DecodeText(bytes));
+    return DecodeText(bytes);
+}
+
+QStringList ReadTextLines(const QString& path)
+{
+    return SplitLines(ReadText(path));
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& content)

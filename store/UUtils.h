@@ -32,6 +32,8 @@ QString DecodeText(const QByteArray& bytes);
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);
 QStringList SplitLines(const QString& text);
+// Reads a whole file as text; throws EFileError when it exists but cannot be read.
+QString ReadText(const QString& path);
 // Reads a whole file as lines; throws EFileError when it exists but cannot be read.
 QStringList ReadTextLines(const QString& path);
 // Writes lines, each ended by CR LF, replacing the file atomically; throws EFileError on failure.
