@@ -116,6 +116,17 @@ QByteArray PairsAsJson(const QList<TFieldAssignment>& assignments)
     return QJsonDocument(pairs).toJson(QJsonDocument::Compact);
 }
 
+// The pane has no tabs or windows of its own: a link or script asking for a new window opens its page
+// in the pane.
+class TSinglePaneView : public QWebEngineView
+{
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return this; }
+};
+
 } // namespace
 
 TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWidget(parent)
@@ -129,7 +140,7 @@ TEmbeddedWB::~TEmbeddedWB() = default;
 QWebEngineView* TEmbeddedWB::EnsureView()
 {
     if (!FView) {
-        FView = new QWebEngineView(this);
+        FView = new TSinglePaneView(this);
         FView->setObjectName(objectName() + QStringLiteral("View"));
         layout()->addWidget(FView);
         connect(FView, &QWebEngineView::loadProgress, this,

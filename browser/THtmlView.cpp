@@ -8,6 +8,22 @@
 
 namespace {
 
+// Stands in for the new window a link asks for: its first navigation goes to the desktop's browser, and
+// the page goes with it.
+class TNewWindowCatcher : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        OpenInDefaultBrowser(url.toString());
+        deleteLater();
+        return false;
+    }
+};
+
 // Shows the given text and sends every followed link to the desktop's browser instead.
 class TExternalLinksPage : public QWebEnginePage
 {
@@ -23,7 +39,7 @@ protected:
         }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    QWebEnginePage* createWindow(WebWindowType) override { return new TNewWindowCatcher(this); }
 };
 
 } // namespace

@@ -48,6 +48,11 @@ private slots:
             page.DelayMs = name == "slow" ? 4000 : 0;
             FServer.Route("/" + name, page);
         }
+        TTestHttpServer::TResponse opener;
+        opener.Body = "<!doctype html><html><body style='margin:0'>"
+                      "<a id='link' href='/two' target='_blank' style='display:block;width:300px;height:80px'>"
+                      "Submit in a new window</a></body></html>";
+        FServer.Route("/opener", opener);
     }
 
     void browserStartsEmpty()
@@ -197,6 +202,20 @@ private slots:
         QTest::qWait(4500);
         QCOMPARE(Title(window), QStringLiteral("three"));
         QCOMPARE(window.Browser()->Busy(), false);
+    }
+
+    void aLinkForANewWindowOpensInThePane()
+    {
+        TBrowserTestWindow window;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.Form.get()));
+        QVERIFY(window.Load(FServer.Url("/opener")));
+        QWidget* surface = window.Browser()->View()->focusProxy();
+        QVERIFY(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(window.WaitForLoad());
+        QCOMPARE(Path(window), QStringLiteral("/two"));
+        QCOMPARE(Title(window), QStringLiteral("two"));
     }
 
     void progressReachesTheGauge()
