@@ -212,8 +212,13 @@ private slots:
         QVERIFY(window.Load(FServer.Url("/opener")));
         QWidget* surface = window.Browser()->View()->focusProxy();
         QVERIFY(surface);
-        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
-        QVERIFY(window.WaitForLoad());
+        // The page may not have been drawn yet when its load finishes: click until the link answers.
+        QSignalSpy loaded(window.Browser(), &TEmbeddedWB::DocumentComplete);
+        for (int attempt = 0; attempt < 20 && loaded.isEmpty(); ++attempt) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+            loaded.wait(1000);
+        }
+        QVERIFY(!loaded.isEmpty());
         QCOMPARE(Path(window), QStringLiteral("/two"));
         QCOMPARE(Title(window), QStringLiteral("two"));
     }

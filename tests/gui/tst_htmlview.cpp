@@ -79,8 +79,13 @@ void TestHtmlView::followedLinksOpenInTheDesktopBrowser()
 
     QWidget* surface = view.View()->focusProxy();
     QVERIFY(surface);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
-    QTRY_COMPARE(Opened(), QStringLiteral("https://reseller.example/guide"));
+    // The text may not have been drawn yet when its load finishes: click until the link answers.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+        if (QTest::qWaitFor([this] { return !Opened().isEmpty(); }, 1000))
+            break;
+    }
+    QCOMPARE(Opened(), QStringLiteral("https://reseller.example/guide"));
     QCOMPARE(view.View()->url(), QUrl(QStringLiteral("about:blank")));
     QCOMPARE(view.Html(), html);
 }
