@@ -3,6 +3,7 @@
 #include "news/UHttp.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -112,6 +113,8 @@ void TUpdater::WaitForProgramExit()
     FLock->setStaleLockTime(0);
     const QDeadlineTimer deadline(FOptions.WaitForExitMs);
     while (!FLock->tryLock(100)) {
+        // The window goes on painting while the program closes.
+        QCoreApplication::processEvents();
         if (FLock->error() == QLockFile::PermissionError)
             throw EUpdateError(
                 QStringLiteral("The program folder cannot be written: %1").arg(FOptions.ProgramDir));
