@@ -3,12 +3,17 @@
 #include "brand/USkin.h"
 #include "store/UErrors.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <unistd.h>
 
 TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quillon"));
+    // The resources live in a static library: they are pulled in by name.
+    Q_INIT_RESOURCE(icons);
+    // The program's own icon, until a brand gives its "main.ico".
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
     ApplyDesignSkin();
     ErrorReporter = [](const QString& message) {
         QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);

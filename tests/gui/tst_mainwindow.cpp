@@ -89,6 +89,7 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillon"));
+    QVERIFY(!form.windowIcon().isNull()); // the program's own icon when no brand gives one
     QVERIFY(!form.pgcPrinc->tabBar()->isVisible());
     QCOMPARE(form.pgcPrinc->currentWidget(), form.stsMain);
     const QList<QPair<const char*, const char*>> captions = {
