@@ -18,6 +18,12 @@ void TfrmMain::WireUpdates()
     if (!UpdaterLauncher)
         UpdaterLauncher = &StartDetachedProgram;
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this, &TfrmMain::btnUpdateClick);
+    // The client serves one request at a time: while one waits, the commands that would start another
+    // wait with it.
+    connect(IdHTTP1, &THttpClient::BusyChanged, this, [this](bool busy) {
+        btnNews->setEnabled(!busy);
+        bsSkinSpeedButton1->setEnabled(!busy);
+    });
 }
 
 void TfrmMain::FormClose()

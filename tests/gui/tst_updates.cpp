@@ -144,6 +144,26 @@ private slots:
         f.Window.reset();
     }
 
+    void requestCommandsWaitWhileARequestRuns()
+    {
+        TUpdateFixture f;
+        TTestHttpServer::TResponse slow;
+        slow.Body = "late";
+        slow.DelayMs = 300;
+        f.Server.Route("/slow", slow);
+        bool newsDuring = true;
+        bool updatesDuring = true;
+        QTimer::singleShot(100, f.Window.get(), [&] {
+            newsDuring = f.Window->btnNews->isEnabled();
+            updatesDuring = f.Window->bsSkinSpeedButton1->isEnabled();
+        });
+        QVERIFY(f.Window->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
+        QVERIFY(!newsDuring);
+        QVERIFY(!updatesDuring);
+        QVERIFY(f.Window->btnNews->isEnabled());
+        QVERIFY(f.Window->bsSkinSpeedButton1->isEnabled());
+    }
+
     void checkWithoutAnOffer_data()
     {
         QTest::addColumn<QByteArray>("info");
