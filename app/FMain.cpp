@@ -409,8 +409,7 @@ void TfrmMain::WireStartup()
     connect(lvwItems->header(), &QHeaderView::sectionClicked, this, &TfrmMain::lvwItemsColumnClick);
 }
 
-template <typename TStep>
-bool TfrmMain::RunStartupStep(TStep step, QString* failure)
+template <typename TStep> bool TfrmMain::RunStartupStep(TStep step, QString* failure)
 {
     QString message;
     try {

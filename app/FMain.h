@@ -175,8 +175,7 @@ private:
     void WireUpdates();
     // Runs one step of start-up or shut-down; a failure is reported (or handed back) and the next
     // step still runs.
-    template <typename TStep>
-    bool RunStartupStep(TStep step, QString* failure = nullptr);
+    template <typename TStep> bool RunStartupStep(TStep step, QString* failure = nullptr);
     template <typename TStore>
     void ReportUnreadableStore(TStore& store, const char* fileName, const QString& reason);
 

@@ -24,9 +24,9 @@ QMessageBox::Icon IconOfKind(TMsgKind kind)
 
 TModalResult TSkinMessageBox::Show(const QString& text, TMsgKind kind, TMsgButtons buttons)
 {
-    QMessageBox box(IconOfKind(kind), QApplication::applicationDisplayName(), text,
-                    buttons == TMsgButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
-                    FOwner);
+    QMessageBox box(
+        IconOfKind(kind), QApplication::applicationDisplayName(), text,
+        buttons == TMsgButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, FOwner);
     box.setObjectName(QStringLiteral("msgMain"));
     return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
 }

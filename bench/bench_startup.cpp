@@ -179,8 +179,8 @@ TStats Measure(const QString& self, const QString& mode, const QString& dir, boo
 
 void Print(const char* name, const TStats& s)
 {
-    std::printf("%-44s min %8.1f  median %8.1f  max %8.1f ms   peak %7.1f MiB\n", name, s.Min, s.Median, s.Max,
-                s.PeakKiB / 1024.0);
+    std::printf("%-44s min %8.1f  median %8.1f  max %8.1f ms   peak %7.1f MiB\n", name, s.Min, s.Median,
+                s.Max, s.PeakKiB / 1024.0);
 }
 
 } // namespace
@@ -200,8 +200,8 @@ int main(int argc, char** argv)
         settings.write("[Settings]\nUpdateBaseURL=http://127.0.0.1:9/\n");
     settings.close();
 
-    std::printf("Quillon start-up and exit, %d runs each (%d directories, %d projects)\n\n", runs, DirectoryCount,
-                ProjectCount);
+    std::printf("Quillon start-up and exit, %d runs each (%d directories, %d projects)\n\n", runs,
+                DirectoryCount, ProjectCount);
     const TStats bare = Measure(self, QStringLiteral("bare"), empty.path(), true, runs);
     const TStats none = Measure(self, QStringLiteral("start"), empty.path(), true, runs);
     const TStats full = Measure(self, QStringLiteral("start"), large.path(), true, runs);

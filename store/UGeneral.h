@@ -8,8 +8,7 @@
 // An ordered list of entries, each a text key with a record that the list owns. Not sorted: file order,
 // new entries at the end, changed entries keep their place. Duplicate keys are allowed; lookups find the
 // first.
-template <typename TRecord>
-class TDKeyedList
+template <typename TRecord> class TDKeyedList
 {
 public:
     int Count() const { return int(FEntries.size()); }

@@ -3,12 +3,12 @@
 #include "store/UErrors.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 

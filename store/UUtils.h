@@ -43,6 +43,11 @@ void WriteFileAtomically(const QString& path, const QByteArray& content);
 // The encrypted data files and their plain twins (".dat" and ".sim"). Both throw EFileError when the
 // source cannot be opened or the target cannot be written. The status tells callers that care whether the
 // twin can be trusted; callers that follow the silent contract ignore it.
-enum class TDecryptStatus { Ok, WrongPassPhrase, Damaged };
+enum class TDecryptStatus
+{
+    Ok,
+    WrongPassPhrase,
+    Damaged
+};
 TDecryptStatus DecryptDataFile(const QString& source, const QString& target);
 void EncryptDataFile(const QString& source, const QString& target);

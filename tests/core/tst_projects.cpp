@@ -60,8 +60,8 @@ void TestProjects::everyPositionLandsInItsField()
     QCOMPARE(projects.Count(), 1);
     const TDProject& p = projects.Record(0);
     QCOMPARE(projects.Key(0), QStringLiteral("V1"));
-    const QStringList fields = {p.ProjName, p.FirstName, p.LastName, p.Email,  p.Username, p.Password,
-                                p.Address,  p.City,      p.State,    p.Zip,    p.MainURL};
+    const QStringList fields = {p.ProjName, p.FirstName, p.LastName, p.Email, p.Username, p.Password,
+                                p.Address,  p.City,      p.State,    p.Zip,   p.MainURL};
     QCOMPARE(fields, values.mid(0, 11));
     QCOMPARE(p.Titles, QStringLiteral("v12"));
     QCOMPARE(p.Keywords, QStringLiteral("v13"));
@@ -100,9 +100,11 @@ void TestProjects::shortAndLongLines_data()
     QStringList sixteen = Positions(16);
     sixteen[5].clear();
     QStringList eighteen = sixteen;
-    eighteen << "extra1" << "extra2";
+    eighteen << "extra1"
+             << "extra2";
     QTest::newRow("eighteen fields keep sixteen") << LineOf(eighteen) << sixteen;
-    QTest::newRow("no trailing separator") << QByteArray("^v1^v2") << (QStringList{"v1", "v2"} << QStringList(14));
+    QTest::newRow("no trailing separator")
+        << QByteArray("^v1^v2") << (QStringList{"v1", "v2"} << QStringList(14));
 }
 
 void TestProjects::shortAndLongLines()
@@ -151,7 +153,8 @@ void TestProjects::windows1252FileLoads()
     QCOMPARE(projects.Record(0).Email, QStringLiteral("\u20AC price"));
     QCOMPARE(projects.Key(0), QStringLiteral("CAF\u00E9"));
     projects.SaveAll();
-    QVERIFY(dir.Read("Projects.dat").startsWith("^Caf\xC3\xA9^Ren\xC3\xA9^M\xC3\xBCller^\xE2\x82\xAC price^"));
+    QVERIFY(
+        dir.Read("Projects.dat").startsWith("^Caf\xC3\xA9^Ren\xC3\xA9^M\xC3\xBCller^\xE2\x82\xAC price^"));
 }
 
 void TestProjects::sameNameDifferentCaseLoadsTwice()

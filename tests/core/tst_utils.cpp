@@ -62,12 +62,18 @@ void TestUtils::encodeMultiline_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoded");
-    QTest::newRow("three lines") << "one\r\ntwo\r\nthree\r\n" << "one$$two$$three";
-    QTest::newRow("two trailing breaks") << "one\r\n\r\n" << "one$$";
-    QTest::newRow("only a break") << "\r\n" << "";
-    QTest::newRow("no break") << "plain" << "plain";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("lone CR and LF stay") << "a\rb\nc" << "a\rb\nc";
+    QTest::newRow("three lines") << "one\r\ntwo\r\nthree\r\n"
+                                 << "one$$two$$three";
+    QTest::newRow("two trailing breaks") << "one\r\n\r\n"
+                                         << "one$$";
+    QTest::newRow("only a break") << "\r\n"
+                                  << "";
+    QTest::newRow("no break") << "plain"
+                              << "plain";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("lone CR and LF stay") << "a\rb\nc"
+                                         << "a\rb\nc";
 }
 
 void TestUtils::encodeMultiline()
@@ -162,7 +168,8 @@ void TestUtils::openInDefaultBrowserWithoutOpener()
 void TestUtils::windows1252FallbackForInvalidUtf8()
 {
     QCOMPARE(DecodeText(QByteArray("caf\xC3\xA9")), QStringLiteral("caf\u00E9"));
-    QCOMPARE(DecodeText(QByteArray("caf\xE9 \x80 \x93x\x94")), QStringLiteral("caf\u00E9 \u20AC \u201Cx\u201D"));
+    QCOMPARE(DecodeText(QByteArray("caf\xE9 \x80 \x93x\x94")),
+             QStringLiteral("caf\u00E9 \u20AC \u201Cx\u201D"));
     QCOMPARE(EncodeWindows1252(QStringLiteral("\u20AC\u00E9")), QByteArray("\x80\xE9"));
 }
 
@@ -186,15 +193,24 @@ void TestUtils::sortStyles_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<int>("sign");
-    QTest::newRow("title is case-sensitive") << -1 << "b" << "B" << 1;
-    QTest::newRow("title plain order") << -1 << "Alpha" << "Beta" << -1;
-    QTest::newRow("category ignores case") << 0 << "news" << "NEWS" << 0;
-    QTest::newRow("type ignores case") << 1 << "free" << "Paid" << -1;
-    QTest::newRow("PR numeric, not text") << 2 << "10" << "9" << 1;
-    QTest::newRow("PR empty counts as 0") << 2 << "" << "1" << -1;
-    QTest::newRow("PR empty equals 0") << 2 << "" << "0" << 0;
-    QTest::newRow("Alexa non-number equal") << 3 << "n/a" << "5" << 0;
-    QTest::newRow("Alexa large numbers") << 3 << "1200000" << "350000" << 1;
+    QTest::newRow("title is case-sensitive") << -1 << "b"
+                                             << "B" << 1;
+    QTest::newRow("title plain order") << -1 << "Alpha"
+                                       << "Beta" << -1;
+    QTest::newRow("category ignores case") << 0 << "news"
+                                           << "NEWS" << 0;
+    QTest::newRow("type ignores case") << 1 << "free"
+                                       << "Paid" << -1;
+    QTest::newRow("PR numeric, not text") << 2 << "10"
+                                          << "9" << 1;
+    QTest::newRow("PR empty counts as 0") << 2 << ""
+                                          << "1" << -1;
+    QTest::newRow("PR empty equals 0") << 2 << ""
+                                       << "0" << 0;
+    QTest::newRow("Alexa non-number equal") << 3 << "n/a"
+                                            << "5" << 0;
+    QTest::newRow("Alexa large numbers") << 3 << "1200000"
+                                         << "350000" << 1;
 }
 
 void TestUtils::sortStyles()

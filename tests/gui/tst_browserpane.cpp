@@ -49,9 +49,10 @@ private slots:
             FServer.Route("/" + name, page);
         }
         TTestHttpServer::TResponse opener;
-        opener.Body = "<!doctype html><html><body style='margin:0'>"
-                      "<a id='link' href='/two' target='_blank' style='display:block;width:300px;height:80px'>"
-                      "Submit in a new window</a></body></html>";
+        opener.Body =
+            "<!doctype html><html><body style='margin:0'>"
+            "<a id='link' href='/two' target='_blank' style='display:block;width:300px;height:80px'>"
+            "Submit in a new window</a></body></html>";
         FServer.Route("/opener", opener);
     }
 

@@ -11,11 +11,11 @@
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -186,7 +186,12 @@ void TestEndToEnd::submissionRoad()
 
     // Sort by title first: opening must follow the row on screen, not the store order.
     form->lvwItemsColumnClick(0);
-    enum class TOpen { GoButton, DoubleClick, EnterKey };
+    enum class TOpen
+    {
+        GoButton,
+        DoubleClick,
+        EnterKey
+    };
     const QList<TOpen> ways = {TOpen::GoButton, TOpen::DoubleClick, TOpen::EnterKey};
     for (int i = 0; i < Pages().size(); ++i) {
         const TPage& page = Pages()[i];

@@ -60,7 +60,8 @@ QStringList ColumnTexts(const QTreeWidget* list, int column)
 void ClickHeader(TfrmMain& form, int column)
 {
     QHeaderView* header = form.lvwItems->header();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
@@ -93,10 +94,10 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
     QVERIFY(!form.pgcPrinc->tabBar()->isVisible());
     QCOMPARE(form.pgcPrinc->currentWidget(), form.stsMain);
     const QList<QPair<const char*, const char*>> captions = {
-        {"btnAddDirectory", "Add Directory"}, {"btnDeleteDirectory", "Delete Directory"},
+        {"btnAddDirectory", "Add Directory"},   {"btnDeleteDirectory", "Delete Directory"},
         {"btnEditDirectory", "Edit Directory"}, {"btnGoDirectory", "Go to Directory"},
-        {"btnmakemoney", "Make Money"},       {"btnAbout", "About"},
-        {"btnAddProject", "Add Project"},     {"btnDeleteProject", "Delete Project"},
+        {"btnmakemoney", "Make Money"},         {"btnAbout", "About"},
+        {"btnAddProject", "Add Project"},       {"btnDeleteProject", "Delete Project"},
         {"btnEditProject", "Edit Project"},
     };
     for (const auto& [name, caption] : captions) {
@@ -105,9 +106,15 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
         QCOMPARE(button->text(), QLatin1String(caption));
     }
     const QList<QPair<const char*, const char*>> hints = {
-        {"btnNews", "Check News"}, {"bsSkinSpeedButton1", "Check Updates"}, {"bsSkinSpeedButton2", "Help"},
-        {"btnHome", "Home"},       {"btnBack", "Back"},     {"btnFoward", "Foward"},
-        {"btnStop", "Stop"},       {"btnRefresh", "Refresh"}, {"btnFill", "Fill"},
+        {"btnNews", "Check News"},
+        {"bsSkinSpeedButton1", "Check Updates"},
+        {"bsSkinSpeedButton2", "Help"},
+        {"btnHome", "Home"},
+        {"btnBack", "Back"},
+        {"btnFoward", "Foward"},
+        {"btnStop", "Stop"},
+        {"btnRefresh", "Refresh"},
+        {"btnFill", "Fill"},
     };
     for (const auto& [name, hint] : hints) {
         auto* button = form.findChild<QToolButton*>(QLatin1String(name));
@@ -219,7 +226,8 @@ void TestMainWindow::headerClicksSortByColumnStyle()
     ClickHeader(form, 4);
     QCOMPARE(ColumnTexts(form.lvwItems, 4), (QStringList{"", "300", "1200"}));
     // Each row keeps its own hidden URL.
-    QCOMPARE(ColumnTexts(form.lvwItems, DirectoryUrlColumn), (QStringList{"http://b/", "http://a/", "http://g/"}));
+    QCOMPARE(ColumnTexts(form.lvwItems, DirectoryUrlColumn),
+             (QStringList{"http://b/", "http://a/", "http://g/"}));
 }
 
 void TestMainWindow::exceptionInHandlerIsReportedAndProgramGoesOn()

@@ -46,8 +46,8 @@ int main(int argc, char** argv)
     const QString output = QString::fromLocal8Bit(argv[2]);
     QTimer::singleShot(2000, &app, [&form, &output] {
         const QRect frame = form.frameGeometry();
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                                          frame.height());
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(),
+                                                                          frame.width(), frame.height());
         QCoreApplication::exit(shot.save(output) ? 0 : 1);
     });
     return app.exec();

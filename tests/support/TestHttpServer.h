@@ -23,8 +23,8 @@ public:
         QByteArray Body;
         QByteArray ContentType = "text/html; charset=utf-8";
         QList<QPair<QByteArray, QByteArray>> Headers;
-        int DelayMs = 0;          // wait before answering
-        int DropAfterBytes = -1;  // close the connection after this many body bytes
+        int DelayMs = 0;         // wait before answering
+        int DropAfterBytes = -1; // close the connection after this many body bytes
     };
     struct TRequest
     {
@@ -88,7 +88,8 @@ private:
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.Headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.Headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         const qsizetype length = request.Headers.value("content-length", "0").toLongLong();
         if (buffer.size() < headerEnd + 4 + length)
