@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         PlanFieldAssignments(ExtractFieldCandidates(lines), TFillValues::FromProject(project));
     const QString floorScript = FloorScript(plan);
 
-    QList<double> fillMs, floorMs, listMs, planMs, setMs;
+    QList<double> fillMs, floorMs, listMs, planMs, setMs, tripMs;
     QElapsedTimer timer;
     for (int round = 0; round < rounds; ++round) {
         Settle();
@@ -177,6 +177,11 @@ int main(int argc, char** argv)
         timer.start();
         RunAndWait(page, floorScript);
         floorMs.append(timer.nsecsElapsed() / 1e6);
+
+        Settle();
+        timer.start();
+        RunAndWait(page, QStringLiteral("0"));
+        tripMs.append(timer.nsecsElapsed() / 1e6);
     }
 
     const double fill = Median(fillMs);
@@ -188,6 +193,7 @@ int main(int argc, char** argv)
     std::printf("  of which: list %.3f ms, plan %.3f ms, set %.3f ms (measured apart)\n", Median(listMs),
                 Median(planMs), Median(setMs));
     std::printf("one script call setting the same values: %6.3f ms\n", floor);
+    std::printf("one empty script call (the trip alone):  %6.3f ms\n", Median(tripMs));
     std::printf("ratio Fill / floor:                     %8.2f (aim: 3.00 or less)\n",
                 floor > 0 ? fill / floor : 0);
     return 0;
