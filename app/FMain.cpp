@@ -44,8 +44,7 @@ class TDirectoryRow : public QTreeWidgetItem
 {
 public:
     explicit TDirectoryRow(const TDDirectory& directory)
-        : QTreeWidgetItem(UserType), FCells{directory.Title,    directory.Category,  directory.Type,
-                                            directory.PageRank, directory.AlexaRank, directory.URL}
+        : QTreeWidgetItem(UserType), FCells(DirectoryRowCells(directory))
     {
     }
 
@@ -115,6 +114,19 @@ QTreeWidgetItem* MakeDirectoryRow(const TDDirectory& directory)
 }
 
 } // namespace
+
+std::array<QString, DirectoryUrlColumn + 1> DirectoryRowCells(const TDDirectory& directory)
+{
+    return {directory.Title,    directory.Category,  directory.Type,
+            directory.PageRank, directory.AlexaRank, directory.URL};
+}
+
+void ShowDirectoryInRow(QTreeWidgetItem* row, const TDDirectory& directory)
+{
+    const auto cells = DirectoryRowCells(directory);
+    for (int column = 0; column <= DirectoryUrlColumn; ++column)
+        row->setText(column, cells[size_t(column)]);
+}
 
 void FitDirectoryColumns(QTreeWidget* list)
 {

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class QLabel;
@@ -188,5 +189,9 @@ private:
 
 // Sub-item index of a directory row's URL: held in the row, never shown.
 inline constexpr int DirectoryUrlColumn = 5;
+// A row's cells in column order: caption, the four shown sub-items, then the hidden URL.
+std::array<QString, DirectoryUrlColumn + 1> DirectoryRowCells(const TDDirectory& directory);
+// Shows the record in an existing row of the directory list.
+void ShowDirectoryInRow(QTreeWidgetItem* row, const TDDirectory& directory);
 // Sizes the shown columns of the directory list to their contents.
 void FitDirectoryColumns(QTreeWidget* list);

@@ -51,21 +51,8 @@ void SelectRowAfterDelete(QTreeWidget* list, int position)
 TDDirectory DirectoryOfBoxes(const TfrmDirectory& dialog)
 {
     TDDirectory directory;
-    directory.Title = dialog.edtTitle->text();
-    directory.URL = dialog.edtURL->text();
-    directory.Category = dialog.edtCategory->text();
-    directory.Type = dialog.edtType->text();
-    directory.PageRank = dialog.edtPageRank->text();
-    directory.AlexaRank = dialog.edtAlexaRank->text();
+    dialog.ControlsIntoDirectory(directory);
     return directory;
-}
-
-void ShowInRow(QTreeWidgetItem* row, const TDDirectory& directory)
-{
-    const QString cells[] = {directory.Title,    directory.Category,  directory.Type,
-                             directory.PageRank, directory.AlexaRank, directory.URL};
-    for (int column = 0; column <= DirectoryUrlColumn; ++column)
-        row->setText(column, cells[column]);
 }
 
 } // namespace
@@ -149,7 +136,7 @@ void TfrmMain::btnEditDirectoryClick()
     dialog.LoadDirectoryIntoControls();
     if (dialog.exec() != mrOk)
         return;
-    ShowInRow(row, DirectoryOfBoxes(dialog));
+    ShowDirectoryInRow(row, DirectoryOfBoxes(dialog));
     FitDirectoryColumns(lvwItems);
     lvwItems->scrollToItem(row, QAbstractItemView::EnsureVisible);
 }

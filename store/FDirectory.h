@@ -37,9 +37,10 @@ public:
 public slots:
     void reject() override;
 
-private:
+    // The boxes' texts into the record's fields (Reserved untouched).
     void ControlsIntoDirectory(TDDirectory& directory) const;
 
+private:
     TDDirectories& FDirectories;
     TMessageDialog& FMessages;
 };
