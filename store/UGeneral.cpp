@@ -5,7 +5,6 @@
 #include "store/UUtils.h"
 
 #include <QFile>
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -41,7 +40,7 @@ template <typename TCallback> void ForEachRecordLine(const QString& text, TCallb
         while (end < all.size() && all[end] != QLatin1Char('\r') && all[end] != QLatin1Char('\n'))
             ++end;
         const QStringView line = all.mid(begin, end - begin);
-        if (!std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= 32; }))
+        if (!IsBlankLine(line))
             callback(line);
         begin =
             end + (end + 1 < all.size() && all[end] == QLatin1Char('\r') && all[end + 1] == QLatin1Char('\n')

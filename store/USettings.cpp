@@ -22,7 +22,7 @@ TProgramSettings& CurrentSettings()
 TIniFile::TIniFile(const QString& path)
 {
     if (QFile::exists(path))
-        Parse(ReadTextLines(path).join(QLatin1Char('\n')));
+        Parse(ReadText(path));
 }
 
 TIniFile TIniFile::FromText(const QString& text)

@@ -82,7 +82,7 @@ QString TrimControl(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-bool IsBlankLine(const QString& text)
+bool IsBlankLine(QStringView text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 32; });
 }

@@ -15,7 +15,7 @@ QString LowerAscii(const QString& text);
 // Removes characters of code 32 or below from both ends.
 QString TrimControl(const QString& text);
 // True when the text holds nothing but spaces and control characters.
-bool IsBlankLine(const QString& text);
+bool IsBlankLine(QStringView text);
 // Case-insensitive (ASCII letters only) search, as the marker readers need.
 qsizetype IndexOfAsciiCI(const QString& haystack, const QString& needle, qsizetype from = 0);
 
