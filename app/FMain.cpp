@@ -1,12 +1,12 @@
 #include "app/FMain.h"
 
 #include "app/TSkinMessageBox.h"
-#include "app/USortStyles.h"
-#include "brand/TLinkLabel.h"
 #include "brand/UBrandSettings.h"
-#include "browser/TEmbeddedWB.h"
-#include "browser/THtmlView.h"
+#include "brand/ui/TLinkLabel.h"
+#include "browser/ui/TEmbeddedWB.h"
+#include "browser/ui/THtmlView.h"
 #include "store/UErrors.h"
+#include "store/USortStyles.h"
 #include "store/UUtils.h"
 
 #include <QApplication>

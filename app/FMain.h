@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/UMessages.h"
 #include "news/UUpdateCheck.h"
 #include "store/UGeneral.h"
+#include "store/UMessages.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "app/FMain.h"
 
-#include "store/FDirectory.h"
-#include "store/FProject.h"
 #include "store/UUtils.h"
+#include "store/ui/FDirectory.h"
+#include "store/ui/FProject.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/TQuillonApplication.h"
 
-#include "brand/USkin.h"
+#include "brand/ui/USkin.h"
 #include "store/UErrors.h"
 
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UMessages.h"
+#include "store/UMessages.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
-#include "news/UUpdater.h"
 #include "store/UUtils.h"
+#include "updater/UUpdater.h"
 
 #include <QLockFile>
 

@@ -3,8 +3,8 @@
 //   QT_QPA_PLATFORM=offscreen ./bench_fill [rounds]
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
-#include "browser/TEmbeddedWB.h"
 #include "browser/UFormFill.h"
+#include "browser/ui/TEmbeddedWB.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 #include "support/SampleProject.h"

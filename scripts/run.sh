@@ -24,7 +24,7 @@ cmake --build "$build" -j"$(nproc)"
 program="$root/$build/demo-program"
 [ "$fresh" = 1 ] && rm -rf "$program"
 mkdir -p "$program"
-for exe in app/Quillon app/Updater tools/quillon-data; do
+for exe in app/Quillon updater/Updater tools/quillon-data; do
     [ -x "$build/$exe" ] && cp -f "$build/$exe" "$program/"
 done
 data_tool="$program/quillon-data"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UMessages.h"
+#include "store/UMessages.h"
 #include "store/UUtils.h"
 
 // The name check both record editors make on "Ok": a name is required, and in add mode (editIndex below 0)

@@ -1,7 +1,7 @@
 #include "news/UPublish.h"
-#include "news/UUpdater.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "updater/UUpdater.h"
 
 #include <QDirIterator>
 #include <QLockFile>

@@ -1,4 +1,4 @@
-#include "app/USortStyles.h"
+#include "store/USortStyles.h"
 #include "store/UUtils.h"
 #include "support/TestSupport.h"
 

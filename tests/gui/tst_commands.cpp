@@ -3,9 +3,9 @@
 #include "support/TestSupport.h"
 
 #include "app/FMain.h"
-#include "store/FDirectory.h"
-#include "store/FProject.h"
 #include "store/UDataFiles.h"
+#include "store/ui/FDirectory.h"
+#include "store/ui/FProject.h"
 
 #include <QComboBox>
 #include <QLabel>

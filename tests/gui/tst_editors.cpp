@@ -1,9 +1,9 @@
 #include "support/ScriptedMessageDialog.h"
 
-#include "store/FDirectory.h"
-#include "store/FProject.h"
-#include "store/UFieldInput.h"
 #include "store/UUtils.h"
+#include "store/ui/FDirectory.h"
+#include "store/ui/FProject.h"
+#include "store/ui/UFieldInput.h"
 
 #include <QClipboard>
 #include <QLabel>

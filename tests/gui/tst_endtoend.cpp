@@ -4,7 +4,7 @@
 
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
-#include "browser/TEmbeddedWB.h"
+#include "browser/ui/TEmbeddedWB.h"
 #include "support/BrowserTestSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"

@@ -2,7 +2,7 @@
 // address goes to the desktop's browser and the view keeps its text.
 
 #include "app/TQuillonApplication.h"
-#include "browser/THtmlView.h"
+#include "browser/ui/THtmlView.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -2,9 +2,9 @@
 // Updater, started as Quillon starts it, installs a signed update over loopback and starts the new version.
 
 #include "news/UPublish.h"
-#include "news/UUpdater.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "updater/UUpdater.h"
 
 #include <QLockFile>
 #include <QProcess>

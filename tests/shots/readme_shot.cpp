@@ -3,7 +3,7 @@
 
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
-#include "browser/TEmbeddedWB.h"
+#include "browser/ui/TEmbeddedWB.h"
 #include "store/UUtils.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/FMain.h"
-#include "browser/TEmbeddedWB.h"
+#include "browser/ui/TEmbeddedWB.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 

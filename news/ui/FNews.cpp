@@ -1,8 +1,8 @@
-#include "news/FNews.h"
+#include "news/ui/FNews.h"
 
 #include "app/FMain.h"
 #include "brand/UBrandSettings.h"
-#include "browser/THtmlView.h"
+#include "browser/ui/THtmlView.h"
 #include "news/UNews.h"
 #include "store/UUtils.h"
 

@@ -1,4 +1,4 @@
-#include "news/THintBalloon.h"
+#include "news/ui/THintBalloon.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/USortStyles.h"
+#include "store/USortStyles.h"
 
 #include <array>
 #include <optional>

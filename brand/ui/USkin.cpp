@@ -1,4 +1,4 @@
-#include "brand/USkin.h"
+#include "brand/ui/USkin.h"
 
 #include "brand/UBrandReader.h"
 

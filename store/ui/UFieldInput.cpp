@@ -1,4 +1,4 @@
-#include "store/UFieldInput.h"
+#include "store/ui/UFieldInput.h"
 
 #include <QLineEdit>
 #include <QTextBlock>

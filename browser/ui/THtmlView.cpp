@@ -1,4 +1,4 @@
-#include "browser/THtmlView.h"
+#include "browser/ui/THtmlView.h"
 
 #include "store/UUtils.h"
 

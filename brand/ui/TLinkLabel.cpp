@@ -1,4 +1,4 @@
-#include "brand/TLinkLabel.h"
+#include "brand/ui/TLinkLabel.h"
 
 #include "store/UUtils.h"
 

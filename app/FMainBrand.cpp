@@ -1,11 +1,11 @@
 #include "app/FMain.h"
 
-#include "brand/FAbout.h"
-#include "brand/TClickFilter.h"
-#include "brand/TLinkLabel.h"
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
-#include "brand/USkin.h"
+#include "brand/ui/FAbout.h"
+#include "brand/ui/TClickFilter.h"
+#include "brand/ui/TLinkLabel.h"
+#include "brand/ui/USkin.h"
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 

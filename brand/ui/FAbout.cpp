@@ -1,4 +1,4 @@
-#include "brand/FAbout.h"
+#include "brand/ui/FAbout.h"
 
 #include "brand/UBrandSettings.h"
 

@@ -1,9 +1,9 @@
 #include "app/FMain.h"
 
 #include "brand/UBrandSettings.h"
-#include "news/FNews.h"
-#include "news/THintBalloon.h"
 #include "news/UNews.h"
+#include "news/ui/FNews.h"
+#include "news/ui/THintBalloon.h"
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 

@@ -1,6 +1,6 @@
-#include "news/FUpdater.h"
+#include "updater/ui/FUpdater.h"
 
-#include "news/UUpdater.h"
+#include "updater/UUpdater.h"
 
 #include <QApplication>
 #include <QLabel>

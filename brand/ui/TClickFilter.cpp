@@ -1,4 +1,4 @@
-#include "brand/TClickFilter.h"
+#include "brand/ui/TClickFilter.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UMessages.h"
 #include "store/UGeneral.h"
+#include "store/UMessages.h"
 
 #include <QDialog>
 

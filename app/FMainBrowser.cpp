@@ -1,7 +1,7 @@
 #include "app/FMain.h"
 
-#include "browser/TEmbeddedWB.h"
 #include "browser/UFormFill.h"
+#include "browser/ui/TEmbeddedWB.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 

@@ -1,4 +1,4 @@
-#include "news/UUpdater.h"
+#include "updater/UUpdater.h"
 
 #include "news/UHttp.h"
 

@@ -1,4 +1,4 @@
-#include "browser/TEmbeddedWB.h"
+#include "browser/ui/TEmbeddedWB.h"
 
 #include "store/UErrors.h"
 

@@ -1,8 +1,8 @@
-#include "store/FDirectory.h"
+#include "store/ui/FDirectory.h"
 
 #include "store/UEditorRules.h"
-#include "store/UFieldInput.h"
 #include "store/UUtils.h"
+#include "store/ui/UFieldInput.h"
 
 #include <QApplication>
 #include <QFormLayout>

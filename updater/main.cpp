@@ -1,7 +1,7 @@
-#include "news/FUpdater.h"
-#include "news/UUpdater.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
+#include "updater/UUpdater.h"
+#include "updater/ui/FUpdater.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
-#include "store/FProject.h"
+#include "store/ui/FProject.h"
 
 #include "store/UEditorRules.h"
-#include "store/UFieldInput.h"
 #include "store/UUtils.h"
+#include "store/ui/UFieldInput.h"
 
 #include <QApplication>
 #include <QFormLayout>
