@@ -1,0 +1,204 @@
+#include "store/UCsv.h"
+
+#include "store/UUtils.h"
+
+namespace {
+
+constexpr QChar Quote = QLatin1Char('"');
+constexpr QChar Comma = QLatin1Char(',');
+constexpr QChar Cr = QLatin1Char('\r');
+constexpr QChar Lf = QLatin1Char('\n');
+
+bool IsLineBreak(QChar c)
+{
+    return c == Cr || c == Lf;
+}
+
+// Walks the text one row at a time and keeps count of the lines it has passed.
+class TCsvReader
+{
+public:
+    explicit TCsvReader(QStringView text) : FText(text)
+    {
+        if (FText.startsWith(QChar(0xFEFF)))
+            FPos = 1;
+    }
+
+    bool AtEnd() const { return FPos >= FText.size(); }
+    void SkipEmptyLines()
+    {
+        while (!AtEnd() && IsLineBreak(FText[FPos]))
+            PassLineBreak();
+    }
+
+    // Reads the row that begins here. On a malformed row, returns false with the reason and moves to the
+    // line after the one the fault was found on (after the row's first line for a quote never closed).
+    bool ReadRow(TCsvRow& row, QString& reason)
+    {
+        row = {FLine, {}};
+        const qsizetype rowStart = FPos;
+        for (;;) {
+            QString value;
+            const bool read =
+                !AtEnd() && FText[FPos] == Quote ? ReadQuoted(value, reason) : ReadPlain(value, reason);
+            if (!read) {
+                if (AtEnd()) // a quote never closed swallowed the rest: start again after the row's first
+                             // line
+                    Restart(rowStart, row.Line);
+                else
+                    SkipRestOfLine();
+                return false;
+            }
+            row.Fields.append(value);
+            if (AtEnd())
+                return true;
+            if (FText[FPos] == Comma) {
+                ++FPos;
+                continue;
+            }
+            if (IsLineBreak(FText[FPos])) {
+                PassLineBreak();
+                return true;
+            }
+            reason = QStringLiteral("text after a closing quote");
+            SkipRestOfLine();
+            return false;
+        }
+    }
+
+private:
+    QStringView FText;
+    qsizetype FPos = 0;
+    int FLine = 1;
+
+    void PassLineBreak()
+    {
+        if (FText[FPos] == Cr && FPos + 1 < FText.size() && FText[FPos + 1] == Lf)
+            ++FPos;
+        ++FPos;
+        ++FLine;
+    }
+    void SkipRestOfLine()
+    {
+        while (!AtEnd() && !IsLineBreak(FText[FPos]))
+            ++FPos;
+        if (!AtEnd())
+            PassLineBreak();
+    }
+    void Restart(qsizetype rowStart, int rowLine)
+    {
+        FPos = rowStart;
+        FLine = rowLine;
+        SkipRestOfLine();
+    }
+
+    bool ReadPlain(QString& value, QString& reason)
+    {
+        const qsizetype begin = FPos;
+        while (!AtEnd() && FText[FPos] != Comma && !IsLineBreak(FText[FPos])) {
+            if (FText[FPos] == Quote) {
+                reason = QStringLiteral("a quote inside a field that is not in quotes");
+                return false;
+            }
+            ++FPos;
+        }
+        value = FText.mid(begin, FPos - begin).toString();
+        return true;
+    }
+
+    // From the opening quote to the closing one; a doubled quote inside stands for one quote.
+    bool ReadQuoted(QString& value, QString& reason)
+    {
+        ++FPos;
+        while (!AtEnd()) {
+            const QChar c = FText[FPos];
+            if (c == Quote) {
+                if (FPos + 1 < FText.size() && FText[FPos + 1] == Quote) {
+                    value += Quote;
+                    FPos += 2;
+                    continue;
+                }
+                ++FPos;
+                return true;
+            }
+            if (IsLineBreak(c)) {
+                const qsizetype breakStart = FPos;
+                PassLineBreak();
+                value += FText.mid(breakStart, FPos - breakStart);
+                continue;
+            }
+            value += c;
+            ++FPos;
+        }
+        reason = QStringLiteral("a quote that is never closed");
+        return false;
+    }
+};
+
+bool StartsLikeFormula(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char('\''))
+        ++i;
+    if (i == text.size())
+        return false;
+    static const QString triggers = QStringLiteral("=+-@\t\r");
+    return triggers.contains(text[i]);
+}
+
+} // namespace
+
+TCsvTable ParseCsv(QStringView text)
+{
+    TCsvTable table;
+    TCsvReader reader(text);
+    for (reader.SkipEmptyLines(); !reader.AtEnd(); reader.SkipEmptyLines()) {
+        TCsvRow row;
+        QString reason;
+        if (reader.ReadRow(row, reason))
+            table.Rows.append(std::move(row));
+        else
+            table.Malformed.append({row.Line, reason});
+    }
+    return table;
+}
+
+QString CsvField(const QString& value)
+{
+    const bool needsQuotes =
+        value.contains(Comma) || value.contains(Quote) || value.contains(Cr) || value.contains(Lf);
+    if (!needsQuotes)
+        return value;
+    QString quoted = value;
+    quoted.replace(Quote, QStringLiteral("\"\""));
+    return Quote + quoted + Quote;
+}
+
+QString SpreadsheetCell(const QString& value)
+{
+    return StartsLikeFormula(value) ? QLatin1Char('\'') + value : value;
+}
+
+QString ValueFromSpreadsheetCell(const QString& cell)
+{
+    return cell.startsWith(QLatin1Char('\'')) && StartsLikeFormula(cell) ? cell.mid(1) : cell;
+}
+
+QByteArray CsvFileContent(const QList<QStringList>& rows)
+{
+    QString text = QChar(0xFEFF);
+    for (const QStringList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                text += Comma;
+            text += CsvField(row[i]);
+        }
+        text += QLatin1String("\r\n");
+    }
+    return text.toUtf8();
+}
+
+void WriteCsvFile(const QString& path, const QList<QStringList>& rows)
+{
+    WriteFileAtomically(path, CsvFileContent(rows));
+}

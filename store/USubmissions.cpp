@@ -1,0 +1,451 @@
+#include "store/USubmissions.h"
+
+#include "store/UCsv.h"
+#include "store/UGeneral.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <array>
+#include <atomic>
+#include <optional>
+
+namespace {
+
+// Bumped with every change to the tables; a database of a later version is left alone.
+constexpr int SchemaVersion = 1;
+// How long a change waits for another program that holds the database (a second Quillon on the same folder).
+constexpr int BusyTimeoutMs = 2000;
+
+const std::array<const char*, SubmissionStatusCount> StatusNames = {"Not submitted", "Submitted", "Approved",
+                                                                    "Rejected", "Skipped"};
+
+// The status column holds the enum's numbers; a WITHOUT ROWID table keeps each project's records together, in
+// primary key order, so one project's records are one short range of the file.
+const char* const CreateStatements[] = {
+    "CREATE TABLE Submission ("
+    " Project TEXT NOT NULL,"
+    " DirectoryTitle TEXT NOT NULL,"
+    " DirectoryURL TEXT NOT NULL,"
+    " Status INTEGER NOT NULL CHECK (Status BETWEEN 0 AND 4),"
+    " Changed TEXT NOT NULL,"
+    " Note TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (Project, DirectoryTitle, DirectoryURL)"
+    ") WITHOUT ROWID",
+    "CREATE INDEX SubmissionByDirectory ON Submission (DirectoryTitle, DirectoryURL)",
+};
+
+QString TimeText(const QDateTime& when)
+{
+    return (when.isValid() ? when : QDateTime::currentDateTimeUtc()).toUTC().toString(Qt::ISODateWithMs);
+}
+
+TSubmissionStatus StatusOf(int number)
+{
+    return number >= 0 && number < SubmissionStatusCount ? TSubmissionStatus(number)
+                                                         : TSubmissionStatus::NotSubmitted;
+}
+
+QString NewConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("quillon-submissions-%1").arg(++counter);
+}
+
+QString ErrorText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+// A null QString is bound as SQL NULL; every text column holds text, an empty one at least.
+QVariant NotNull(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
+                                                                             : value;
+}
+
+// A prepared statement with its values bound by name.
+QSqlQuery Statement(const QSqlDatabase& db, const QString& sql, const QVariantHash& values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bindValue(QLatin1Char(':') + it.key(), NotNull(it.value()));
+    return query;
+}
+
+QVariantHash KeyValues(const QString& project, const TSubmissionDirectory& directory)
+{
+    return {{QStringLiteral("project"), project},
+            {QStringLiteral("title"), directory.Title},
+            {QStringLiteral("url"), directory.URL}};
+}
+
+void RemoveDatabaseFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+QString SubmissionStatusName(TSubmissionStatus status)
+{
+    return QLatin1String(StatusNames.at(size_t(status)));
+}
+
+bool WasSubmitted(TSubmissionStatus status)
+{
+    return status == TSubmissionStatus::Submitted || status == TSubmissionStatus::Approved ||
+           status == TSubmissionStatus::Rejected;
+}
+
+size_t qHash(const TSubmissionDirectory& directory, size_t seed) noexcept
+{
+    return qHashMulti(seed, directory.Title, directory.URL);
+}
+
+TSubmissionRecords::TSubmissionRecords(const QString& folder)
+    : FPath(QDir(folder).filePath(QLatin1String(SubmissionsFileName)))
+{
+}
+
+TSubmissionRecords::~TSubmissionRecords()
+{
+    Close();
+}
+
+QString TSubmissionRecords::Fail(const QString& reason)
+{
+    FLastError = reason;
+    return reason;
+}
+
+// Runs the work, which returns its last query, in one transaction: committed when that query succeeded,
+// rolled back otherwise. False with LastError() when anything failed.
+template <typename TWork> bool TSubmissionRecords::InTransaction(const QString& what, TWork work)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    if (!db.isOpen()) {
+        Fail(QStringLiteral("Cannot %1: the submission records are not open.").arg(what));
+        return false;
+    }
+    if (!db.transaction()) {
+        Fail(QStringLiteral("Cannot %1: %2").arg(what, ErrorText(db.lastError())));
+        return false;
+    }
+    const QSqlQuery last = work(db);
+    if (last.lastError().isValid()) {
+        Fail(QStringLiteral("Cannot %1: %2").arg(what, ErrorText(last.lastError())));
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        Fail(QStringLiteral("Cannot %1: %2").arg(what, ErrorText(db.lastError())));
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+QString TSubmissionRecords::Open()
+{
+    Close();
+    FLastError.clear();
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return Fail(
+            QStringLiteral("The submission records cannot be kept: Qt's SQLite driver is not installed."));
+    const bool existed = QFile::exists(FPath);
+    FConnection = NewConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
+        db.setDatabaseName(FPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        error = db.open() ? PrepareSchema() : ErrorText(db.lastError());
+    }
+    if (error.isEmpty()) {
+        FOpen = true;
+        return {};
+    }
+    Close();
+    if (!existed)
+        RemoveDatabaseFiles(FPath);
+    if (!error.endsWith(QLatin1Char('.')))
+        error += QLatin1Char('.');
+    return Fail(QStringLiteral("The submission records \"%1\" cannot be used: %2").arg(FPath, error));
+}
+
+// Checks that the file is this program's database (or a new, empty one) before anything is written to it,
+// then switches it to write-ahead logging and creates the tables in a new one.
+QString TSubmissionRecords::PrepareSchema()
+{
+    const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return ErrorText(query.lastError());
+    const int version = query.value(0).toInt();
+    if (version > SchemaVersion)
+        return QStringLiteral("it was written by a later version of Quillon.");
+    if (version == 0) {
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+            return ErrorText(query.lastError());
+        if (query.value(0).toInt() != 0)
+            return QStringLiteral("it is a database of another program.");
+    }
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next())
+        return ErrorText(query.lastError());
+    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("it cannot be written.");
+    // A change is on the disk once its transaction ends, so a crash loses at most the change being made.
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        return ErrorText(query.lastError());
+    if (version == SchemaVersion)
+        return {};
+    const bool created = InTransaction(QStringLiteral("create the tables"), [&](const QSqlDatabase& target) {
+        QSqlQuery create(target);
+        for (const char* statement : CreateStatements)
+            if (!create.exec(QLatin1String(statement)))
+                return create;
+        create.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
+        return create;
+    });
+    return created ? QString() : FLastError;
+}
+
+void TSubmissionRecords::Close()
+{
+    FOpen = false;
+    if (FConnection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnection);
+    FConnection.clear();
+}
+
+namespace {
+
+// Writes the parts of a record that are given, creating the record when there is none, then drops a record
+// that has come to say nothing (Not submitted, no note).
+QSqlQuery Upsert(const QSqlDatabase& db, const QString& project, const TSubmissionDirectory& directory,
+                 std::optional<TSubmissionStatus> status, std::optional<QString> note, const QString& when)
+{
+    QString sets = QStringLiteral("Changed = excluded.Changed");
+    if (status)
+        sets += QStringLiteral(", Status = excluded.Status");
+    if (note)
+        sets += QStringLiteral(", Note = excluded.Note");
+    QVariantHash values = KeyValues(project, directory);
+    values.insert(QStringLiteral("status"), int(status.value_or(TSubmissionStatus::NotSubmitted)));
+    values.insert(QStringLiteral("changed"), when);
+    values.insert(QStringLiteral("note"), note.value_or(QString()));
+    QSqlQuery write =
+        Statement(db,
+                  QStringLiteral("INSERT INTO Submission (Project, DirectoryTitle, DirectoryURL, "
+                                 "Status, Changed, Note) VALUES (:project, :title, :url, :status, "
+                                 ":changed, :note) ON CONFLICT (Project, DirectoryTitle, "
+                                 "DirectoryURL) DO UPDATE SET %1")
+                      .arg(sets),
+                  values);
+    if (!write.exec())
+        return write;
+    QSqlQuery tidy =
+        Statement(db,
+                  QStringLiteral("DELETE FROM Submission WHERE Project = :project AND "
+                                 "DirectoryTitle = :title AND DirectoryURL = :url AND Status = 0 "
+                                 "AND Note = ''"),
+                  KeyValues(project, directory));
+    tidy.exec();
+    return tidy;
+}
+
+QSqlQuery RunStatement(const QSqlDatabase& db, const QString& sql, const QVariantHash& values)
+{
+    QSqlQuery query = Statement(db, sql, values);
+    query.exec();
+    return query;
+}
+
+TSubmissionRecord RecordOfRow(const QSqlQuery& query)
+{
+    TSubmissionRecord record;
+    record.Project = query.value(0).toString();
+    record.Directory = {query.value(1).toString(), query.value(2).toString()};
+    record.Status = StatusOf(query.value(3).toInt());
+    record.Changed = QDateTime::fromString(query.value(4).toString(), Qt::ISODateWithMs).toUTC();
+    record.Note = query.value(5).toString();
+    return record;
+}
+
+constexpr auto RecordColumns =
+    "SELECT Project, DirectoryTitle, DirectoryURL, Status, Changed, Note FROM Submission ";
+
+} // namespace
+
+bool TSubmissionRecords::SetRecord(const QString& project, const TSubmissionDirectory& directory,
+                                   TSubmissionStatus status, const QString& note, const QDateTime& when)
+{
+    return InTransaction(QStringLiteral("record the submission"), [&](const QSqlDatabase& db) {
+        return Upsert(db, project, directory, status, note, TimeText(when));
+    });
+}
+
+bool TSubmissionRecords::SetStatus(const QString& project, const TSubmissionDirectory& directory,
+                                   TSubmissionStatus status, const QDateTime& when)
+{
+    return InTransaction(QStringLiteral("record the status"), [&](const QSqlDatabase& db) {
+        return Upsert(db, project, directory, status, std::nullopt, TimeText(when));
+    });
+}
+
+bool TSubmissionRecords::SetNote(const QString& project, const TSubmissionDirectory& directory,
+                                 const QString& note, const QDateTime& when)
+{
+    return InTransaction(QStringLiteral("record the note"), [&](const QSqlDatabase& db) {
+        return Upsert(db, project, directory, std::nullopt, note, TimeText(when));
+    });
+}
+
+bool TSubmissionRecords::SetStatuses(const QString& project, const QList<TSubmissionDirectory>& directories,
+                                     TSubmissionStatus status, const QDateTime& when)
+{
+    const QString time = TimeText(when);
+    return InTransaction(QStringLiteral("record the statuses"), [&](const QSqlDatabase& db) {
+        QSqlQuery last(db);
+        for (const TSubmissionDirectory& directory : directories) {
+            last = Upsert(db, project, directory, status, std::nullopt, time);
+            if (last.lastError().isValid())
+                break;
+        }
+        return last;
+    });
+}
+
+TSubmissionRecord TSubmissionRecords::Record(const QString& project,
+                                             const TSubmissionDirectory& directory) const
+{
+    if (FOpen) {
+        QSqlQuery query =
+            RunStatement(QSqlDatabase::database(FConnection, false),
+                         QLatin1String(RecordColumns) +
+                             QLatin1String("WHERE Project = :project AND DirectoryTitle = :title "
+                                           "AND DirectoryURL = :url"),
+                         KeyValues(project, directory));
+        if (query.next())
+            return RecordOfRow(query);
+    }
+    TSubmissionRecord none;
+    none.Project = project;
+    none.Directory = directory;
+    return none;
+}
+
+QList<TSubmissionRecord> TSubmissionRecords::ProjectRecords(const QString& project) const
+{
+    QList<TSubmissionRecord> records;
+    if (!FOpen)
+        return records;
+    QSqlQuery query =
+        RunStatement(QSqlDatabase::database(FConnection, false),
+                     QLatin1String(RecordColumns) +
+                         QLatin1String("WHERE Project = :project ORDER BY DirectoryTitle, DirectoryURL"),
+                     {{QStringLiteral("project"), project}});
+    while (query.next())
+        records.append(RecordOfRow(query));
+    return records;
+}
+
+int TSubmissionRecords::SubmittedCount(const QString& project) const
+{
+    if (!FOpen)
+        return 0;
+    QSqlQuery query =
+        RunStatement(QSqlDatabase::database(FConnection, false),
+                     QStringLiteral("SELECT count(*) FROM Submission WHERE Project = :project AND "
+                                    "Status IN (:submitted, :approved, :rejected)"),
+                     {{QStringLiteral("project"), project},
+                      {QStringLiteral("submitted"), int(TSubmissionStatus::Submitted)},
+                      {QStringLiteral("approved"), int(TSubmissionStatus::Approved)},
+                      {QStringLiteral("rejected"), int(TSubmissionStatus::Rejected)}});
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// A rename onto a name that still has records (left by a deletion made while the records were not open)
+// replaces them: the records of the renamed project or directory are the ones that are true now.
+bool TSubmissionRecords::RenameProject(const QString& oldName, const QString& newName)
+{
+    if (oldName == newName)
+        return true;
+    return InTransaction(QStringLiteral("rename the project's records"), [&](const QSqlDatabase& db) {
+        return RunStatement(
+            db, QStringLiteral("UPDATE OR REPLACE Submission SET Project = :new WHERE Project = :old"),
+            {{QStringLiteral("old"), oldName}, {QStringLiteral("new"), newName}});
+    });
+}
+
+bool TSubmissionRecords::ChangeDirectory(const TSubmissionDirectory& oldDirectory,
+                                         const TSubmissionDirectory& newDirectory)
+{
+    if (oldDirectory == newDirectory)
+        return true;
+    return InTransaction(QStringLiteral("move the directory's records"), [&](const QSqlDatabase& db) {
+        return RunStatement(db,
+                            QStringLiteral("UPDATE OR REPLACE Submission SET DirectoryTitle = :newTitle, "
+                                           "DirectoryURL = :newURL WHERE DirectoryTitle = :oldTitle AND "
+                                           "DirectoryURL = :oldURL"),
+                            {{QStringLiteral("oldTitle"), oldDirectory.Title},
+                             {QStringLiteral("oldURL"), oldDirectory.URL},
+                             {QStringLiteral("newTitle"), newDirectory.Title},
+                             {QStringLiteral("newURL"), newDirectory.URL}});
+    });
+}
+
+bool TSubmissionRecords::DeleteProject(const QString& project)
+{
+    return InTransaction(QStringLiteral("delete the project's records"), [&](const QSqlDatabase& db) {
+        return RunStatement(db, QStringLiteral("DELETE FROM Submission WHERE Project = :project"),
+                            {{QStringLiteral("project"), project}});
+    });
+}
+
+bool TSubmissionRecords::DeleteDirectory(const TSubmissionDirectory& directory)
+{
+    return InTransaction(QStringLiteral("delete the directory's records"), [&](const QSqlDatabase& db) {
+        return RunStatement(
+            db,
+            QStringLiteral("DELETE FROM Submission WHERE DirectoryTitle = :title AND "
+                           "DirectoryURL = :url"),
+            {{QStringLiteral("title"), directory.Title}, {QStringLiteral("url"), directory.URL}});
+    });
+}
+
+void ExportSubmissionReport(const QString& path, const QString& project, const TDDirectories& directories,
+                            const TSubmissionRecords& records, bool allDirectories)
+{
+    QHash<TSubmissionDirectory, TSubmissionRecord> recorded;
+    for (const TSubmissionRecord& record : records.ProjectRecords(project))
+        recorded.insert(record.Directory, record);
+    QList<QStringList> rows{{QStringLiteral("Directory"), QStringLiteral("Address"), QStringLiteral("Status"),
+                             QStringLiteral("Date"), QStringLiteral("Note")}};
+    for (int i = 0; i < directories.Count(); ++i) {
+        const TDDirectory& directory = directories.Record(i);
+        const auto found = recorded.constFind({directory.Title, directory.URL});
+        if (found == recorded.cend() && !allDirectories)
+            continue;
+        const TSubmissionRecord record = found == recorded.cend() ? TSubmissionRecord{} : found.value();
+        rows.append({SpreadsheetCell(directory.Title), SpreadsheetCell(directory.URL),
+                     SubmissionStatusName(record.Status),
+                     record.Changed.isValid() ? record.Changed.toString(Qt::ISODate) : QString(),
+                     SpreadsheetCell(record.Note)});
+    }
+    WriteCsvFile(path, rows);
+}
