@@ -13,7 +13,6 @@
 namespace {
 
 constexpr auto BrandSettingsDat = "dbsettings.dat";
-constexpr auto BrandSettingsSim = "dbsettings.sim";
 
 TNewsQuery QueryOf(const QString& publId, const QString& branderCode, const QString& tierCode,
                    const QString& newsTarget)
@@ -55,14 +54,12 @@ bool TfrmMain::GetLastNews(const QString& publId, const QString& branderCode, co
 
 QString TfrmMain::LoadLastNewsId()
 {
-    return ReadLastNewsId(ProgramDir() + QLatin1String(BrandSettingsDat),
-                          ProgramDir() + QLatin1String(BrandSettingsSim));
+    return ReadLastNewsId(ProgramDir() + QLatin1String(BrandSettingsDat));
 }
 
 void TfrmMain::SaveLastNewsId(const QString& newsId)
 {
-    WriteLastNewsId(ProgramDir() + QLatin1String(BrandSettingsDat),
-                    ProgramDir() + QLatin1String(BrandSettingsSim), newsId);
+    WriteLastNewsId(ProgramDir() + QLatin1String(BrandSettingsDat), newsId);
 }
 
 void TfrmMain::ShowNewsHint(const QString& text)

@@ -3,12 +3,12 @@
 #include "brand/UBrandSettings.h"
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
+#include "store/USafeSave.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QToolButton>
 
 void TfrmMain::WireUpdates()
@@ -39,16 +39,14 @@ bool TfrmMain::DownloadToFile(const QString& url, const QString& fileName)
     if (QFile::exists(fileName) && !QFile::remove(fileName))
         return false;
     // The file appears only when the whole answer has arrived: a failure never leaves part of it.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QCoreApplication::processEvents();
     try {
-        IdHTTP1->Get(url, file);
+        TSafeSave file(fileName);
+        QCoreApplication::processEvents();
+        IdHTTP1->Get(url, file.Device());
         IdHTTP1->Disconnect();
-        return file.commit();
+        file.Commit();
+        return true;
     } catch (const std::exception&) {
-        file.cancelWriting();
         if (IdHTTP1)
             IdHTTP1->Disconnect();
         return false;

@@ -78,10 +78,9 @@ int main(int argc, char** argv)
     std::printf("%d directories, Directories.dat %lld bytes\n", DirectoryCount, QFile(dat).size());
 
     const double decryptOnly = Timed([&] {
-        const QString plain = dir.filePath(QStringLiteral("plain.txt"));
-        DecryptDataFile(dat, plain);
-        const QStringList lines = ReadTextLines(plain);
-        QFile::remove(plain);
+        QByteArray plain;
+        ReadDataFile(dat, plain);
+        const QStringList lines = SplitLines(DecodeText(plain));
         if (lines.size() != DirectoryCount)
             std::printf("unexpected line count %lld\n", qlonglong(lines.size()));
     });

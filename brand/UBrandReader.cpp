@@ -128,12 +128,6 @@ const TNewsTierRule NewsTierRules[] = {
     {"Free", &TBrandSettings::MasterPublID, &TBrandSettings::MasterNewsBaseURL},
 };
 
-void RemoveTwin(const QString& path)
-{
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw EFileError(QStringLiteral("Cannot delete \"%1\"").arg(path));
-}
-
 } // namespace
 
 QString JoinBrandLines(const QStringList& lines)
@@ -164,19 +158,10 @@ TIndexDraw SystemIndexDraw()
 
 QString ReadBrandSettingsText()
 {
-    const QString source = ProgramDir() + QLatin1String(BrandSettingsFileName);
-    const QString twin = ProgramDir() + QLatin1String(BrandSettingsTwinName);
-    QStringList lines;
-    try {
-        // A pass phrase that does not fit leaves an empty twin: the brand then reads as empty.
-        DecryptDataFile(source, twin);
-        lines = ReadTextLines(twin);
-    } catch (...) {
-        QFile::remove(twin);
-        throw;
-    }
-    RemoveTwin(twin);
-    return JoinBrandLines(lines);
+    // A pass phrase that does not fit leaves the content empty: the brand then reads as empty.
+    QByteArray plain;
+    ReadDataFile(ProgramDir() + QLatin1String(BrandSettingsFileName), plain);
+    return JoinBrandLines(SplitLines(DecodeText(plain)));
 }
 
 QString BrandCaption(const QString& applicationName)

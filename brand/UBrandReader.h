@@ -24,7 +24,6 @@ struct TBrandReading
 };
 
 inline constexpr auto BrandSettingsFileName = "dbsettings.dat";
-inline constexpr auto BrandSettingsTwinName = "dbsettings.sim";
 inline constexpr auto BrandSkinFileName = "mainskin.dat";
 inline constexpr auto BrandIconFileName = "main.ico";
 inline constexpr int BrandListLimit = 16;
@@ -38,8 +37,7 @@ TBrandReading ReadBrandText(QString text, const TIndexDraw& draw);
 // A fresh uniform draw from the system's generator for every list.
 TIndexDraw SystemIndexDraw();
 
-// Decrypts ProgramDir() + "dbsettings.dat" through its plain twin, which is gone again before this
-// returns (also when reading fails). Throws EFileError on file errors.
+// Decrypts ProgramDir() + "dbsettings.dat" in memory. Throws EFileError on file errors.
 QString ReadBrandSettingsText();
 
 // The caption the window takes from the brand.

@@ -287,45 +287,26 @@ bool IsStorableNewsId(const QString& newsId)
     return true;
 }
 
-namespace {
-
-// Removes the plain twin whatever happens while it exists.
-class TPlainTwin
-{
-public:
-    explicit TPlainTwin(const QString& path) : FPath(path) {}
-    ~TPlainTwin() { QFile::remove(FPath); }
-    TPlainTwin(const TPlainTwin&) = delete;
-    TPlainTwin& operator=(const TPlainTwin&) = delete;
-
-private:
-    QString FPath;
-};
-
-} // namespace
-
-QString ReadLastNewsId(const QString& datPath, const QString& simPath)
+QString ReadLastNewsId(const QString& datPath)
 {
     if (!QFile::exists(datPath))
         return {};
-    const TPlainTwin twin(simPath);
-    if (DecryptDataFile(datPath, simPath) != TDecryptStatus::Ok)
+    QByteArray plain;
+    if (ReadDataFile(datPath, plain) != TDecryptStatus::Ok)
         return {};
-    return LastNewsIdOfText(ReadTextLines(simPath).join(QLatin1String("\r\n")));
+    return LastNewsIdOfText(SplitLines(DecodeText(plain)).join(QLatin1String("\r\n")));
 }
 
-bool WriteLastNewsId(const QString& datPath, const QString& simPath, const QString& newsId)
+bool WriteLastNewsId(const QString& datPath, const QString& newsId)
 {
     if (!QFile::exists(datPath) || !IsStorableNewsId(newsId))
         return false;
-    const TPlainTwin twin(simPath);
+    QByteArray plain;
     // A file that does not decrypt is the reseller's and stays as it is.
-    if (DecryptDataFile(datPath, simPath) != TDecryptStatus::Ok)
+    if (ReadDataFile(datPath, plain) != TDecryptStatus::Ok)
         return false;
-    QStringList lines = ReadTextLines(simPath);
-    QFile::remove(simPath);
+    QStringList lines = SplitLines(DecodeText(plain));
     SetLastNewsIdLine(lines, newsId);
-    WriteTextLines(simPath, lines);
-    EncryptDataFile(simPath, datPath);
+    WriteDataFile(datPath, EncodeTextLines(lines));
     return true;
 }

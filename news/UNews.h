@@ -120,9 +120,8 @@ void SetLastNewsIdLine(QStringList& lines, const QString& newsId);
 // Ids are written into the brand settings file, so one that could break its lines or elements is refused.
 bool IsStorableNewsId(const QString& newsId);
 
-// Reads and writes LastNewsId in an encrypted brand settings file through its plain twin, which is deleted
-// right after use. A file that does not decrypt reads as no id and is never written back. File errors
-// throw EFileError.
-QString ReadLastNewsId(const QString& datPath, const QString& simPath);
+// Reads and writes LastNewsId in an encrypted brand settings file, decrypted and encrypted in memory. A file
+// that does not decrypt reads as no id and is never written back. File errors throw EFileError.
+QString ReadLastNewsId(const QString& datPath);
 // True when the id was written.
-bool WriteLastNewsId(const QString& datPath, const QString& simPath, const QString& newsId);
+bool WriteLastNewsId(const QString& datPath, const QString& newsId);

@@ -1,22 +1,23 @@
 #include "news/UPublish.h"
 
 #include "news/UUpdateCheck.h"
+#include "store/USafeSave.h"
+#include "store/UUtils.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
 
 void WriteKeyFile(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions) ||
-        file.write(text) != text.size() || !file.commit())
-        throw EUpdateError(QStringLiteral("The key file \"%1\" could not be written.").arg(path));
+    // The rights are set before the first byte of the key is written.
+    TSafeSave file(path, permissions);
+    file.Write(text);
+    file.Commit();
 }
 
 QByteArray ReadSecretKey(const QString& path)
@@ -77,9 +78,6 @@ TUpdateManifest SignUpdateFolder(const QString& folderName, const QString& secre
     for (const QString& path : paths)
         manifest.Files.append(DescribeFile(folder, path));
     const QByteArray text = SignManifest(manifest, secretKey);
-    QSaveFile file(QDir(folder).filePath(QLatin1String(UpdateInfoFileName)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw EUpdateError(
-            QStringLiteral("The update information could not be written in \"%1\".").arg(folder));
+    WriteFileAtomically(QDir(folder).filePath(QLatin1String(UpdateInfoFileName)), text);
     return manifest;
 }

@@ -4,39 +4,10 @@
 #include "store/UErrors.h"
 #include "store/USettings.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
-
-void OpenSource(QFile& file)
-{
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(file.fileName(), file.errorString()));
-}
-
-void OpenTarget(QSaveFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create \"%1\": %2").arg(file.fileName(), file.errorString()));
-}
-
-void CommitTarget(QSaveFile& file)
-{
-    if (!file.commit())
-        throw EFileError(QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString()));
-}
-
-// Reading the source or writing the target failed: that is a file error, not a verdict on the content.
-void ThrowOnIoFailure(TEncryption::TFailure failure, const QFile& source, const QSaveFile* target)
-{
-    if (failure == TEncryption::TFailure::ReadError)
-        throw EFileError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(source.fileName(), source.errorString()));
-    if (failure == TEncryption::TFailure::WriteError && target)
-        throw EFileError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(target->fileName(), target->errorString()));
-}
 
 TDecryptStatus StatusOf(TEncryption::TFailure failure)
 {
@@ -60,6 +31,37 @@ void RefuseLongPassPhrase(const QByteArray& passPhrase)
                 .arg(MaxPassPhraseLength));
 }
 
+// A wrong pass phrase leaves the content empty; a damaged envelope leaves what could be decrypted.
+TDecryptStatus DecryptBytes(const QByteArray& envelope, QByteArray& plain, const QByteArray& passPhrase)
+{
+    plain.clear();
+    plain.reserve(envelope.size());
+    QBuffer source;
+    source.setData(envelope);
+    source.open(QIODevice::ReadOnly);
+    QBuffer target(&plain);
+    target.open(QIODevice::WriteOnly);
+    TEncryption encryption(passPhrase, DefaultBufferSize);
+    encryption.DecryptStream(source, &target, envelope.size());
+    return StatusOf(encryption.LastFailure());
+}
+
+QByteArray EncryptBytes(const QString& path, const QByteArray& plain, const QByteArray& passPhrase)
+{
+    QBuffer source;
+    source.setData(plain);
+    source.open(QIODevice::ReadOnly);
+    QByteArray envelope;
+    envelope.reserve(plain.size() + 64);
+    QBuffer target(&envelope);
+    target.open(QIODevice::WriteOnly);
+    TEncryption encryption(passPhrase, DefaultBufferSize);
+    if (!encryption.EncryptStream(source, target))
+        throw EQuillonError(
+            QStringLiteral("Cannot write \"%1\": its content could not be encrypted.").arg(path));
+    return envelope;
+}
+
 } // namespace
 
 QByteArray DataPassPhraseBytes(const QString& passPhrase)
@@ -69,61 +71,53 @@ QByteArray DataPassPhraseBytes(const QString& passPhrase)
     return bytes;
 }
 
-TDecryptStatus DecryptDataDevice(QIODevice& source, qint64 length, QIODevice* target,
-                                 const QByteArray& passPhrase)
+TDecryptStatus ReadDataFileWith(const QString& path, QByteArray& plain, const QByteArray& passPhrase)
 {
     RefuseLongPassPhrase(passPhrase);
-    TEncryption encryption(passPhrase, DefaultBufferSize);
-    encryption.DecryptStream(source, target, length);
-    if (encryption.LastFailure() == TEncryption::TFailure::ReadError)
-        throw EFileError(QStringLiteral("Cannot read the encrypted data: %1").arg(source.errorString()));
-    if (encryption.LastFailure() == TEncryption::TFailure::WriteError)
-        throw EFileError(QStringLiteral("Cannot write the decrypted data: %1").arg(target->errorString()));
-    return StatusOf(encryption.LastFailure());
+    return DecryptBytes(ReadFileBytes(path), plain, passPhrase);
+}
+
+void WriteDataFileWith(const QString& path, const QByteArray& plain, const QByteArray& passPhrase)
+{
+    RefuseLongPassPhrase(passPhrase);
+    WriteFileAtomically(path, EncryptBytes(path, plain, passPhrase));
 }
 
 TDecryptStatus DecryptDataFileWith(const QString& source, const QString& target, const QByteArray& passPhrase)
 {
-    RefuseLongPassPhrase(passPhrase);
-    QFile input(source);
-    OpenSource(input);
-    QSaveFile output(target);
-    OpenTarget(output);
-    TEncryption encryption(passPhrase, DefaultBufferSize);
-    encryption.DecryptStream(input, &output, input.size());
-    ThrowOnIoFailure(encryption.LastFailure(), input, &output);
-    // A wrong pass phrase leaves the target empty; a damaged file leaves what could be decrypted.
-    CommitTarget(output);
-    return StatusOf(encryption.LastFailure());
+    QByteArray plain;
+    const TDecryptStatus status = ReadDataFileWith(source, plain, passPhrase);
+    WriteFileAtomically(target, plain);
+    return status;
 }
 
 void EncryptDataFileWith(const QString& source, const QString& target, const QByteArray& passPhrase)
 {
     RefuseLongPassPhrase(passPhrase);
-    QFile input(source);
-    OpenSource(input);
-    QSaveFile output(target);
-    OpenTarget(output);
-    TEncryption encryption(passPhrase, DefaultBufferSize);
-    if (!encryption.EncryptStream(input, output)) {
-        output.cancelWriting();
-        throw EFileError(
-            QStringLiteral("Cannot encrypt \"%1\" into \"%2\": %3")
-                .arg(source, target,
-                     output.error() != QFileDevice::NoError ? output.errorString() : input.errorString()));
-    }
-    CommitTarget(output);
+    WriteDataFileWith(target, ReadFileBytes(source), passPhrase);
 }
 
 TDecryptStatus CheckDataFile(const QString& source, const QByteArray& passPhrase)
 {
     RefuseLongPassPhrase(passPhrase);
     QFile input(source);
-    OpenSource(input);
+    if (!input.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(source, input.errorString()));
     TEncryption encryption(passPhrase, DefaultBufferSize);
     encryption.DecryptStream(input, nullptr, input.size());
-    ThrowOnIoFailure(encryption.LastFailure(), input, nullptr);
+    if (encryption.LastFailure() == TEncryption::TFailure::ReadError)
+        throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(source, input.errorString()));
     return StatusOf(encryption.LastFailure());
+}
+
+TDecryptStatus ReadDataFile(const QString& path, QByteArray& plain)
+{
+    return ReadDataFileWith(path, plain, DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
+}
+
+void WriteDataFile(const QString& path, const QByteArray& plain)
+{
+    WriteDataFileWith(path, plain, DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
 }
 
 TDecryptStatus DecryptDataFile(const QString& source, const QString& target)

@@ -5,19 +5,17 @@
 #include <QByteArray>
 #include <QString>
 
-class QIODevice;
-
-// The encrypted data files under an explicit pass phrase; DecryptDataFile and EncryptDataFile use the
-// program setting DataPassPhrase.
+// The encrypted data files under an explicit pass phrase; ReadDataFile, WriteDataFile, DecryptDataFile and
+// EncryptDataFile use the program setting DataPassPhrase. Everything is decrypted and encrypted in memory.
 
 // The pass phrase as the cipher takes it (UTF-8 bytes). Throws EQuillonError when it is over 128 bytes.
 QByteArray DataPassPhraseBytes(const QString& passPhrase);
 
-// Decrypts one envelope of the given length from source into target (null: only checks).
-TDecryptStatus DecryptDataDevice(QIODevice& source, qint64 length, QIODevice* target,
-                                 const QByteArray& passPhrase);
+TDecryptStatus ReadDataFileWith(const QString& path, QByteArray& plain, const QByteArray& passPhrase);
+void WriteDataFileWith(const QString& path, const QByteArray& plain, const QByteArray& passPhrase);
 // Throws EFileError when the source cannot be read or the target cannot be written.
 TDecryptStatus DecryptDataFileWith(const QString& source, const QString& target,
                                    const QByteArray& passPhrase);
 void EncryptDataFileWith(const QString& source, const QString& target, const QByteArray& passPhrase);
+// Decrypts without keeping the content.
 TDecryptStatus CheckDataFile(const QString& source, const QByteArray& passPhrase);

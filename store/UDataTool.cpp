@@ -5,7 +5,6 @@
 #include "store/USettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -72,21 +71,14 @@ int ReportFailure(TDecryptStatus status, const QString& source, QTextStream& err
 // Writes the plain file only when the envelope is intact; otherwise no output file is left.
 int Decrypt(const QString& source, const QString& target, const QByteArray& passPhrase, QTextStream& err)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(source, input.errorString()));
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create \"%1\": %2").arg(target, output.errorString()));
-    const TDecryptStatus status = DecryptDataDevice(input, input.size(), &output, passPhrase);
+    QByteArray plain;
+    const TDecryptStatus status = ReadDataFileWith(source, plain, passPhrase);
     if (status != TDecryptStatus::Ok) {
-        output.cancelWriting();
         const int code = ReportFailure(status, source, err);
         err << "Nothing was written to " << target << ".\n";
         return code;
     }
-    if (!output.commit())
-        throw EFileError(QStringLiteral("Cannot write \"%1\": %2").arg(target, output.errorString()));
+    WriteFileAtomically(target, plain);
     return DataToolOk;
 }
 

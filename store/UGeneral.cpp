@@ -49,19 +49,6 @@ template <typename TCallback> void ForEachRecordLine(const QString& text, TCallb
     }
 }
 
-// Deletes the plain twin however the work around it ends.
-class TPlainTwinGuard
-{
-public:
-    explicit TPlainTwinGuard(QString path) : FPath(std::move(path)) {}
-    ~TPlainTwinGuard() { QFile::remove(FPath); }
-    TPlainTwinGuard(const TPlainTwinGuard&) = delete;
-    TPlainTwinGuard& operator=(const TPlainTwinGuard&) = delete;
-
-private:
-    QString FPath;
-};
-
 } // namespace
 
 QString FieldForLine(const QString& value)
@@ -143,19 +130,14 @@ void TDDirectories::LoadAll()
     const QString dat = ProgramDir() + QLatin1String(DirectoriesFileName);
     if (!QFile::exists(dat))
         return;
-    const QString sim = ProgramDir() + QLatin1String(DirectoriesPlainName);
-    QString text;
-    {
-        TPlainTwinGuard twin(sim);
-        const TDecryptStatus status = DecryptDataFile(dat, sim);
-        if (status != TDecryptStatus::Ok)
-            throw EFileError(QStringLiteral("The directory list \"%1\" could not be read (%2).")
-                                 .arg(dat, status == TDecryptStatus::WrongPassPhrase
-                                               ? QStringLiteral("it was saved under another pass phrase")
-                                               : QStringLiteral("the file is damaged")));
-        text = ReadText(sim);
-    }
-    ForEachRecordLine(text, [&](QStringView line) {
+    QByteArray plain;
+    const TDecryptStatus status = ReadDataFile(dat, plain);
+    if (status != TDecryptStatus::Ok)
+        throw EFileError(QStringLiteral("The directory list \"%1\" could not be read (%2).")
+                             .arg(dat, status == TDecryptStatus::WrongPassPhrase
+                                           ? QStringLiteral("it was saved under another pass phrase")
+                                           : QStringLiteral("the file is damaged")));
+    ForEachRecordLine(DecodeText(plain), [&](QStringView line) {
         auto directory = std::make_unique<TDDirectory>();
         FillFromLine(line, DirectoryFieldCount, *directory);
         const QString key = UpperAscii(directory->Title);
@@ -169,9 +151,5 @@ void TDDirectories::SaveAll() const
     lines.reserve(Count());
     for (int i = 0; i < Count(); ++i)
         lines.append(BuildRecordLine(Record(i).FileFields()));
-    const QString sim = ProgramDir() + QLatin1String(DirectoriesPlainName);
-    TPlainTwinGuard twin(sim);
-    WriteTextLines(sim, lines);
-    // EncryptDataFile replaces Directories.dat only once the new envelope is complete.
-    EncryptDataFile(sim, ProgramDir() + QLatin1String(DirectoriesFileName));
+    WriteDataFile(ProgramDir() + QLatin1String(DirectoriesFileName), EncodeTextLines(lines));
 }

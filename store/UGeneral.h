@@ -106,13 +106,13 @@ public:
     // Appends the records of the encrypted ProgramDir() + "Directories.dat"; a missing file loads nothing.
     // Throws EFileError when the file cannot be read or does not decrypt cleanly (then nothing is loaded).
     void LoadAll();
-    // Encrypts every record into Directories.dat, replacing the old file only once the new one is complete.
+    // Encrypts every record in memory into Directories.dat, replacing the old file only once the new one is
+    // complete; throws EFileError when it cannot be written.
     void SaveAll() const;
 };
 
 inline constexpr auto ProjectsFileName = "Projects.dat";
 inline constexpr auto DirectoriesFileName = "Directories.dat";
-inline constexpr auto DirectoriesPlainName = "Directories.sim";
 
 // A record line: "^" before every field and after the last one.
 QString BuildRecordLine(const QStringList& fields);

@@ -1,14 +1,15 @@
 #include "store/UUtils.h"
 
 #include "store/UErrors.h"
+#include "store/USafeSave.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +37,13 @@ constexpr char16_t Cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+QString DecodeLine(QByteArrayView line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(line);
+    return utf8.hasError() ? DecodeWindows1252(line.toByteArray()) : text;
+}
+
 } // namespace
 
 QString ProgramDir()
@@ -51,6 +59,12 @@ QString ProgramDir()
 void SetProgramDir(const QString& dir)
 {
     ProgramDirOverride() = dir;
+}
+
+bool IsProgramDirWritable()
+{
+    // access() also answers for a read-only mount, where root's rights do not help.
+    return ::access(QFile::encodeName(ProgramDir()).constData(), W_OK | X_OK) == 0;
 }
 
 QString UpperAscii(const QString& text)
@@ -220,12 +234,26 @@ QByteArray EncodeWindows1252(const QString& text)
 
 QString DecodeText(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return DecodeWindows1252(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = whole.decode(rest);
+    if (!whole.hasError())
+        return text;
+    // Line ends are single bytes below 0x80, never part of a UTF-8 sequence: each line is decided alone.
+    text.clear();
+    text.reserve(rest.size());
+    qsizetype begin = 0;
+    while (begin < rest.size()) {
+        qsizetype end = begin;
+        while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n')
+            ++end;
+        text += DecodeLine(rest.sliced(begin, end - begin));
+        for (; end < rest.size() && (rest[end] == '\r' || rest[end] == '\n'); ++end)
+            text += QLatin1Char(rest[end]);
+        begin = end;
+    }
     return text;
 }
 
@@ -248,15 +276,30 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-QString ReadText(const QString& path)
+QByteArray EncodeTextLines(const QStringList& lines)
+{
+    QByteArray content;
+    for (const QString& line : lines) {
+        content += line.toUtf8();
+        content += "\r\n";
+    }
+    return content;
+}
+
+QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    return DecodeText(bytes);
+    return bytes;
+}
+
+QString ReadText(const QString& path)
+{
+    return DecodeText(ReadFileBytes(path));
 }
 
 QStringList ReadTextLines(const QString& path)
@@ -266,17 +309,12 @@ QStringList ReadTextLines(const QString& path)
 
 void WriteFileAtomically(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw EFileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+    TSafeSave file(path);
+    file.Write(content);
+    file.Commit();
 }
 
 void WriteTextLines(const QString& path, const QStringList& lines)
 {
-    QByteArray content;
-    for (const QString& line : lines) {
-        content += line.toUtf8();
-        content += "\r\n";
-    }
-    WriteFileAtomically(path, content);
+    WriteFileAtomically(path, EncodeTextLines(lines));
 }

@@ -8,6 +8,8 @@
 QString ProgramDir();
 // Tests point the program at a temporary folder; the program itself never moves it.
 void SetProgramDir(const QString& dir);
+// Whether files can be created in the program folder (a read-only one still loads and shows everything).
+bool IsProgramDirWritable();
 
 // Upper-cases the ASCII letters a to z and nothing else: the key rule of both stores.
 QString UpperAscii(const QString& text);
@@ -27,27 +29,39 @@ QByteArray DecodeHexEscapes(const QByteArray& text);
 QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QString& text);
 bool OpenInDefaultBrowser(const QString& url);
 
-// Text files: UTF-8, read back as Windows-1252 when the bytes are not valid UTF-8.
+// Text files: written as UTF-8. A line that is not valid UTF-8 is read as Windows-1252, so one stray byte
+// never changes how the other lines read.
 QString DecodeText(const QByteArray& bytes);
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);
 QStringList SplitLines(const QString& text);
+// Each line in UTF-8, ended by CR LF.
+QByteArray EncodeTextLines(const QStringList& lines);
+// Reads a whole file; throws EFileError when it exists but cannot be read.
+QByteArray ReadFileBytes(const QString& path);
 // Reads a whole file as text; throws EFileError when it exists but cannot be read.
 QString ReadText(const QString& path);
 // Reads a whole file as lines; throws EFileError when it exists but cannot be read.
 QStringList ReadTextLines(const QString& path);
-// Writes lines, each ended by CR LF, replacing the file atomically; throws EFileError on failure.
+// Every file Quillon writes goes through TSafeSave (store/USafeSave.h): the old file is replaced only
+// once the new one is complete on disk. Both throw EFileError naming the file and the reason.
 void WriteTextLines(const QString& path, const QStringList& lines);
 void WriteFileAtomically(const QString& path, const QByteArray& content);
 
-// The encrypted data files and their plain twins (".dat" and ".sim"). Both throw EFileError when the
-// source cannot be opened or the target cannot be written. The status tells callers that care whether the
-// twin can be trusted; callers that follow the silent contract ignore it.
+// The encrypted data files (".dat") under the program setting DataPassPhrase. The program decrypts and
+// encrypts them in memory: no plain copy of their content is ever written beside them.
 enum class TDecryptStatus
 {
     Ok,
     WrongPassPhrase,
     Damaged
 };
+// The content: empty under a wrong pass phrase, what could be decrypted from a damaged file. Throws
+// EFileError when the file cannot be read.
+TDecryptStatus ReadDataFile(const QString& path, QByteArray& plain);
+// Encrypts the content and replaces the file through TSafeSave.
+void WriteDataFile(const QString& path, const QByteArray& plain);
+// File to file, for the data tool and for tests that prepare files: the target is written whatever the
+// status (empty under a wrong pass phrase). Both throw EFileError when a file cannot be read or written.
 TDecryptStatus DecryptDataFile(const QString& source, const QString& target);
 void EncryptDataFile(const QString& source, const QString& target);

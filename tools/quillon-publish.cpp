@@ -47,7 +47,7 @@ int main(int argc, char** argv)
                         qPrintable(manifest.Version));
             return 0;
         }
-    } catch (const EUpdateError& error) {
+    } catch (const EQuillonError& error) {
         return Fail(error.Message());
     }
     parser.showHelp(2);

@@ -1,6 +1,7 @@
 #include "updater/UUpdater.h"
 
 #include "news/UHttp.h"
+#include "store/USafeSave.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -158,17 +158,18 @@ void TUpdater::DownloadFiles(const TUpdateManifest& manifest)
 void TUpdater::DownloadFile(const TUpdateFile& file)
 {
     const QString staged = Staged(file.Path);
-    QSaveFile target(staged);
-    if (!MakeParentFolder(staged) || !target.open(QIODevice::WriteOnly))
+    if (!MakeParentFolder(staged))
         throw EUpdateError(QStringLiteral("The file \"%1\" could not be written.").arg(staged));
+    TSafeSave target(staged);
     try {
-        FHttp->Get(FileUrl(FOptions.BaseUrl, file.Path), target);
+        FHttp->Get(FileUrl(FOptions.BaseUrl, file.Path), target.Device());
     } catch (const EHttpError& error) {
+        // A full disk stops the download too; its own reason is the one to show.
+        target.CheckWritten();
         throw EUpdateError(
             QStringLiteral("The file \"%1\" could not be downloaded: %2").arg(file.Path, error.Message()));
     }
-    if (!target.commit())
-        throw EUpdateError(QStringLiteral("The file \"%1\" could not be written.").arg(staged));
+    target.Commit();
     if (QFileInfo(staged).size() != file.Size || Sha256OfFile(staged) != file.Sha256)
         throw EUpdateError(
             QStringLiteral("The downloaded file \"%1\" does not match its listed digest and size.")

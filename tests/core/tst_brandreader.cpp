@@ -118,7 +118,7 @@ private slots:
     void linkChoice();
     void twoLinksShowInBothOrdersAndNeverTwice();
     void joinEndsEveryLineWithCrLf();
-    void settingsFileIsReadThroughItsTwin();
+    void settingsFileIsReadInMemory();
     void settingsFileWithAnotherPassPhraseReadsEmpty();
     void caption();
     void newsButton_data();
@@ -425,14 +425,14 @@ void tst_BrandReader::joinEndsEveryLineWithCrLf()
     QCOMPARE(JoinBrandLines({"a", "", "b"}), QStringLiteral("a\r\n\r\nb\r\n"));
 }
 
-void tst_BrandReader::settingsFileIsReadThroughItsTwin()
+void tst_BrandReader::settingsFileIsReadInMemory()
 {
     TTempProgramDir dir;
     dir.Write("plain.txt", "<%%ApplicationName%%>Acme\nTwo<%%/ApplicationName%%>\rLast");
     EncryptDataFile(dir.File("plain.txt"), dir.File(BrandSettingsFileName));
     QCOMPARE(ReadBrandSettingsText(),
              QStringLiteral("<%%ApplicationName%%>Acme\r\nTwo<%%/ApplicationName%%>\r\nLast\r\n"));
-    QVERIFY(!dir.Exists(BrandSettingsTwinName));
+    QCOMPARE(dir.PlainTwins(), QStringList());
     QVERIFY(dir.Exists(BrandSettingsFileName));
 }
 
@@ -443,7 +443,7 @@ void tst_BrandReader::settingsFileWithAnotherPassPhraseReadsEmpty()
     EncryptDataFileWith(dir.File("plain.txt"), dir.File(BrandSettingsFileName),
                         "not the program's pass phrase");
     QCOMPARE(ReadBrandSettingsText(), QString());
-    QVERIFY(!dir.Exists(BrandSettingsTwinName));
+    QCOMPARE(dir.PlainTwins(), QStringList());
 }
 
 void tst_BrandReader::caption()

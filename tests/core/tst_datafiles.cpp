@@ -152,7 +152,7 @@ private slots:
     void twoEncryptionsDifferAndBothDecrypt();
     void roundTripSizes_data();
     void roundTripSizes();
-    void wrongPassPhraseLeavesEmptyTwin();
+    void wrongPassPhraseLeavesEmptyTarget();
     void flippedByteIsDecryptedAndReported_data();
     void flippedByteIsDecryptedAndReported();
     void tooShortFileIsDamaged();
@@ -190,26 +190,26 @@ void TestDataFiles::WriteSettings(const QByteArray& passPhrase)
 
 void TestDataFiles::emptyContentIsTwentyBytes()
 {
-    FDir->Write("a.sim", {});
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
+    FDir->Write("a.txt", {});
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
     QCOMPARE(FDir->Read("a.dat").size(), 20);
-    FDir->Write("b.sim", "left over");
-    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.sim")), TDecryptStatus::Ok);
-    QVERIFY(FDir->Exists("b.sim"));
-    QCOMPARE(FDir->Read("b.sim"), QByteArray());
+    FDir->Write("b.txt", "left over");
+    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.txt")), TDecryptStatus::Ok);
+    QVERIFY(FDir->Exists("b.txt"));
+    QCOMPARE(FDir->Read("b.txt"), QByteArray());
 }
 
 void TestDataFiles::twoEncryptionsDifferAndBothDecrypt()
 {
     const QByteArray plain = Pattern(1000);
-    FDir->Write("a.sim", plain);
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("one.dat"));
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("two.dat"));
+    FDir->Write("a.txt", plain);
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("one.dat"));
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("two.dat"));
     QVERIFY(FDir->Read("one.dat") != FDir->Read("two.dat"));
     QVERIFY(FDir->Read("one.dat").left(8) != FDir->Read("two.dat").left(8));
     for (const char* name : {"one.dat", "two.dat"}) {
-        QCOMPARE(DecryptDataFile(FDir->File(name), FDir->File("out.sim")), TDecryptStatus::Ok);
-        QCOMPARE(FDir->Read("out.sim"), plain);
+        QCOMPARE(DecryptDataFile(FDir->File(name), FDir->File("out.txt")), TDecryptStatus::Ok);
+        QCOMPARE(FDir->Read("out.txt"), plain);
     }
 }
 
@@ -224,24 +224,24 @@ void TestDataFiles::roundTripSizes()
 {
     QFETCH(int, size);
     const QByteArray plain = Pattern(size);
-    FDir->Write("a.sim", plain);
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
+    FDir->Write("a.txt", plain);
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
     const QByteArray envelope = FDir->Read("a.dat");
     QCOMPARE(envelope.size(), size + 20);
     QVERIFY(envelope.mid(10, size) != plain);
-    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.sim")), TDecryptStatus::Ok);
-    QCOMPARE(FDir->Read("b.sim"), plain);
+    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.txt")), TDecryptStatus::Ok);
+    QCOMPARE(FDir->Read("b.txt"), plain);
 }
 
-void TestDataFiles::wrongPassPhraseLeavesEmptyTwin()
+void TestDataFiles::wrongPassPhraseLeavesEmptyTarget()
 {
-    FDir->Write("a.sim", Pattern(5000));
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
+    FDir->Write("a.txt", Pattern(5000));
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
     WriteSettings("another phrase");
-    FDir->Write("b.sim", "an old twin");
-    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.sim")), TDecryptStatus::WrongPassPhrase);
-    QVERIFY(FDir->Exists("b.sim"));
-    QCOMPARE(FDir->Read("b.sim"), QByteArray());
+    FDir->Write("b.txt", "an old target");
+    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.txt")), TDecryptStatus::WrongPassPhrase);
+    QVERIFY(FDir->Exists("b.txt"));
+    QCOMPARE(FDir->Read("b.txt"), QByteArray());
 }
 
 void TestDataFiles::flippedByteIsDecryptedAndReported_data()
@@ -259,13 +259,13 @@ void TestDataFiles::flippedByteIsDecryptedAndReported()
     QFETCH(int, offset);
     QFETCH(int, changedPlainByte);
     const QByteArray plain = Pattern(300000);
-    FDir->Write("a.sim", plain);
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
+    FDir->Write("a.txt", plain);
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
     QByteArray envelope = FDir->Read("a.dat");
     envelope[offset] = char(envelope[offset] ^ 0x04);
     FDir->Write("a.dat", envelope);
-    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.sim")), TDecryptStatus::Damaged);
-    const QByteArray decrypted = FDir->Read("b.sim");
+    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.txt")), TDecryptStatus::Damaged);
+    const QByteArray decrypted = FDir->Read("b.txt");
     QCOMPARE(decrypted.size(), plain.size());
     QByteArray expected = plain;
     if (changedPlainByte >= 0)
@@ -276,11 +276,11 @@ void TestDataFiles::flippedByteIsDecryptedAndReported()
 
 void TestDataFiles::tooShortFileIsDamaged()
 {
-    FDir->Write("a.sim", {});
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
+    FDir->Write("a.txt", {});
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
     FDir->Write("a.dat", FDir->Read("a.dat").left(19));
-    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.sim")), TDecryptStatus::Damaged);
-    QCOMPARE(FDir->Read("b.sim"), QByteArray());
+    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.txt")), TDecryptStatus::Damaged);
+    QCOMPARE(FDir->Read("b.txt"), QByteArray());
 }
 
 void TestDataFiles::modeFollowsPassPhraseLength_data()
@@ -313,8 +313,8 @@ void TestDataFiles::modeFollowsPassPhraseLength()
 
 void TestDataFiles::checkWithoutTarget()
 {
-    FDir->Write("a.sim", Pattern(4096));
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
+    FDir->Write("a.txt", Pattern(4096));
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
     const QStringList before = QDir(FDir->Path()).entryList(QDir::Files);
     QCOMPARE(CheckDataFile(FDir->File("a.dat"), "mrtzwqpvnd"), TDecryptStatus::Ok);
     QCOMPARE(CheckDataFile(FDir->File("a.dat"), "mrtzwqpvne"), TDecryptStatus::WrongPassPhrase);
@@ -325,34 +325,34 @@ void TestDataFiles::checkWithoutTarget()
 void TestDataFiles::settingsPassPhraseIsUsed()
 {
     WriteSettings("a phrase from the settings file");
-    FDir->Write("a.sim", "content");
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
+    FDir->Write("a.txt", "content");
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
     QCOMPARE(CheckDataFile(FDir->File("a.dat"), "a phrase from the settings file"), TDecryptStatus::Ok);
     QCOMPARE(CheckDataFile(FDir->File("a.dat"), "mrtzwqpvnd"), TDecryptStatus::WrongPassPhrase);
 }
 
 void TestDataFiles::overlongPassPhraseTouchesNoFile()
 {
-    FDir->Write("a.sim", "content");
+    FDir->Write("a.txt", "content");
     FDir->Write("a.dat", "old envelope");
     WriteSettings(QByteArray(129, 'x'));
-    QVERIFY_THROWS_EXCEPTION(EQuillonError, EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat")));
+    QVERIFY_THROWS_EXCEPTION(EQuillonError, EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat")));
     QCOMPARE(FDir->Read("a.dat"), QByteArray("old envelope"));
-    QVERIFY_THROWS_EXCEPTION(EQuillonError, DecryptDataFile(FDir->File("a.dat"), FDir->File("b.sim")));
-    QVERIFY(!FDir->Exists("b.sim"));
+    QVERIFY_THROWS_EXCEPTION(EQuillonError, DecryptDataFile(FDir->File("a.dat"), FDir->File("b.txt")));
+    QVERIFY(!FDir->Exists("b.txt"));
     WriteSettings(QByteArray(128, 'x'));
-    EncryptDataFile(FDir->File("a.sim"), FDir->File("a.dat"));
-    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.sim")), TDecryptStatus::Ok);
+    EncryptDataFile(FDir->File("a.txt"), FDir->File("a.dat"));
+    QCOMPARE(DecryptDataFile(FDir->File("a.dat"), FDir->File("b.txt")), TDecryptStatus::Ok);
 }
 
 void TestDataFiles::missingSourceOrTargetFolderThrows()
 {
-    QVERIFY_THROWS_EXCEPTION(EFileError, DecryptDataFile(FDir->File("none.dat"), FDir->File("b.sim")));
-    QVERIFY(!FDir->Exists("b.sim"));
-    QVERIFY_THROWS_EXCEPTION(EFileError, EncryptDataFile(FDir->File("none.sim"), FDir->File("b.dat")));
+    QVERIFY_THROWS_EXCEPTION(EFileError, DecryptDataFile(FDir->File("none.dat"), FDir->File("b.txt")));
+    QVERIFY(!FDir->Exists("b.txt"));
+    QVERIFY_THROWS_EXCEPTION(EFileError, EncryptDataFile(FDir->File("none.txt"), FDir->File("b.dat")));
     QVERIFY(!FDir->Exists("b.dat"));
-    FDir->Write("a.sim", "content");
-    QVERIFY_THROWS_EXCEPTION(EFileError, EncryptDataFile(FDir->File("a.sim"), FDir->File("no/such/a.dat")));
+    FDir->Write("a.txt", "content");
+    QVERIFY_THROWS_EXCEPTION(EFileError, EncryptDataFile(FDir->File("a.txt"), FDir->File("no/such/a.dat")));
 }
 
 void TestDataFiles::sevenZipReadsQuillonEnvelope()

@@ -2,6 +2,7 @@
 #include "store/UDataTool.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -64,6 +65,9 @@ void TestDataTool::roundTripWithSettingsFile()
     QVERIFY(FOut.contains(QLatin1String("OK")));
     QCOMPARE(Run({"decrypt", "data.dat", "back.txt"}), int(DataToolOk));
     QCOMPARE(FDir->Read("back.txt"), FDir->Read("plain.txt"));
+    // Only the files asked for: no plain twin, no half-written file.
+    QCOMPARE(QDir(FDir->Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"back.txt", "data.dat", "plain.txt", "quillon.ini"}));
 }
 
 void TestDataTool::passPhraseOptionOverridesSettings()

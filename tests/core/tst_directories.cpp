@@ -46,7 +46,7 @@ class TestDirectories : public QObject
     std::unique_ptr<TTempProgramDir> FDir;
 
     QString DatPath() const { return FDir->File(QLatin1String(DirectoriesFileName)); }
-    bool TwinExists() const { return FDir->Exists(QLatin1String(DirectoriesPlainName)); }
+    bool TwinExists() const { return !FDir->PlainTwins().isEmpty(); }
 
     void UsePassPhrase(const QString& passPhrase)
     {
@@ -56,22 +56,13 @@ class TestDirectories : public QObject
     }
 
     // Encrypts plain record lines into Directories.dat the way the program does.
-    void WriteEncrypted(const QByteArray& plain)
-    {
-        FDir->Write(QStringLiteral("plain.txt"), plain);
-        EncryptDataFile(FDir->File(QStringLiteral("plain.txt")), DatPath());
-        QFile::remove(FDir->File(QStringLiteral("plain.txt")));
-    }
+    void WriteEncrypted(const QByteArray& plain) { WriteDataFile(DatPath(), plain); }
 
     QByteArray Decrypted()
     {
-        const QString out = FDir->File(QStringLiteral("check.txt"));
-        const TDecryptStatus status = DecryptDataFile(DatPath(), out);
+        QByteArray content;
+        const TDecryptStatus status = ReadDataFile(DatPath(), content);
         [&] { QCOMPARE(status, TDecryptStatus::Ok); }();
-        QFile file(out);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray content = file.readAll();
-        file.remove();
         return content;
     }
 
@@ -172,15 +163,18 @@ private slots:
         QCOMPARE(loaded.Count(), 0);
     }
 
-    void staleTwinIsNeverReadAsData()
+    void stalePlainFileIsNeverReadAsData()
     {
+        // Older copies decrypted into Directories.sim beside the program; one left behind is not the list.
         WriteEncrypted("^Real^http://real.example/^\r\n");
-        FDir->Write(QLatin1String(DirectoriesPlainName), "^Stale^http://stale.example/^\r\n");
+        FDir->Write(QStringLiteral("Directories.sim"), "^Stale^http://stale.example/^\r\n");
         TDDirectories store;
         store.LoadAll();
         QCOMPARE(store.Count(), 1);
         QCOMPARE(store.Record(0).Title, QStringLiteral("Real"));
-        QVERIFY(!TwinExists());
+        store.SaveAll();
+        QCOMPARE(FDir->Read(QStringLiteral("Directories.sim")),
+                 QByteArray("^Stale^http://stale.example/^\r\n"));
     }
 
     void refusesFileThatDoesNotDecryptCleanly_data()
@@ -215,15 +209,23 @@ private slots:
         QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
     }
 
-    void failedSaveKeepsOldFileAndLeavesNoTwin()
+    void failedEncryptionKeepsOldFileAndSaysWhy()
     {
         WriteEncrypted("^Kept^http://kept.example/^\r\n");
         const QByteArray before = FDir->Read(QLatin1String(DirectoriesFileName));
-        // A pass phrase the cipher refuses makes the encryption step fail after the twin was written.
+        // A pass phrase the cipher refuses makes the encryption fail.
         UsePassPhrase(QString(200, QLatin1Char('p')));
         TDDirectories store;
         AddDirectory(store, {"New", "http://new.example/", "", "", "", "", ""});
-        QVERIFY_THROWS_EXCEPTION(EQuillonError, store.SaveAll());
+        QString error;
+        try {
+            store.SaveAll();
+        } catch (const EQuillonError& e) {
+            error = e.Message();
+        }
+        // The real reason, not the cancelled write that follows it.
+        QVERIFY2(error.contains(QLatin1String("pass phrase")), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1String("canceled")), qPrintable(error));
         QVERIFY(!TwinExists());
         QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
     }
@@ -244,6 +246,23 @@ private slots:
         }
         QVERIFY(urls.contains(QStringLiteral("http://127.0.0.1:8765/submit-basic.html")));
         QVERIFY(urls.contains(QStringLiteral("http://127.0.0.1:8765/submit-full.html")));
+    }
+
+    void mixedEncodingLinesComeBackUnchanged()
+    {
+        QFile fixture(TestDataPath(QStringLiteral("directories-mixed.txt")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        WriteEncrypted(fixture.readAll());
+        TDDirectories store;
+        store.LoadAll();
+        QCOMPARE(store.Count(), 3);
+        QCOMPARE(store.Record(0).Title, QStringLiteral("Verzeichnis M\u00FCnchen"));
+        QCOMPARE(store.Record(1).Category, QStringLiteral("R\u00E9gional \u2013 Suisse"));
+        QCOMPARE(store.Record(2).Title, QStringLiteral("\u041A\u0430\u0442\u0430\u043B\u043E\u0433"));
+        store.SaveAll();
+        QFile saved(TestDataPath(QStringLiteral("directories-mixed-saved.txt")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(Decrypted(), saved.readAll());
     }
 
     void fieldsNeverBreakTheirLine()

@@ -35,6 +35,7 @@ private slots:
     void blankLinesSkippedAndNotWrittenBack();
     void lineWithoutLeadingSeparatorShiftsValues();
     void windows1252FileLoads();
+    void mixedEncodingLinesComeBackUnchanged();
     void sameNameDifferentCaseLoadsTwice();
     void fieldsNeverBreakTheirLine();
     void emptyStoreWritesEmptyFile();
@@ -155,6 +156,27 @@ void TestProjects::windows1252FileLoads()
     projects.SaveAll();
     QVERIFY(
         dir.Read("Projects.dat").startsWith("^Caf\xC3\xA9^Ren\xC3\xA9^M\xC3\xBCller^\xE2\x82\xAC price^"));
+}
+
+void TestProjects::mixedEncodingLinesComeBackUnchanged()
+{
+    // A UTF-8 file with one Windows-1252 line: the UTF-8 lines are saved byte for byte as they were, the
+    // other one as the same text in UTF-8.
+    TTempProgramDir dir;
+    QFile fixture(TestDataPath("projects-mixed.dat"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    dir.Write("Projects.dat", fixture.readAll());
+    TDProjects projects;
+    projects.LoadAll();
+    QCOMPARE(projects.Count(), 3);
+    QCOMPARE(projects.Record(0).City, QStringLiteral("M\u00FCnchen"));
+    QCOMPARE(projects.Record(1).ProjName, QStringLiteral("Z\u00FCrich"));
+    QCOMPARE(projects.Record(1).Descriptions, QStringLiteral("Prix 5 \u20AC \u2013 g\u00FCnstig"));
+    QCOMPARE(projects.Record(2).City, QStringLiteral("\u6771\u4EAC"));
+    projects.SaveAll();
+    QFile saved(TestDataPath("projects-mixed-saved.dat"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(dir.Read("Projects.dat"), saved.readAll());
 }
 
 void TestProjects::sameNameDifferentCaseLoadsTwice()

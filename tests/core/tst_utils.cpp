@@ -23,6 +23,8 @@ private slots:
     void openInDefaultBrowserStartsOpenerWithOneArgument();
     void openInDefaultBrowserWithoutOpener();
     void windows1252FallbackForInvalidUtf8();
+    void encodingIsDecidedPerLine_data();
+    void encodingIsDecidedPerLine();
     void splitLinesAcceptsEveryLineEnd();
     void trimControl();
     void sortStyles_data();
@@ -171,6 +173,32 @@ void TestUtils::windows1252FallbackForInvalidUtf8()
     QCOMPARE(DecodeText(QByteArray("caf\xE9 \x80 \x93x\x94")),
              QStringLiteral("caf\u00E9 \u20AC \u201Cx\u201D"));
     QCOMPARE(EncodeWindows1252(QStringLiteral("\u20AC\u00E9")), QByteArray("\x80\xE9"));
+}
+
+void TestUtils::encodingIsDecidedPerLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one stray byte keeps the UTF-8 lines")
+        << QByteArray("M\xC3\xBCnchen\r\nZ\xFCrich\r\nGen\xC3\xA8ve\r\n")
+        << QStringLiteral("M\u00FCnchen\r\nZ\u00FCrich\r\nGen\u00E8ve\r\n");
+    QTest::newRow("lone CR and LF end lines too")
+        << QByteArray("\x80 \xE9\rcaf\xC3\xA9\n\x93q\x94")
+        << QStringLiteral("\u20AC \u00E9\rcaf\u00E9\n\u201Cq\u201D");
+    QTest::newRow("a cut sequence at the end of a line")
+        << QByteArray("ok \xC3\r\n\xC3\xA9") << QStringLiteral("ok \u00C3\r\n\u00E9");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "a\r\n\xE9")
+                                     << QStringLiteral("a\r\n\u00E9");
+    QTest::newRow("empty lines kept")
+        << QByteArray("\r\n\r\n\xFF\r\n") << QStringLiteral("\r\n\r\n\u00FF\r\n");
+}
+
+void TestUtils::encodingIsDecidedPerLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(DecodeText(bytes), text);
 }
 
 void TestUtils::splitLinesAcceptsEveryLineEnd()

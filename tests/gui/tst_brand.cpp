@@ -177,7 +177,7 @@ void tst_brand::caption()
     program.WriteBrand(brand);
     auto form = program.CreateWindow();
     QCOMPARE(form->windowTitle(), caption);
-    QVERIFY(!program.Dir.Exists(BrandSettingsTwinName));
+    QCOMPARE(program.Dir.PlainTwins(), QStringList());
 }
 
 void tst_brand::undecryptableFileGivesTheEmptyForms()
@@ -193,7 +193,7 @@ void tst_brand::undecryptableFileGivesTheEmptyForms()
     QCOMPARE(form->btnmakemoney->text(), QStringLiteral("Make Money"));
     QVERIFY(form->panBanner->isHidden());
     QVERIFY(form->panLinks->isHidden());
-    QVERIFY(!program.Dir.Exists(BrandSettingsTwinName));
+    QCOMPARE(program.Dir.PlainTwins(), QStringList());
 }
 
 void tst_brand::newsButton_data()

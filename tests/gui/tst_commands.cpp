@@ -90,20 +90,13 @@ class TestCommands : public QObject
 
     void WriteDirectories(const QByteArray& plain)
     {
-        FDir->Write(QStringLiteral("plain.txt"), plain);
-        EncryptDataFile(FDir->File(QStringLiteral("plain.txt")),
-                        FDir->File(QLatin1String(DirectoriesFileName)));
-        QFile::remove(FDir->File(QStringLiteral("plain.txt")));
+        WriteDataFile(FDir->File(QLatin1String(DirectoriesFileName)), plain);
     }
 
     QByteArray DecryptedDirectories()
     {
-        const QString out = FDir->File(QStringLiteral("check.txt"));
-        DecryptDataFile(FDir->File(QLatin1String(DirectoriesFileName)), out);
-        QFile file(out);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray content = file.readAll();
-        file.remove();
+        QByteArray content;
+        ReadDataFile(FDir->File(QLatin1String(DirectoriesFileName)), content);
         return content;
     }
 
@@ -603,7 +596,7 @@ private slots:
         QCOMPARE(reports, 1);
         QCOMPARE(frm->lvwItems->topLevelItemCount(), 0);
         QCOMPARE(frm->stpItems->text(), QStringLiteral("0 directories listed"));
-        QVERIFY(!FDir->Exists(QLatin1String(DirectoriesPlainName)));
+        QCOMPARE(FDir->PlainTwins(), QStringList());
 
         // Even a directory added during the run does not replace the unread file.
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
@@ -614,7 +607,7 @@ private slots:
         QVERIFY(script.Ran);
         frm.reset();
         QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
-        QVERIFY(!FDir->Exists(QLatin1String(DirectoriesPlainName)));
+        QCOMPARE(FDir->PlainTwins(), QStringList());
     }
 
     void noFilesStartEmptyAndWriteBothAtExit()

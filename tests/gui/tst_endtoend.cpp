@@ -230,7 +230,7 @@ void TestEndToEnd::submissionRoad()
 
     form->close();
     form.reset();
-    QVERIFY(!dir.Exists("Directories.sim"));
+    QCOMPARE(dir.PlainTwins(), QStringList());
     TDProjects projects;
     projects.LoadAll();
     QCOMPARE(projects.Count(), 2);

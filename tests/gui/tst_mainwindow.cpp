@@ -3,6 +3,7 @@
 #include "store/UErrors.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
+#include "support/TmpfsMount.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -76,6 +77,7 @@ private slots:
     void startsEmptyWithoutDataFiles();
     void projectsShowSortedFirstSelected();
     void unreadableProjectsReportedAndLeftUntouched();
+    void readOnlyFolderShowsItsLists();
     void headerClicksSortByColumnStyle();
     void exceptionInHandlerIsReportedAndProgramGoesOn();
 };
@@ -156,7 +158,7 @@ void TestMainWindow::startsEmptyWithoutDataFiles()
     QVERIFY(dir.Exists("Projects.dat"));
     QCOMPARE(dir.Read("Projects.dat"), QByteArray());
     QVERIFY(dir.Exists("Directories.dat"));
-    QVERIFY(!dir.Exists("Directories.sim"));
+    QCOMPARE(dir.PlainTwins(), QStringList());
     TDDirectories reloaded;
     reloaded.LoadAll();
     QCOMPARE(reloaded.Count(), 0);
@@ -190,6 +192,34 @@ void TestMainWindow::unreadableProjectsReportedAndLeftUntouched()
     }
     QVERIFY(QFileInfo(dir.File("Projects.dat")).isDir());
     QCOMPARE(dir.Read("Projects.dat/marker"), QByteArray("kept"));
+}
+
+void TestMainWindow::readOnlyFolderShowsItsLists()
+{
+    TTmpfsMount disk;
+    if (!disk.Mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.Error()));
+    SetProgramDir(disk.Path());
+    WriteFileAtomically(disk.File("quillon.ini"), "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+    ReloadProgramSettings();
+    WriteFileAtomically(disk.File("Projects.dat"), "^Shop^^\r\n^Blog^^\r\n");
+    WriteDataFile(disk.File("Directories.dat"), "^One^http://one.example/^\r\n^Two^http://two.example/^\r\n");
+    const QStringList files = disk.Files();
+    QVERIFY(disk.MakeReadOnly());
+    {
+        TWindow window = MakeWindow();
+        QVERIFY(window.Form->ProjectsLoaded());
+        QVERIFY(window.Form->DirectoriesLoaded());
+        QCOMPARE(ComboItems(window.Form->cbxProjects), (QStringList{"Blog", "Shop"}));
+        QCOMPARE(ColumnTexts(window.Form->lvwItems, 0), (QStringList{"One", "Two"}));
+        for (const TScriptedMessageDialog::TShown& shown : window.Messages->Shown)
+            QVERIFY2(!shown.Text.contains(QLatin1String(".dat")) &&
+                         !shown.Text.contains(QLatin1String(".sim")),
+                     qPrintable(shown.Text));
+    }
+    QCOMPARE(disk.Files(), files);
+    SetProgramDir({});
+    ReloadProgramSettings();
 }
 
 void TestMainWindow::headerClicksSortByColumnStyle()

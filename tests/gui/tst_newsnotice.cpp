@@ -104,7 +104,7 @@ private slots:
             QCOMPARE(run.Balloon()->Text(), NoticeHead + balloonTitle);
         }
         QVERIFY(run.Messages->Shown.isEmpty());
-        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+        QCOMPARE(FDir->PlainTwins(), QStringList());
         if (storedId != QLatin1String("no file"))
             QCOMPARE(ReadBrandFile(*FDir), lines);
     }
@@ -174,7 +174,7 @@ private slots:
         run.Form->SaveLastNewsId(QStringLiteral("9"));
         QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("9"))});
         QCOMPARE(run.Form->LoadLastNewsId(), QStringLiteral("9"));
-        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+        QCOMPARE(FDir->PlainTwins(), QStringList());
     }
 
     void saveReplacesOnlyTheElement_data()
@@ -209,7 +209,7 @@ private slots:
         TRun run(MasterBrand(FServer.BaseUrl()));
         run.Form->SaveLastNewsId(QStringLiteral("5"));
         QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.dat")));
-        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+        QCOMPARE(FDir->PlainTwins(), QStringList());
     }
 
     // An id that could break the file's lines or elements is never written into it.
@@ -240,7 +240,7 @@ private slots:
         run.Form->Timer1Timer();
 
         QCOMPARE(FDir->Read(QStringLiteral("dbsettings.dat")), damaged);
-        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.sim")));
+        QCOMPARE(FDir->PlainTwins(), QStringList());
         QCOMPARE(updates.Requests.size(), 1);
         QVERIFY(run.Messages->Shown.isEmpty());
     }

@@ -16,20 +16,15 @@ inline void WriteProgramSettings(const TTempProgramDir& dir, const QString& upda
 
 inline void WriteBrandFile(const TTempProgramDir& dir, const QStringList& plainLines)
 {
-    const QString plain = dir.File(QStringLiteral("brand-test.sim"));
-    WriteTextLines(plain, plainLines);
-    EncryptDataFile(plain, dir.File(QStringLiteral("dbsettings.dat")));
-    QFile::remove(plain);
+    WriteDataFile(dir.File(QStringLiteral("dbsettings.dat")), EncodeTextLines(plainLines));
 }
 
 inline QStringList ReadBrandFile(const TTempProgramDir& dir)
 {
-    const QString plain = dir.File(QStringLiteral("brand-test.sim"));
-    if (DecryptDataFile(dir.File(QStringLiteral("dbsettings.dat")), plain) != TDecryptStatus::Ok)
+    QByteArray plain;
+    if (ReadDataFile(dir.File(QStringLiteral("dbsettings.dat")), plain) != TDecryptStatus::Ok)
         return {QStringLiteral("<does not decrypt>")};
-    const QStringList lines = ReadTextLines(plain);
-    QFile::remove(plain);
-    return lines;
+    return SplitLines(DecodeText(plain));
 }
 
 inline QString LastNewsIdElement(const QString& newsId)

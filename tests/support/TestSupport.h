@@ -3,6 +3,7 @@
 #include "store/USettings.h"
 #include "store/UUtils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -33,6 +34,11 @@ public:
     {
         QFile file(File(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Plain copies of encrypted files ("Directories.sim" and the like): the program never writes one.
+    QStringList PlainTwins() const
+    {
+        return QDir(Path()).entryList({QStringLiteral("*.sim")}, QDir::Files | QDir::Hidden);
     }
 
 private:

@@ -1,0 +1,107 @@
+#include "store/USafeSave.h"
+
+#include "store/UErrors.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+// Qt's own buffered write keeps the tail of the content until close(), and QSaveFile::commit() does not
+// look at the result of that last flush: a full disk then replaced the old file with a short one. Opened
+// unbuffered, every write goes to the file at once; a short write (the disk filled up under it) is tried
+// again, so a failure always ends in an error with the system's reason.
+class TSafeSave::TFile : public QSaveFile
+{
+public:
+    using QSaveFile::QSaveFile;
+    // A write that reached the file only in part (also one that left no error code behind).
+    bool WriteFailed = false;
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 written = QSaveFile::writeData(data + done, length - done);
+            if (written <= 0) {
+                WriteFailed = true;
+                return -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+};
+
+namespace {
+
+// The new file is made in the target's folder, so the folder's answer is the reason that helps (a read-only
+// file system, a folder without rights); QSaveFile's own refusal of an existing target would hide it.
+QString FolderFailureReason(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+} // namespace
+
+TSafeSave::TSafeSave(const QString& path, QFileDevice::Permissions permissions)
+    : FFile(std::make_unique<TFile>(path)), FPath(path)
+{
+    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw EFileError(QStringLiteral("Cannot create \"%1\": %2").arg(FPath, OpenFailureReason()));
+    if (permissions != QFileDevice::Permissions() && !FFile->setPermissions(permissions))
+        Fail(FFile->errorString());
+}
+
+TSafeSave::~TSafeSave() = default;
+
+QString TSafeSave::OpenFailureReason() const
+{
+    const QString folderReason = FolderFailureReason(FPath);
+    return folderReason.isEmpty() ? FFile->errorString() : folderReason;
+}
+
+QIODevice& TSafeSave::Device()
+{
+    return *FFile;
+}
+
+void TSafeSave::Write(const QByteArray& bytes)
+{
+    FFile->write(bytes);
+    CheckWritten();
+}
+
+void TSafeSave::CheckWritten()
+{
+    if (FFile->error() != QFileDevice::NoError)
+        Fail(FFile->errorString());
+    if (FFile->WriteFailed || !FFile->isOpen())
+        Fail(QStringLiteral("not every byte reached the file"));
+}
+
+void TSafeSave::Commit()
+{
+    CheckWritten();
+    if (!FFile->flush())
+        Fail(FFile->errorString());
+    // commit() syncs too but ignores the result; a disk that fails the sync must not get the new name.
+    if (::fsync(FFile->handle()) != 0 && errno != EINVAL)
+        Fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!FFile->commit())
+        Fail(FFile->errorString());
+}
+
+void TSafeSave::Fail(const QString& reason)
+{
+    // Taken before cancelling, which would replace it with "Writing canceled by application".
+    const QString message = QStringLiteral("Cannot write \"%1\": %2").arg(FPath, reason);
+    if (FFile->isOpen())
+        FFile->cancelWriting();
+    throw EFileError(message);
+}
