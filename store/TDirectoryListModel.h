@@ -1,0 +1,90 @@
+#pragma once
+
+#include "store/UGeneral.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+// The directory list as the window shows it: one row per record of the directory store, in the order the
+// user sorted it by, narrowed by the filter. Rows never copy the store: a row is the position of its record,
+// so each row acts on its own record even when titles repeat.
+//
+// Sorting and filtering work on a permutation of record positions held here, with sort keys made once per
+// sort, so a click on a header of 200,000 rows costs one pass of std::stable_sort over plain keys.
+class TDirectoryListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TColumn
+    {
+        colTitle,
+        colCategory,
+        colType,
+        colPageRank,
+        colAlexa,
+        colStatus,
+        ColumnCount
+    };
+
+    explicit TDirectoryListModel(TDDirectories& directories, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The column the rows are sorted by (-1: store order) and its direction.
+    int SortColumn() const { return FSortColumn; }
+    Qt::SortOrder SortOrder() const { return FSortOrder; }
+
+    // Every record anew, after the store was loaded or replaced.
+    void Reload();
+    // The store gained a record at its end (TDDirectories::Add), or one record was edited in place.
+    void RecordAppended();
+    void RecordChanged(int record);
+    // Deletes a record from the store; the model does it, so views never see a row without its record.
+    void RemoveRecord(int record);
+
+    // Store position of a row, or -1; row of a store position, or -1 when the filter hides it.
+    int RecordAt(int row) const;
+    int RowOf(int record) const;
+
+    // Narrows the rows to those whose title, address or category holds the text (letter case ignored),
+    // and whose status is the one given (-1: any status).
+    void SetFilterText(const QString& text);
+    void SetStatusFilter(int status);
+    QString FilterText() const { return FFilterText; }
+    int StatusFilter() const { return FStatusFilter; }
+
+    // The status of every record (by store position) and the words for each status, shown in the Status
+    // column and used by the status filter. Without them the column is empty and the filter passes all.
+    void SetStatuses(std::vector<qint8> statusOfRecord, QStringList statusNames);
+    void SetRecordStatus(int record, int status);
+    int StatusOfRecord(int record) const;
+
+    // A cell shows at most this many characters: a field of megabytes must not make the list crawl.
+    static constexpr int MaxShownCellLength = 500;
+    // The text a cell shows for a record.
+    QString CellText(int record, int column) const;
+
+private:
+    const QString& Field(const TDDirectory& directory, int column) const;
+    bool PassesFilter(int record) const;
+    void SortOrderInPlace();
+    void ApplyFilter();
+    void RebuildRows();
+
+    TDDirectories& FDirectories;
+    // Every record position in sort order, and the ones the filter lets through (in the same order).
+    std::vector<int> FOrder;
+    std::vector<int> FRows;
+    std::vector<qint8> FStatuses;
+    QStringList FStatusNames;
+    QString FFilterText;
+    int FStatusFilter = -1;
+    int FSortColumn = -1;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+};
