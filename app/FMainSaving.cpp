@@ -3,7 +3,9 @@
 #include "store/TStoreSaver.h"
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
+#include "store/UUtils.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -46,10 +48,12 @@ void TfrmMain::StartSaving()
 
 void TfrmMain::FinishSaving()
 {
-    // Both files are written when the window goes, changed or not, so a first run leaves them behind.
+    // A first run leaves both files behind, changed or not.
+    if (!QFile::exists(ProgramDir() + QLatin1String(ProjectsFileName)))
+        ProjectsChanged();
+    if (!QFile::exists(ProgramDir() + QLatin1String(DirectoriesFileName)))
+        DirectoriesChanged();
     // Each store is written on its own, so a failure with one does not cost the other.
-    ProjectsChanged();
-    DirectoriesChanged();
     SaveStoresNow();
     FProjectsSaver.reset();
     FDirectoriesSaver.reset();

@@ -6,9 +6,18 @@
 #include "store/UUtils.h"
 
 #include <QLockFile>
+#include <QTemporaryFile>
 #include <cstdio>
 
 namespace {
+
+// Whether files can be made in the program folder. The rights do not tell: root may write anywhere, and a
+// read-only mount refuses everyone.
+bool ProgramDirWritable()
+{
+    QTemporaryFile probe(ProgramDir() + QStringLiteral("write-probe-XXXXXX"));
+    return probe.open();
+}
 
 int RefuseSecondCopy()
 {
@@ -28,17 +37,23 @@ int main(int argc, char** argv)
     // Logging out, shutting down or a closed terminal end the program the ordinary way, so the work of
     // the session is saved.
     TQuitSignals quitSignals;
-    QObject::connect(&quitSignals, &TQuitSignals::Received, &app,
-                     [](int signalNumber) { QCoreApplication::exit(128 + signalNumber); });
+    int quitSignal = 0;
+    QObject::connect(&quitSignals, &TQuitSignals::Received, &app, [&quitSignal](int signalNumber) {
+        quitSignal = signalNumber;
+        QCoreApplication::exit(128 + signalNumber);
+    });
     // Held while the program runs: a second copy on the same folder would write over this one's files,
-    // and the updater waits for the files to be free. A folder where no lock can be made at all (read
-    // only) is no second copy.
+    // and the updater waits for the files to be free. In a folder where nothing can be written no copy
+    // can harm another, and a lock left there by a crash could never be cleared: no lock is needed.
     QLockFile running(ProgramDir() + QLatin1String(InstanceLockFileName));
     running.setStaleLockTime(0);
-    if (!running.tryLock(0) && running.error() == QLockFile::LockFailedError)
+    if (!running.tryLock(0) && running.error() == QLockFile::LockFailedError && ProgramDirWritable())
         return RefuseSecondCopy();
     TfrmMain frmMain;
     app.ErrorReporter = [&frmMain](const QString& message) { frmMain.ReportError(message); };
+    // A signal taken while a start-up message was open ended only that message's loop.
+    if (quitSignal != 0)
+        return 128 + quitSignal;
     frmMain.show();
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <csignal>
 #include <map>
@@ -59,6 +60,19 @@ void PrepareQuillon(QProcess& quillon, const QString& keyDir)
     quillon.setProcessEnvironment(environment);
 }
 
+// Whether the process has its own handler for the signal (Linux: the SigCgt mask of /proc/PID/status).
+bool CatchesSignal(qint64 pid, int signalNumber)
+{
+    for (const QByteArray& line : ReadAll(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (1ULL << (signalNumber - 1)));
+    }
+    return false;
+}
+
 const QByteArray QuietSettings = "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n";
 
 } // namespace
@@ -72,6 +86,8 @@ private slots:
     void secondCopyOnTheSameFolderWritesNothing();
     void quitSignalsSaveTheWorkInMemory_data();
     void quitSignalsSaveTheWorkInMemory();
+    void quitSignalDuringAStartupMessage();
+    void readOnlyFolderWithAStaleLockStillStarts();
     void updaterInstallsASignedUpdateAndStartsIt();
 };
 
@@ -129,7 +145,8 @@ void TestPrograms::secondCopyOnTheSameFolderWritesNothing()
     ::kill(pid_t(first.processId()), SIGTERM);
     QVERIFY(first.waitForFinished(20000));
     QCOMPARE(first.exitCode(), 128 + SIGTERM);
-    QCOMPARE(dir.Read("Projects.dat"), QByteArray("^Mine^Ann^^^^^^^^^^^^^^^\r\n"));
+    // Nothing changed, so nothing was rewritten.
+    QCOMPARE(dir.Read("Projects.dat"), QByteArray("^Mine^Ann^\r\n"));
 }
 
 void TestPrograms::quitSignalsSaveTheWorkInMemory_data()
@@ -182,6 +199,75 @@ void TestPrograms::quitSignalsSaveTheWorkInMemory()
     reloaded.LoadAll();
     qputenv("QUILLON_KEY_DIR", keyDirBefore);
     QCOMPARE(reloaded.Record(0).Password, QStringLiteral("clear-pw"));
+}
+
+void TestPrograms::quitSignalDuringAStartupMessage()
+{
+    TTempProgramDir dir;
+    QTemporaryDir keys;
+    dir.Write("quillon.ini", QuietSettings);
+    // An unreadable Projects.dat: start-up stops at its message until the user answers.
+    QVERIFY(QDir(dir.Path()).mkdir(QStringLiteral("Projects.dat")));
+    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
+    QProcess quillon;
+    PrepareQuillon(quillon, keys.path());
+    quillon.start(dir.File("Quillon"), {});
+    QVERIFY(quillon.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
+    ::kill(pid_t(quillon.processId()), SIGTERM);
+    QVERIFY(quillon.waitForFinished(30000));
+    QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quillon.exitCode(), 128 + SIGTERM);
+    QVERIFY(QFileInfo(dir.File("Projects.dat")).isDir());
+}
+
+void TestPrograms::readOnlyFolderWithAStaleLockStillStarts()
+{
+    QTemporaryDir mountPoint;
+    const QString dir = mountPoint.path() + QLatin1Char('/');
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=64m"), QStringLiteral("tmpfs"), mountPoint.path()}) != 0)
+        QSKIP("A tmpfs cannot be mounted here.");
+    const auto unmount =
+        qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    QTemporaryDir keys;
+    {
+        QFile settings(dir + QStringLiteral("quillon.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QuietSettings);
+    }
+    CopyProgram(QStringLiteral(QUILLON_BIN), dir + QStringLiteral("Quillon"));
+    const QString lockFile = dir + QLatin1String(InstanceLockFileName);
+    const auto run = [&](QProcess& quillon) {
+        PrepareQuillon(quillon, keys.path());
+        quillon.start(dir + QStringLiteral("Quillon"), {});
+        QVERIFY(quillon.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(quillon.processId(), SIGTERM), 20000);
+    };
+    // A first run leaves the data files; a second one is killed and leaves its lock behind.
+    for (const int signalNumber : {SIGTERM, SIGKILL}) {
+        QProcess quillon;
+        run(quillon);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 20000);
+        ::kill(pid_t(quillon.processId()), signalNumber);
+        QVERIFY(quillon.waitForFinished(30000));
+    }
+    QVERIFY(QFile::exists(dir + QLatin1String(ProjectsFileName)));
+    QVERIFY(QFile::exists(lockFile));
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                               {QStringLiteral("-o"), QStringLiteral("remount,ro"), mountPoint.path()}),
+             0);
+    const auto before = FolderContent(dir);
+
+    QProcess quillon;
+    run(quillon);
+    ::kill(pid_t(quillon.processId()), SIGTERM);
+    QVERIFY(quillon.waitForFinished(30000));
+    QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quillon.exitCode(), 128 + SIGTERM);
+    QVERIFY(!quillon.readAllStandardError().contains("already running"));
+    QCOMPARE(FolderContent(dir), before);
 }
 
 void TestPrograms::updaterInstallsASignedUpdateAndStartsIt()
