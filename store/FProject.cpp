@@ -21,11 +21,11 @@ namespace {
 
 constexpr int ProjectNameMaxLength = 15;
 
-QLineEdit* MakeEdit(const char* name)
+QLineEdit* MakeEdit(const char* name, void (*guard)(QLineEdit*) = GuardSingleLineField)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(QLatin1String(name));
-    GuardSingleLineField(edit);
+    guard(edit);
     return edit;
 }
 
@@ -107,8 +107,7 @@ QWidget* TfrmProject::BuildPersonalPage()
     edtLastName = MakeEdit("edtLastName");
     edtEmail = MakeEdit("edtEmail");
     edtUsername = MakeEdit("edtUsername");
-    edtPassword = MakeEdit("edtPassword");
-    GuardSealedField(edtPassword);
+    edtPassword = MakeEdit("edtPassword", GuardSealedField);
     edtPassword->setEchoMode(QLineEdit::Password);
     edtAddress = MakeEdit("edtAddress");
     edtCity = MakeEdit("edtCity");
