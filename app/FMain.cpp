@@ -5,6 +5,7 @@
 #include "brand/ui/TLinkLabel.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "browser/ui/THtmlView.h"
+#include "store/TStoreSaver.h"
 #include "store/UErrors.h"
 #include "store/USortStyles.h"
 #include "store/UUtils.h"
@@ -44,9 +45,12 @@ class TDirectoryRow : public QTreeWidgetItem
 {
 public:
     explicit TDirectoryRow(const TDDirectory& directory)
-        : QTreeWidgetItem(UserType), FCells(DirectoryRowCells(directory))
+        : QTreeWidgetItem(UserType), FRecord(&directory), FCells(DirectoryRowCells(directory))
     {
     }
+
+    // The record the row was made for: the commands act on it, whatever the row's caption.
+    const TDDirectory* Record() const { return FRecord; }
 
     QVariant data(int column, int role) const override
     {
@@ -72,7 +76,8 @@ public:
         if (!otherRow)
             return CompareCells(style, text(column), other.text(column)) < 0;
         if (style == TSortStyle::Numeric)
-            return CompareCellNumbers(NumberAt(column), otherRow->NumberAt(column)) < 0;
+            return CompareNumericCells(NumberAt(column), CellAt(column), otherRow->NumberAt(column),
+                                       otherRow->CellAt(column)) < 0;
         return CompareCells(style, CellAt(column), otherRow->CellAt(column)) < 0;
     }
 
@@ -104,6 +109,7 @@ private:
         bool Known = false;
         std::optional<double> Value;
     };
+    const TDDirectory* FRecord;
     std::array<QString, DirectoryUrlColumn + 1> FCells;
     mutable std::array<TCachedNumber, DirectoryUrlColumn + 1> FNumbers;
 };
@@ -119,6 +125,12 @@ std::array<QString, DirectoryUrlColumn + 1> DirectoryRowCells(const TDDirectory&
 {
     return {directory.Title,    directory.Category,  directory.Type,
             directory.PageRank, directory.AlexaRank, directory.URL};
+}
+
+const TDDirectory* DirectoryOfRow(const QTreeWidgetItem* row)
+{
+    const auto* directoryRow = dynamic_cast<const TDirectoryRow*>(row);
+    return directoryRow ? directoryRow->Record() : nullptr;
 }
 
 void ShowDirectoryInRow(QTreeWidgetItem* row, const TDDirectory& directory)
@@ -470,6 +482,12 @@ void TfrmMain::FormCreate()
     lvwItems->addTopLevelItems(rows);
     FitDirectoryColumns(lvwItems);
     lvwItems->setUpdatesEnabled(true);
+    ShowDirectoryCount();
+    StartSaving();
+}
+
+void TfrmMain::ShowDirectoryCount()
+{
     stpItems->setText(QString::number(lvwItems->topLevelItemCount()) + QStringLiteral(" directories listed"));
 }
 
@@ -478,7 +496,7 @@ void TfrmMain::ReportUnreadableStore(TStore& store, const char* fileName, const 
 {
     store.Clear();
     ReportError(QStringLiteral("%1 could not be read, so Quillon starts without it. The file was left "
-                               "untouched and will not be written when Quillon closes.\n\n%2")
+                               "untouched and will not be written while Quillon runs.\n\n%2")
                     .arg(ProgramDir() + QLatin1String(fileName), reason));
 }
 
@@ -537,12 +555,7 @@ void TfrmMain::btnThanksClick()
 
 void TfrmMain::FormDestroy()
 {
-    // A store whose file could not be read is never written back: its file keeps what it had.
-    // Each store is written on its own, so a failure with one does not cost the other.
-    if (FProjectsLoaded)
-        RunStartupStep([this] { Projects.SaveAll(); });
-    if (FDirectoriesLoaded)
-        RunStartupStep([this] { Directories.SaveAll(); });
+    FinishSaving();
 }
 
 void TfrmMain::lvwItemsColumnClick(int column)

@@ -23,6 +23,7 @@ class TEmbeddedWB;
 class THtmlView;
 class TLinkLabel;
 class THttpClient;
+class TStoreSaver;
 
 // The one main window: directory list, project selector, browser pane, brand banner and links.
 class TfrmMain : public QWidget
@@ -51,6 +52,14 @@ public:
     void lvwItemsColumnClick(int column);
     // Reports an error the way the application's error handler does, and goes on.
     void ReportError(const QString& message);
+    void ShowDirectoryCount();
+
+    // Saving: a command that changed a store says so, and the store's file is written soon after, off
+    // the user-interface thread. SaveStoresNow finishes every pending save (at the session's end, at
+    // quit and when the window is destroyed).
+    void ProjectsChanged();
+    void DirectoriesChanged();
+    void SaveStoresNow();
 
     // Project and directory commands
     void btnAddProjectClick();
@@ -179,10 +188,18 @@ private:
     template <typename TStep> bool RunStartupStep(TStep step, QString* failure = nullptr);
     template <typename TStore>
     void ReportUnreadableStore(TStore& store, const char* fileName, const QString& reason);
+    void StartSaving();
+    void FinishSaving();
+    void ShowStoreAvailability();
+    void SealClearTextPasswordsOnce();
+    void ReportUnreadablePasswords();
 
     bool FShown = false;
     bool FProjectsLoaded = false;
     bool FDirectoriesLoaded = false;
+    // Only a store that was read is ever written back.
+    std::unique_ptr<TStoreSaver> FProjectsSaver;
+    std::unique_ptr<TStoreSaver> FDirectoriesSaver;
     int FSortColumn = -2;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
 };
@@ -191,6 +208,8 @@ private:
 inline constexpr int DirectoryUrlColumn = 5;
 // A row's cells in column order: caption, the four shown sub-items, then the hidden URL.
 std::array<QString, DirectoryUrlColumn + 1> DirectoryRowCells(const TDDirectory& directory);
+// The record a directory row was made for (not necessarily still stored: look it up with IndexOfRecord).
+const TDDirectory* DirectoryOfRow(const QTreeWidgetItem* row);
 // Shows the record in an existing row of the directory list.
 void ShowDirectoryInRow(QTreeWidgetItem* row, const TDDirectory& directory);
 // Sizes the shown columns of the directory list to their contents.

@@ -47,14 +47,6 @@ void SelectRowAfterDelete(QTreeWidget* list, int position)
         SelectRow(list, position - 1);
 }
 
-// The directory a row shows, as the editor's boxes hold it.
-TDDirectory DirectoryOfBoxes(const TfrmDirectory& dialog)
-{
-    TDDirectory directory;
-    dialog.ControlsIntoDirectory(directory);
-    return directory;
-}
-
 } // namespace
 
 void TfrmMain::WireCommands()
@@ -69,8 +61,11 @@ void TfrmMain::WireCommands()
 
 void TfrmMain::btnAddProjectClick()
 {
+    if (!FProjectsLoaded)
+        return;
     TfrmProject dialog(Projects, *msgMain, this);
-    dialog.exec();
+    if (dialog.exec() == mrOk)
+        ProjectsChanged();
     // Refilled after Cancel too: the name left in the box is selected when a project has it.
     FillProjectList();
     SelectProjectNamed(cbxProjects, dialog.edtProjName->text());
@@ -79,20 +74,21 @@ void TfrmMain::btnAddProjectClick()
 void TfrmMain::btnEditProjectClick()
 {
     const int index = Projects.IndexOf(UpperAscii(cbxProjects->currentText()));
-    if (index < 0)
+    if (index < 0 || !FProjectsLoaded)
         return;
     TfrmProject dialog(Projects, *msgMain, this);
     dialog.setWindowTitle(QStringLiteral("Edit Project"));
     dialog.EditIndex = index;
     dialog.LoadProjectIntoControls();
-    dialog.exec();
+    if (dialog.exec() == mrOk)
+        ProjectsChanged();
     FillProjectList();
     SelectProjectNamed(cbxProjects, dialog.edtProjName->text());
 }
 
 void TfrmMain::btnDeleteProjectClick()
 {
-    if (cbxProjects->currentIndex() < 0)
+    if (cbxProjects->currentIndex() < 0 || !FProjectsLoaded)
         return;
     if (msgMain->Show(QStringLiteral("Are you sure to delete the current project?"), TMsgKind::Information,
                       TMsgButtons::OkCancel) != mrOk)
@@ -101,6 +97,7 @@ void TfrmMain::btnDeleteProjectClick()
     if (index < 0)
         return;
     Projects.Delete(index);
+    ProjectsChanged();
     cbxProjects->removeItem(cbxProjects->currentIndex());
     cbxProjects->setCurrentIndex(-1);
     // The store position picks the entry of the alphabetical selector that is selected next.
@@ -111,10 +108,14 @@ void TfrmMain::btnDeleteProjectClick()
 
 void TfrmMain::btnAddDirectoryClick()
 {
+    if (!FDirectoriesLoaded)
+        return;
     TfrmDirectory dialog(Directories, *msgMain, this);
     if (dialog.exec() != mrOk)
         return;
-    AddDirectoryRow(DirectoryOfBoxes(dialog));
+    DirectoriesChanged();
+    AddDirectoryRow(Directories.Record(Directories.Count() - 1));
+    ShowDirectoryCount();
     QTreeWidgetItem* row = lvwItems->topLevelItem(lvwItems->topLevelItemCount() - 1);
     lvwItems->setCurrentItem(row);
     row->setSelected(true);
@@ -125,9 +126,9 @@ void TfrmMain::btnAddDirectoryClick()
 void TfrmMain::btnEditDirectoryClick()
 {
     QTreeWidgetItem* row = SelectedRow(lvwItems);
-    if (!row)
+    if (!row || !FDirectoriesLoaded)
         return;
-    const int index = Directories.IndexOf(UpperAscii(row->text(0)));
+    const int index = Directories.IndexOfRecord(DirectoryOfRow(row));
     if (index < 0)
         return;
     TfrmDirectory dialog(Directories, *msgMain, this);
@@ -136,7 +137,8 @@ void TfrmMain::btnEditDirectoryClick()
     dialog.LoadDirectoryIntoControls();
     if (dialog.exec() != mrOk)
         return;
-    ShowDirectoryInRow(row, DirectoryOfBoxes(dialog));
+    DirectoriesChanged();
+    ShowDirectoryInRow(row, Directories.Record(index));
     FitDirectoryColumns(lvwItems);
     lvwItems->scrollToItem(row, QAbstractItemView::EnsureVisible);
 }
@@ -144,16 +146,18 @@ void TfrmMain::btnEditDirectoryClick()
 void TfrmMain::btnDeleteDirectoryClick()
 {
     QTreeWidgetItem* row = SelectedRow(lvwItems);
-    if (!row)
+    if (!row || !FDirectoriesLoaded)
         return;
     if (msgMain->Show(QStringLiteral("Are you sure to delete the current directory?"), TMsgKind::Information,
                       TMsgButtons::OkCancel) != mrOk)
         return;
-    const int index = Directories.IndexOf(UpperAscii(row->text(0)));
+    const int index = Directories.IndexOfRecord(DirectoryOfRow(row));
     if (index < 0)
         return;
     Directories.Delete(index);
+    DirectoriesChanged();
     delete row;
+    ShowDirectoryCount();
     lvwItems->clearSelection();
     // The store position picks the row that is selected next, whatever order the list shows.
     SelectRowAfterDelete(lvwItems, index);

@@ -1,20 +1,50 @@
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
+#include "app/TQuitSignals.h"
+#include "app/TSkinMessageBox.h"
 #include "store/UUtils.h"
 #include "updater/UUpdater.h"
 
 #include <QLockFile>
+#include <cstdio>
+
+namespace {
+
+int RefuseSecondCopy()
+{
+    const QString message = QStringLiteral("Quillon is already running from this folder.");
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::fflush(stderr);
+    TSkinMessageBox(nullptr).Show(message, TMsgKind::Information, TMsgButtons::Ok);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     TQuillonApplication::PrepareEnvironment();
     TQuillonApplication app(argc, argv);
-    // Held while the program runs, so the updater knows when the files are free to replace.
+    // Logging out, shutting down or a closed terminal end the program the ordinary way, so the work of
+    // the session is saved.
+    TQuitSignals quitSignals;
+    int quitSignal = 0;
+    QObject::connect(&quitSignals, &TQuitSignals::Received, &app, [&quitSignal](int signalNumber) {
+        quitSignal = signalNumber;
+        QCoreApplication::exit(128 + signalNumber);
+    });
+    // Held while the program runs: a second copy on the same folder would write over this one's files,
+    // and the updater waits for the files to be free. In a folder where nothing can be written no copy
+    // can harm another, and a lock left there by a crash could never be cleared: no lock is needed.
     QLockFile running(ProgramDir() + QLatin1String(InstanceLockFileName));
     running.setStaleLockTime(0);
-    running.tryLock(0);
+    if (!running.tryLock(0) && running.error() == QLockFile::LockFailedError && IsProgramDirWritable())
+        return RefuseSecondCopy();
     TfrmMain frmMain;
     app.ErrorReporter = [&frmMain](const QString& message) { frmMain.ReportError(message); };
+    // A signal taken while a start-up message was open ended only that message's loop.
+    if (quitSignal != 0)
+        return 128 + quitSignal;
     frmMain.show();
     return app.exec();
 }

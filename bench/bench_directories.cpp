@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -120,6 +121,12 @@ int main(int argc, char** argv)
                         sorted);
         }
     }
+    // What a save after a change costs the window, and what runs on the worker thread.
+    std::function<void()> write;
+    const double taken = Timed([&] { write = frm->Directories.PrepareSave(); });
+    const double written = Timed([&] { write(); });
+    std::printf("save taken on the window's thread:%8.1f ms\n", taken);
+    std::printf("save written on the worker:       %8.1f ms\n", written);
     const double destroyed = Timed([&] { frm.reset(); });
     std::printf("window destroyed (list saved):    %8.1f ms\n", destroyed);
     SetProgramDir({});

@@ -1,7 +1,9 @@
 #include "store/UGeneral.h"
 
+#include "store/UDataFiles.h"
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
+#include "store/USettings.h"
 #include "store/UUtils.h"
 
 #include <QFile>
@@ -103,6 +105,11 @@ void TDProjects::LoadAll()
 
 void TDProjects::SaveAll() const
 {
+    PrepareSave()();
+}
+
+std::function<void()> TDProjects::PrepareSave() const
+{
     QStringList lines;
     lines.reserve(Count());
     for (int i = 0; i < Count(); ++i) {
@@ -110,7 +117,7 @@ void TDProjects::SaveAll() const
         fields[PasswordPosition - 1] = PasswordToFile(Record(i));
         lines.append(BuildRecordLine(fields));
     }
-    WriteTextLines(ProgramDir() + QLatin1String(ProjectsFileName), lines);
+    return [path = ProgramDir() + QLatin1String(ProjectsFileName), lines] { WriteTextLines(path, lines); };
 }
 
 QStringList TDDirectory::FileFields() const
@@ -147,9 +154,22 @@ void TDDirectories::LoadAll()
 
 void TDDirectories::SaveAll() const
 {
-    QStringList lines;
-    lines.reserve(Count());
+    PrepareSave()();
+}
+
+std::function<void()> TDDirectories::PrepareSave() const
+{
+    auto records = std::make_shared<std::vector<TDDirectory>>();
+    records->reserve(size_t(Count()));
     for (int i = 0; i < Count(); ++i)
-        lines.append(BuildRecordLine(Record(i).FileFields()));
-    WriteDataFile(ProgramDir() + QLatin1String(DirectoriesFileName), EncodeTextLines(lines));
+        records->push_back(Record(i));
+    const QByteArray passPhrase = DataPassPhraseBytes(ProgramSettings().DataPassPhrase);
+    return [records, dir = ProgramDir(), passPhrase] {
+        QStringList lines;
+        lines.reserve(qsizetype(records->size()));
+        for (const TDDirectory& directory : *records)
+            lines.append(BuildRecordLine(directory.FileFields()));
+        // Directories.dat is replaced only once the new envelope is complete.
+        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), EncodeTextLines(lines), passPhrase);
+    };
 }

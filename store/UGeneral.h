@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,15 @@ public:
     {
         for (size_t i = 0; i < FEntries.size(); ++i)
             if (FEntries[i].Key.compare(key, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+    // Position of the entry that owns the record, or -1: records keep their address while they are
+    // stored, so a view can refer to its own record even when two records share a key.
+    int IndexOfRecord(const TRecord* record) const
+    {
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if (FEntries[i].Record.get() == record)
                 return int(i);
         return -1;
     }
@@ -82,6 +92,9 @@ public:
     void LoadAll();
     // Replaces Projects.dat with every record; throws EFileError when it cannot be written.
     void SaveAll() const;
+    // SaveAll in two halves: takes the file's content now, and returns the job that writes it (on any
+    // thread). Passwords are written in the form they have: sealing is done when one is stored.
+    std::function<void()> PrepareSave() const;
 };
 
 class TDDirectory
@@ -109,6 +122,9 @@ public:
     // Encrypts every record in memory into Directories.dat, replacing the old file only once the new one is
     // complete; throws EFileError when it cannot be written.
     void SaveAll() const;
+    // SaveAll in two halves: copies the records now (cheap, however long the list), and returns the job
+    // that builds, encrypts and writes the file (on any thread).
+    std::function<void()> PrepareSave() const;
 };
 
 inline constexpr auto ProjectsFileName = "Projects.dat";

@@ -73,9 +73,46 @@ QString PasswordToFile(const TDProject& project)
 {
     if (project.Password.isEmpty())
         return project.UnreadablePassword;
-    if (!project.SealedPassword.isEmpty() && project.Password == project.SealedPasswordOpensTo)
+    if (PasswordSealed(project))
         return project.SealedPassword;
-    return Seal(project.Password, SealingUserSecret());
+    return project.Password;
+}
+
+bool PasswordSealed(const TDProject& project)
+{
+    return project.Password.isEmpty() ||
+           (!project.SealedPassword.isEmpty() && project.Password == project.SealedPasswordOpensTo);
+}
+
+void SealPassword(TDProject& project)
+{
+    if (PasswordSealed(project))
+        return;
+    const QString sealed = Seal(project.Password, SealingUserSecret());
+    project.SealedPassword = sealed;
+    project.SealedPasswordOpensTo = project.Password;
+    project.UnreadablePassword.clear();
+}
+
+bool SealClearTextPasswords(TDProjects& projects)
+{
+    bool sealed = false;
+    for (int i = 0; i < projects.Count(); ++i) {
+        if (PasswordSealed(projects.Record(i)))
+            continue;
+        SealPassword(projects.Record(i));
+        sealed = true;
+    }
+    return sealed;
+}
+
+QStringList ProjectsWithUnreadablePasswords(const TDProjects& projects)
+{
+    QStringList names;
+    for (int i = 0; i < projects.Count(); ++i)
+        if (projects.Record(i).Password.isEmpty() && !projects.Record(i).UnreadablePassword.isEmpty())
+            names.append(projects.Record(i).ProjName);
+    return names;
 }
 
 void PasswordFromFile(const QString& fileValue, TDProject& project)

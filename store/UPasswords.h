@@ -3,14 +3,31 @@
 #include <QString>
 
 class TDProject;
+class TDProjects;
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 // The password's way into and out of Projects.dat: the only place that knows its stored form.
+
+// The value Projects.dat keeps for the password. Never seals and never needs the key: a password is
+// sealed when it is stored (SealPassword), an unopenable sealed value is written back as it was read,
+// and a clear-text password from an older file that could not be sealed yet is written back as it came.
 QString PasswordToFile(const TDProject& project);
 void PasswordFromFile(const QString& fileValue, TDProject& project);
+
+// Seals the record's password with the user's key unless its sealed form is at hand (an empty password
+// needs none). Throws EQuillonError saying why when no key can be had; the record is then unchanged.
+void SealPassword(TDProject& project);
+// True when the record's password goes to the file sealed (or is empty).
+bool PasswordSealed(const TDProject& project);
+// Seals the passwords an older Projects.dat held in clear text; answers whether any was sealed. Throws
+// EQuillonError when no key can be had.
+bool SealClearTextPasswords(TDProjects& projects);
+// The names of the projects whose sealed password none of the user's keys opens.
+QStringList ProjectsWithUnreadablePasswords(const TDProjects& projects);
 
 // Reads the passwords of a whole file, asking for the user's secrets (Secret Service, key file) once.
 class TPasswordReader

@@ -1,6 +1,7 @@
 #include "store/USortStyles.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -28,14 +29,19 @@ std::optional<double> CellNumber(const QString& cell)
         return 0.0;
     bool ok = false;
     const double value = cell.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    // "nan" and "inf" read as numbers, but have no place among the ranks.
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-int CompareCellNumbers(std::optional<double> left, std::optional<double> right)
+int CompareNumericCells(std::optional<double> leftNumber, const QString& left,
+                        std::optional<double> rightNumber, const QString& right)
 {
-    if (!left || !right)
-        return 0;
-    return *left < *right ? -1 : (*left > *right ? 1 : 0);
+    if (leftNumber && rightNumber)
+        return *leftNumber < *rightNumber ? -1 : (*leftNumber > *rightNumber ? 1 : 0);
+    if (leftNumber || rightNumber)
+        return leftNumber ? -1 : 1;
+    const int noCase = left.compare(right, Qt::CaseInsensitive);
+    return noCase != 0 ? noCase : left.compare(right, Qt::CaseSensitive);
 }
 
 TSortStyle SortStyleOfColumn(int subItemIndex)
@@ -54,7 +60,7 @@ int CompareCells(TSortStyle style, const QString& left, const QString& right)
     case TSortStyle::TextNoCase:
         return left.compare(right, Qt::CaseInsensitive);
     case TSortStyle::Numeric:
-        return CompareCellNumbers(CellNumber(left), CellNumber(right));
+        return CompareNumericCells(CellNumber(left), left, CellNumber(right), right);
     }
     return 0;
 }

@@ -15,7 +15,9 @@ enum class TSortStyle
 TSortStyle SortStyleOfColumn(int subItemIndex);
 // Three-way comparison of two cells in a style: negative, zero or positive.
 int CompareCells(TSortStyle style, const QString& left, const QString& right);
-// A cell of a numeric column as a number: empty counts as 0, text that is no number has none.
+// A cell of a numeric column as a number: empty counts as 0; text that is no finite number has none.
 std::optional<double> CellNumber(const QString& cell);
-// Numeric order of two cells; a pair in which either is no number compares as equal.
-int CompareCellNumbers(std::optional<double> left, std::optional<double> right);
+// Numeric order of two cells given with their numbers (CellNumber): numbers first, in numeric order, then
+// the cells that are no number, in text order. A total order, so a descending sort is its exact reverse.
+int CompareNumericCells(std::optional<double> leftNumber, const QString& left,
+                        std::optional<double> rightNumber, const QString& right);

@@ -1,8 +1,10 @@
 #include "store/ui/FProject.h"
 
 #include "store/UEditorRules.h"
-#include "store/UUtils.h"
+#include "store/UErrors.h"
+#include "store/UPasswords.h"
 #include "store/ui/UFieldInput.h"
+#include "store/UUtils.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -13,16 +15,17 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int ProjectNameMaxLength = 15;
 
-QLineEdit* MakeEdit(const char* name)
+QLineEdit* MakeEdit(const char* name, void (*guard)(QLineEdit*) = GuardSingleLineField)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(QLatin1String(name));
-    GuardSingleLineField(edit);
+    guard(edit);
     return edit;
 }
 
@@ -104,7 +107,7 @@ QWidget* TfrmProject::BuildPersonalPage()
     edtLastName = MakeEdit("edtLastName");
     edtEmail = MakeEdit("edtEmail");
     edtUsername = MakeEdit("edtUsername");
-    edtPassword = MakeEdit("edtPassword");
+    edtPassword = MakeEdit("edtPassword", GuardSealedField);
     edtPassword->setEchoMode(QLineEdit::Password);
     edtAddress = MakeEdit("edtAddress");
     edtCity = MakeEdit("edtCity");
@@ -172,6 +175,8 @@ void TfrmProject::reject()
 void TfrmProject::LoadProjectIntoControls()
 {
     const TDProject& project = FProjects.Record(EditIndex);
+    // The limit is for typing: a longer name from the file is shown and kept whole.
+    edtProjName->setMaxLength(std::max<int>(ProjectNameMaxLength, int(project.ProjName.size())));
     const std::pair<QLineEdit*, const QString*> edits[] = {
         {edtProjName, &project.ProjName}, {edtFirstName, &project.FirstName},
         {edtLastName, &project.LastName}, {edtEmail, &project.Email},
@@ -193,6 +198,18 @@ void TfrmProject::bsSkinButton1Click()
                           QStringLiteral("Please specify a project name!"),
                           QStringLiteral("This project name already exists. Please specify a new name.")))
         return;
+    FStored = EditIndex < 0 ? TDProject() : FProjects.Record(EditIndex);
+    ControlsIntoProject(FStored);
+    // Sealed now, while the user is here to hear why it failed; the saves that follow never need the key.
+    try {
+        SealPassword(FStored);
+    } catch (const EQuillonError& error) {
+        FMessages.Show(QStringLiteral("The password could not be stored: %1\n\nThe project is not saved yet; "
+                                      "press Ok again once the cause is removed, or Cancel.")
+                           .arg(error.Message()),
+                       TMsgKind::Error, TMsgButtons::Ok);
+        return;
+    }
     if (EditIndex < 0)
         StoreNewProject();
     else
@@ -225,13 +242,11 @@ void TfrmProject::ControlsIntoProject(TDProject& project) const
 
 void TfrmProject::StoreNewProject()
 {
-    auto project = std::make_unique<TDProject>();
-    ControlsIntoProject(*project);
-    FProjects.Add(UpperAscii(edtProjName->text()), std::move(project));
+    FProjects.Add(UpperAscii(edtProjName->text()), std::make_unique<TDProject>(FStored));
 }
 
 void TfrmProject::StoreEditedProject()
 {
-    ControlsIntoProject(FProjects.Record(EditIndex));
+    FProjects.Record(EditIndex) = FStored;
     FProjects.SetKey(EditIndex, UpperAscii(edtProjName->text()));
 }

@@ -59,4 +59,6 @@ private:
 
     TDProjects& FProjects;
     TMessageDialog& FMessages;
+    // The record as Ok stores it, its password sealed.
+    TDProject FStored;
 };

@@ -9,22 +9,18 @@ namespace {
 
 constexpr QChar FieldSeparator = QLatin1Char('^');
 
-bool BreaksRecordLine(QChar c, bool keepLineBreaks)
+bool IsLineBreak(QChar c)
 {
-    if (c == FieldSeparator)
-        return true;
-    return !keepLineBreaks && (c == QLatin1Char('\r') || c == QLatin1Char('\n'));
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
-} // namespace
-
-void RemoveFieldBreakers(QString& text, int& pos, bool keepLineBreaks)
+template <typename TDropped> void RemoveChars(QString& text, int& pos, TDropped dropped)
 {
     QString kept;
     kept.reserve(text.size());
     int newPos = pos;
     for (int i = 0; i < text.size(); ++i) {
-        if (BreaksRecordLine(text.at(i), keepLineBreaks)) {
+        if (dropped(text.at(i))) {
             if (i < pos)
                 --newPos;
             continue;
@@ -37,15 +33,37 @@ void RemoveFieldBreakers(QString& text, int& pos, bool keepLineBreaks)
     }
 }
 
+} // namespace
+
+void RemoveFieldBreakers(QString& text, int& pos, bool keepLineBreaks)
+{
+    RemoveChars(text, pos, [keepLineBreaks](QChar c) {
+        return c == FieldSeparator || (!keepLineBreaks && IsLineBreak(c));
+    });
+}
+
+void RemoveLineBreaks(QString& text, int& pos)
+{
+    RemoveChars(text, pos, IsLineBreak);
+}
+
 QValidator::State TSingleLineFieldValidator::validate(QString& input, int& pos) const
 {
-    RemoveFieldBreakers(input, pos, false);
+    if (FKeepCaret)
+        RemoveLineBreaks(input, pos);
+    else
+        RemoveFieldBreakers(input, pos, false);
     return Acceptable;
 }
 
 void GuardSingleLineField(QLineEdit* edit)
 {
-    edit->setValidator(new TSingleLineFieldValidator(edit));
+    edit->setValidator(new TSingleLineFieldValidator(false, edit));
+}
+
+void GuardSealedField(QLineEdit* edit)
+{
+    edit->setValidator(new TSingleLineFieldValidator(true, edit));
 }
 
 TFieldMemo::TFieldMemo(QWidget* parent) : QPlainTextEdit(parent)

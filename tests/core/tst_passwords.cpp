@@ -1,3 +1,4 @@
+#include "store/UErrors.h"
 #include "store/UGeneral.h"
 #include "store/UPasswords.h"
 #include "store/UUserSecret.h"
@@ -51,6 +52,9 @@ private slots:
     void unopenableValueIsKept();
     void newPasswordReplacesUnopenableValue();
     void unchangedPasswordKeepsItsSealedForm();
+    void caretInPasswordIsKept();
+    void unusableKey_data();
+    void unusableKey();
 
 private:
     void UseKeyDirectory(const QString& dir);
@@ -91,6 +95,7 @@ TDProjects TestPasswords::SaveAndLoad(const QString& password)
     auto project = std::make_unique<TDProject>();
     project->ProjName = QStringLiteral("Site");
     project->Password = password;
+    SealPassword(*project);
     projects.Add(QStringLiteral("SITE"), std::move(project));
     projects.SaveAll();
     TDProjects loaded;
@@ -119,6 +124,9 @@ void TestPasswords::clearTextFileIsUpgraded()
     TDProjects projects;
     projects.LoadAll();
     QCOMPARE(projects.Record(0).Password, QStringLiteral("plain-secret-42"));
+    QVERIFY(!PasswordSealed(projects.Record(0)));
+    QVERIFY(SealClearTextPasswords(projects));
+    QVERIFY(!SealClearTextPasswords(projects));
     projects.SaveAll();
     const QByteArray file = FDir->Read(QStringLiteral("Projects.dat"));
     QVERIFY(!file.contains("plain-secret-42"));
@@ -194,6 +202,8 @@ void TestPasswords::newPasswordReplacesUnopenableValue()
     projects.LoadAll();
     QVERIFY(!projects.Record(0).UnreadablePassword.isEmpty());
     projects.Record(0).Password = QStringLiteral("typed anew");
+    SealPassword(projects.Record(0));
+    QVERIFY(projects.Record(0).UnreadablePassword.isEmpty());
     projects.SaveAll();
     TDProjects loaded;
     loaded.LoadAll();
@@ -210,6 +220,7 @@ void TestPasswords::unchangedPasswordKeepsItsSealedForm()
     QCOMPARE(FDir->Read(QStringLiteral("Projects.dat")), firstSave);
 
     loaded.Record(0).Password = QStringLiteral("second secret");
+    SealPassword(loaded.Record(0));
     loaded.SaveAll();
     const QByteArray secondSave = FDir->Read(QStringLiteral("Projects.dat"));
     QVERIFY(StoredPassword(secondSave) != StoredPassword(firstSave));
@@ -217,6 +228,61 @@ void TestPasswords::unchangedPasswordKeepsItsSealedForm()
     TDProjects again;
     again.LoadAll();
     QCOMPARE(again.Record(0).Password, QStringLiteral("second secret"));
+}
+
+void TestPasswords::caretInPasswordIsKept()
+{
+    const QString password = QStringLiteral("^a^b^^");
+    const TDProjects loaded = SaveAndLoad(password);
+    const QByteArray file = FDir->Read(QStringLiteral("Projects.dat"));
+    // The sealed form holds no "^": the line keeps its seventeen separators.
+    QCOMPARE(file.count('^'), 17);
+    QCOMPARE(loaded.Record(0).Password, password);
+}
+
+void TestPasswords::unusableKey_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("damaged key file") << QStringLiteral("damaged");
+    QTest::newRow("key folder cannot be made") << QStringLiteral("no folder");
+}
+
+// Without a usable key nothing can be sealed, but a save never needs one: sealed values are written back
+// byte for byte, clear text from an older file as it came, and only a new password is refused.
+void TestPasswords::unusableKey()
+{
+    QFETCH(QString, damage);
+    SaveAndLoad(QStringLiteral("sealed earlier"));
+    const QString sealed = StoredPassword(FDir->Read(QStringLiteral("Projects.dat")));
+    if (damage == QLatin1String("damaged")) {
+        QFile key(KeyDirectory() + QLatin1Char('/') + QLatin1String(KeyFileName));
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write("not a key\n");
+    } else {
+        QFile blocker(FKeys->filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        UseKeyDirectory(blocker.fileName() + QStringLiteral("/Quillon"));
+    }
+    WriteTextLines(FDir->File(QStringLiteral("Projects.dat")),
+                   {BuildRecordLine(ProjectFields(QStringLiteral("Sealed"), sealed)),
+                    BuildRecordLine(ProjectFields(QStringLiteral("Clear"), QStringLiteral("old-clear")))});
+    const QByteArray before = FDir->Read(QStringLiteral("Projects.dat"));
+
+    TDProjects projects;
+    projects.LoadAll();
+    QCOMPARE(ProjectsWithUnreadablePasswords(projects), QStringList{QStringLiteral("Sealed")});
+    QVERIFY_THROWS_EXCEPTION(EQuillonError, SealClearTextPasswords(projects));
+    projects.SaveAll();
+    QCOMPARE(FDir->Read(QStringLiteral("Projects.dat")), before);
+
+    projects.Record(0).Password = QStringLiteral("new one");
+    try {
+        SealPassword(projects.Record(0));
+        QFAIL("sealed without a key");
+    } catch (const EQuillonError& error) {
+        QVERIFY2(error.Message().contains(QLatin1String("password key")), qPrintable(error.Message()));
+    }
+    QCOMPARE(projects.Record(0).UnreadablePassword, sealed);
 }
 
 QTEST_GUILESS_MAIN(TestPasswords)

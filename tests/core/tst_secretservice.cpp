@@ -2,6 +2,7 @@
 // keyring daemon (tests/with-keyring.sh). Without a session bus there is nothing to test.
 
 #include "store/UGeneral.h"
+#include "store/UPasswords.h"
 #include "store/UUserSecret.h"
 #include "support/TestSupport.h"
 
@@ -32,6 +33,7 @@ void TestSecretService::keyLivesInTheServiceNotInAFile()
         auto project = std::make_unique<TDProject>();
         project->ProjName = QStringLiteral("Site");
         project->Password = QStringLiteral("open sesame");
+        SealPassword(*project);
         projects.Add(QStringLiteral("SITE"), std::move(project));
         projects.SaveAll();
     }

@@ -29,6 +29,8 @@ private slots:
     void trimControl();
     void sortStyles_data();
     void sortStyles();
+    void numericOrder_data();
+    void numericOrder();
 };
 
 void TestUtils::splitByChar_data()
@@ -235,8 +237,10 @@ void TestUtils::sortStyles_data()
                                           << "1" << -1;
     QTest::newRow("PR empty equals 0") << 2 << ""
                                        << "0" << 0;
-    QTest::newRow("Alexa non-number equal") << 3 << "n/a"
-                                            << "5" << 0;
+    QTest::newRow("Alexa non-number after numbers") << 3 << "n/a"
+                                                    << "5" << 1;
+    QTest::newRow("Alexa non-numbers in text order") << 3 << "N/A"
+                                                     << "unknown" << -1;
     QTest::newRow("Alexa large numbers") << 3 << "1200000"
                                          << "350000" << 1;
 }
@@ -249,6 +253,38 @@ void TestUtils::sortStyles()
     QFETCH(int, sign);
     const int result = CompareCells(SortStyleOfColumn(column), left, right);
     QCOMPARE((result > 0) - (result < 0), sign);
+}
+
+void TestUtils::numericOrder_data()
+{
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("ascending");
+    QTest::newRow("N/A among ranks") << QStringList{"N/A", "12", "3", "N/A", "", "250"}
+                                     << QStringList{"", "3", "12", "250", "N/A", "N/A"};
+    QTest::newRow("texts after numbers, in text order")
+        << QStringList{"pending", "7", "N/A", "-1", "none", "2.5"}
+        << QStringList{"-1", "2.5", "7", "N/A", "none", "pending"};
+    QTest::newRow("nan and inf are texts")
+        << QStringList{"inf", "5", "nan", "0"} << QStringList{"0", "5", "inf", "nan"};
+    QTest::newRow("only texts") << QStringList{"n/a", "N/A", "-"} << QStringList{"-", "N/A", "n/a"};
+}
+
+void TestUtils::numericOrder()
+{
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, ascending);
+    const auto less = [](const QString& a, const QString& b) {
+        return CompareCells(TSortStyle::Numeric, a, b) < 0;
+    };
+    for (QStringList order : {cells, QStringList(cells.rbegin(), cells.rend())}) {
+        std::sort(order.begin(), order.end(), less);
+        QCOMPARE(order, ascending);
+    }
+    // Descending is the ascending order reversed as a whole.
+    QStringList descending = cells;
+    std::sort(descending.begin(), descending.end(),
+              [&](const QString& a, const QString& b) { return less(b, a); });
+    QCOMPARE(descending, QStringList(ascending.rbegin(), ascending.rend()));
 }
 
 QTEST_GUILESS_MAIN(TestUtils)

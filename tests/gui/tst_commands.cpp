@@ -8,11 +8,13 @@
 #include "store/ui/FProject.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <map>
 
 namespace {
 
@@ -305,7 +307,7 @@ private slots:
         QCOMPARE(frm->lvwItems->selectedItems(), QList<QTreeWidgetItem*>{last});
         QCOMPARE(StoreTitles(frm->Directories), (QStringList{"A", "B", "C", "New Dir"}));
         QCOMPARE(frm->Directories.Record(3).Reserved, QString());
-        QCOMPARE(frm->stpItems->text(), status);
+        QCOMPARE(frm->stpItems->text(), QStringLiteral("4 directories listed"));
     }
 
     void addDirectoryCancelOrRefusedChangesNothing_data()
@@ -405,7 +407,6 @@ private slots:
         QFETCH(QStringList, remaining);
         QFETCH(QString, selected);
         auto frm = MakeStandardMain();
-        const QString status = frm->stpItems->text();
         SelectRow(frm->lvwItems, row);
         FMsg->Shown.clear();
         frm->btnDeleteDirectoryClick();
@@ -415,7 +416,7 @@ private slots:
         QCOMPARE(Captions(frm->lvwItems), remaining);
         QCOMPARE(StoreTitles(frm->Directories), remaining);
         QCOMPARE(SelectedCaption(frm->lvwItems), selected);
-        QCOMPARE(frm->stpItems->text(), status);
+        QCOMPARE(frm->stpItems->text(), QStringLiteral("2 directories listed"));
     }
 
     void deleteDirectoryRefusedOrImpossible()
@@ -433,10 +434,13 @@ private slots:
         QCOMPARE(Captions(frm->lvwItems), (QStringList{"A", "B", "C"}));
         QCOMPARE(frm->Directories.Count(), 3);
 
-        // A row whose caption no record has stays where it is.
-        frm->lvwItems->topLevelItem(0)->setText(0, QStringLiteral("Unknown"));
+        // A row whose record is not in the store stays where it is, even with a stored record's title.
+        TDDirectory stray;
+        stray.Title = QStringLiteral("A");
+        frm->AddDirectoryRow(stray);
+        SelectRow(frm->lvwItems, 3);
         frm->btnDeleteDirectoryClick();
-        QCOMPARE(frm->lvwItems->topLevelItemCount(), 3);
+        QCOMPARE(frm->lvwItems->topLevelItemCount(), 4);
         QCOMPARE(frm->Directories.Count(), 3);
     }
 
@@ -451,28 +455,33 @@ private slots:
         QVERIFY(frm->lvwItems->selectedItems().isEmpty());
     }
 
-    void sameTitleRowsActOnFirstRecord()
+    void sameTitleRowsActOnTheirOwnRecord()
     {
         WriteDirectories("^Twin^http://first.example/^One^\r\n^Twin^http://second.example/^Two^\r\n");
         auto frm = MakeMain();
         SelectRow(frm->lvwItems, 1);
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
-            QCOMPARE(dialog.EditIndex, 0);
-            QCOMPARE(dialog.edtURL->text(), QStringLiteral("http://first.example/"));
+            QCOMPARE(dialog.EditIndex, 1);
+            QCOMPARE(dialog.edtURL->text(), QStringLiteral("http://second.example/"));
             dialog.edtCategory->setText(QStringLiteral("Edited"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
         frm->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(frm->Directories.Record(0).Category, QStringLiteral("Edited"));
-        QCOMPARE(frm->Directories.Record(1).Category, QStringLiteral("Two"));
+        QCOMPARE(frm->Directories.Record(0).Category, QStringLiteral("One"));
+        QCOMPARE(frm->Directories.Record(1).Category, QStringLiteral("Edited"));
+        QCOMPARE(frm->lvwItems->topLevelItem(0)->text(1), QStringLiteral("One"));
         QCOMPARE(frm->lvwItems->topLevelItem(1)->text(1), QStringLiteral("Edited"));
 
         SelectRow(frm->lvwItems, 1);
         frm->btnDeleteDirectoryClick();
         QCOMPARE(frm->Directories.Count(), 1);
-        QCOMPARE(frm->Directories.Record(0).URL, QStringLiteral("http://second.example/"));
+        QCOMPARE(frm->Directories.Record(0).URL, QStringLiteral("http://first.example/"));
         QCOMPARE(frm->lvwItems->topLevelItemCount(), 1);
+        QCOMPARE(frm->lvwItems->topLevelItem(0)->text(DirectoryUrlColumn),
+                 QStringLiteral("http://first.example/"));
+        frm.reset();
+        QCOMPARE(DecryptedDirectories(), QByteArray("^Twin^http://first.example/^One^^^^^\r\n"));
     }
 
     void sortedListActsOnRowsOwnRecord()
@@ -559,6 +568,151 @@ private slots:
         QCOMPARE(FMsg->Texts(), question.isEmpty() ? QStringList{} : QStringList{question});
     }
 
+    // ---- Names longer than the editor lets one type ----------------------------------------------
+
+    void editProjectKeepsLongStoredName_data()
+    {
+        QTest::addColumn<bool>("pressOk");
+        QTest::newRow("ok") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void editProjectKeepsLongStoredName()
+    {
+        QFETCH(bool, pressOk);
+        const QString longName = QStringLiteral("Longer than fifteen characters");
+        WriteProjects({"Alpha", longName});
+        auto frm = MakeMain();
+        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(longName));
+        TModalScript<TfrmProject> script([&](TfrmProject& dialog) {
+            QCOMPARE(dialog.edtProjName->text(), longName);
+            dialog.edtCity->setText(QStringLiteral("Bern"));
+            QTest::mouseClick(pressOk ? dialog.bsSkinButton1 : dialog.bsSkinButton2, Qt::LeftButton);
+        });
+        frm->btnEditProjectClick();
+        QVERIFY(script.Ran);
+        QCOMPARE(frm->cbxProjects->currentText(), longName);
+        QCOMPARE(StoreNames(frm->Projects), (QStringList{"Alpha", longName}));
+        QCOMPARE(frm->Projects.Key(1), UpperAscii(longName));
+        QCOMPARE(frm->Projects.Record(1).City, pressOk ? QStringLiteral("Bern") : QString());
+    }
+
+    // ---- Every change reaches its file while the program runs -----------------------------------
+
+    void eachCommandSavesItsStore_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("add project") << "add project" << ProjectsFileName
+                                     << QStringList{"Zeta", "Alpha", "Beta", "Gamma"};
+        QTest::newRow("edit project")
+            << "edit project" << ProjectsFileName << QStringList{"Zeta", "Omega", "Beta"};
+        QTest::newRow("delete project")
+            << "delete project" << ProjectsFileName << QStringList{"Zeta", "Beta"};
+        QTest::newRow("add directory")
+            << "add directory" << DirectoriesFileName << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("edit directory")
+            << "edit directory" << DirectoriesFileName << QStringList{"A", "Bee", "C"};
+        QTest::newRow("delete directory")
+            << "delete directory" << DirectoriesFileName << QStringList{"A", "C"};
+    }
+
+    void eachCommandSavesItsStore()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QStringList, saved);
+        auto frm = MakeStandardMain();
+        const QByteArray before = FDir->Read(file);
+        TModalScript<QDialog> script([](QDialog& dialog) {
+            if (auto* project = qobject_cast<TfrmProject*>(&dialog))
+                project->edtProjName->setText(project->EditIndex < 0 ? QStringLiteral("Gamma")
+                                                                     : QStringLiteral("Omega"));
+            if (auto* directory = qobject_cast<TfrmDirectory*>(&dialog))
+                directory->edtTitle->setText(directory->EditIndex < 0 ? QStringLiteral("D")
+                                                                      : QStringLiteral("Bee"));
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("bsSkinButton1")),
+                              Qt::LeftButton);
+        });
+        SelectRow(frm->lvwItems, 1);
+        const std::map<QString, void (TfrmMain::*)()> commands = {
+            {"add project", &TfrmMain::btnAddProjectClick},
+            {"edit project", &TfrmMain::btnEditProjectClick},
+            {"delete project", &TfrmMain::btnDeleteProjectClick},
+            {"add directory", &TfrmMain::btnAddDirectoryClick},
+            {"edit directory", &TfrmMain::btnEditDirectoryClick},
+            {"delete directory", &TfrmMain::btnDeleteDirectoryClick},
+        };
+        (frm.get()->*commands.at(command))();
+
+        // Written while the window is still open, without waiting for the program to end.
+        QTRY_VERIFY_WITH_TIMEOUT(FDir->Read(file) != before, 5000);
+        if (file == QLatin1String(ProjectsFileName)) {
+            TDProjects reloaded;
+            reloaded.LoadAll();
+            QCOMPARE(StoreNames(reloaded), saved);
+        } else {
+            TDDirectories reloaded;
+            reloaded.LoadAll();
+            QCOMPARE(StoreTitles(reloaded), saved);
+        }
+        QVERIFY(FDir->PlainTwins().isEmpty());
+    }
+
+    void failedSaveReportedOnceAndRetried()
+    {
+        auto frm = MakeStandardMain();
+        // The file's place is taken by a folder: no save can replace it.
+        QVERIFY(QFile::remove(FDir->File(QLatin1String(ProjectsFileName))));
+        QVERIFY(QDir(FDir->Path()).mkdir(QLatin1String(ProjectsFileName)));
+        FMsg->Shown.clear();
+        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(QStringLiteral("Zeta")));
+        frm->btnDeleteProjectClick();
+        QTRY_COMPARE_WITH_TIMEOUT(FMsg->Shown.size(), 2, 5000);
+        const QString report = FMsg->Shown[1].Text;
+        QCOMPARE(FMsg->Shown[1].Kind, TMsgKind::Error);
+        QVERIFY2(report.contains(FDir->File(QLatin1String(ProjectsFileName))), qPrintable(report));
+        QVERIFY2(report.contains(QLatin1String("Your changes are kept")), qPrintable(report));
+
+        // Failing again is not news.
+        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(QStringLiteral("Beta")));
+        frm->btnDeleteProjectClick();
+        frm->SaveStoresNow();
+        QCOMPARE(FMsg->Texts(), (QStringList{DeleteProjectQuestion, report, DeleteProjectQuestion}));
+        QCOMPARE(frm->Projects.Count(), 1);
+
+        // Once the file can be written, every change kept in memory reaches it.
+        QVERIFY(QDir(FDir->Path()).rmdir(QLatin1String(ProjectsFileName)));
+        frm->SaveStoresNow();
+        TDProjects reloaded;
+        reloaded.LoadAll();
+        QCOMPARE(StoreNames(reloaded), QStringList{"Alpha"});
+        QCOMPARE(FMsg->Shown.size(), 3);
+    }
+
+    // ---- Start and exit with an unreadable store ------------------------------------------------
+
+    void unreadableProjectsTurnProjectCommandsOff()
+    {
+        QVERIFY(QDir(FDir->Path()).mkdir(QLatin1String(ProjectsFileName)));
+        WriteDirectories("^A^http://a.example/^\r\n");
+        auto frm = MakeMain();
+        QVERIFY(!frm->ProjectsLoaded());
+        for (const char* name : {"btnAddProject", "btnEditProject", "btnDeleteProject"})
+            QVERIFY2(!frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+        for (const char* name : {"btnAddDirectory", "btnEditDirectory", "btnDeleteDirectory"})
+            QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+        QCOMPARE(frm->MainStatusPanel->text(),
+                 QStringLiteral("Projects.dat could not be read: projects cannot be changed in this run."));
+        TModalScript<TfrmProject> script([](TfrmProject& dialog) { dialog.reject(); });
+        frm->btnAddProjectClick();
+        QTest::qWait(50);
+        QVERIFY(!script.Ran);
+        frm.reset();
+        QVERIFY(QFileInfo(FDir->File(QLatin1String(ProjectsFileName))).isDir());
+    }
+
     // ---- Start and exit with an unreadable directory list ----------------------------------------
 
     void unreadableDirectoriesReportedAndKept_data()
@@ -598,13 +752,19 @@ private slots:
         QCOMPARE(frm->stpItems->text(), QStringLiteral("0 directories listed"));
         QCOMPARE(FDir->PlainTwins(), QStringList());
 
-        // Even a directory added during the run does not replace the unread file.
-        TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
-            dialog.edtTitle->setText(QStringLiteral("Added"));
-            QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
-        });
+        // Nothing added in this run could be saved, so the directory commands are off, and the status
+        // bar says why; the project commands still work.
+        for (const char* name : {"btnAddDirectory", "btnEditDirectory", "btnDeleteDirectory"})
+            QVERIFY2(!frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+        for (const char* name : {"btnAddProject", "btnEditProject", "btnDeleteProject"})
+            QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+        QCOMPARE(
+            frm->MainStatusPanel->text(),
+            QStringLiteral("Directories.dat could not be read: directories cannot be changed in this run."));
+        TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) { dialog.reject(); });
         frm->btnAddDirectoryClick();
-        QVERIFY(script.Ran);
+        QTest::qWait(50);
+        QVERIFY(!script.Ran);
         frm.reset();
         QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
         QCOMPARE(FDir->PlainTwins(), QStringList());

@@ -1,5 +1,6 @@
 #include "support/ScriptedMessageDialog.h"
 
+#include "store/UPasswords.h"
 #include "store/UUtils.h"
 #include "store/ui/FDirectory.h"
 #include "store/ui/FProject.h"
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -116,6 +118,34 @@ private slots:
         TfrmProject dialog(projects, messages);
         QTest::keyClicks(dialog.edtProjName, QStringLiteral("ABCDEFGHIJKLMNOP"));
         QCOMPARE(dialog.edtProjName->text(), QStringLiteral("ABCDEFGHIJKLMNO"));
+    }
+
+    void storedLongNameKeptWhole_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString name = QStringLiteral("A name of twenty-six chars");
+        QTest::newRow("untouched") << "" << name;
+        QTest::newRow("typing adds nothing past it") << "xyz" << name;
+    }
+
+    void storedLongNameKeptWhole()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TDProjects projects;
+        AddProject(projects, QStringLiteral("A name of twenty-six chars"));
+        TScriptedMessageDialog msg;
+        TfrmProject dialog(projects, msg);
+        dialog.EditIndex = 0;
+        dialog.LoadProjectIntoControls();
+        QCOMPARE(dialog.edtProjName->text(), projects.Record(0).ProjName);
+        dialog.edtProjName->end(false);
+        QTest::keyClicks(dialog.edtProjName, typed);
+        QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(mrOk));
+        QCOMPARE(projects.Record(0).ProjName, stored);
+        QCOMPARE(projects.Key(0), UpperAscii(stored));
     }
 
     void projectNameChecks_data()
@@ -370,8 +400,83 @@ private slots:
             } else {
                 box->insert(input);
             }
-            QCOMPARE(box->text(), kept.left(box->maxLength()));
+            // The password is stored sealed, which never holds "^": only line breaks are dropped there.
+            QString expected = input;
+            if (box == project.edtPassword)
+                expected.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            else
+                expected = kept;
+            QCOMPARE(box->text(), expected.left(box->maxLength()));
         }
+    }
+
+    void passwordKeepsCaretAndIsSealedOnOk()
+    {
+        TDProjects projects;
+        TScriptedMessageDialog msg;
+        TfrmProject dialog(projects, msg);
+        dialog.edtProjName->setText(QStringLiteral("Site"));
+        QTest::keyClicks(dialog.edtPassword, QStringLiteral("pa^ss^"));
+        QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(mrOk));
+        const TDProject& stored = projects.Record(0);
+        QCOMPARE(stored.Password, QStringLiteral("pa^ss^"));
+        QVERIFY(PasswordSealed(stored));
+        QVERIFY(PasswordToFile(stored).startsWith(QLatin1String("$QP1$")));
+        QVERIFY(!PasswordToFile(stored).contains(QLatin1Char('^')));
+    }
+
+    // A password that cannot be sealed is refused on Ok with the reason, and the editor stays open with
+    // nothing stored; a change that does not touch the password needs no key.
+    void unsealablePasswordKeepsEditorOpen()
+    {
+        // The key file, not a desktop keyring, is what fails here.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QTemporaryDir keys;
+        QFile blocker(keys.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        const QByteArray previousKeyDir = qgetenv("QUILLON_KEY_DIR");
+        qputenv("QUILLON_KEY_DIR", QFile::encodeName(blocker.fileName() + QStringLiteral("/Quillon")));
+        TDProjects projects;
+        AddProject(projects, QStringLiteral("Site"));
+        projects.Record(0).UnreadablePassword = QStringLiteral("$QP1$sealed-elsewhere");
+        TScriptedMessageDialog msg;
+        {
+            TfrmProject dialog(projects, msg);
+            dialog.EditIndex = 0;
+            dialog.LoadProjectIntoControls();
+            dialog.edtFirstName->setText(QStringLiteral("Ann"));
+            QTest::keyClicks(dialog.edtPassword, QStringLiteral("new secret"));
+            QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(mrNone));
+            QCOMPARE(msg.Shown.size(), 1);
+            QCOMPARE(msg.Shown[0].Kind, TMsgKind::Error);
+            QVERIFY2(msg.Shown[0].Text.contains(QLatin1String("password key")),
+                     qPrintable(msg.Shown[0].Text));
+            QCOMPARE(projects.Record(0).FirstName, QString());
+            QCOMPARE(projects.Record(0).UnreadablePassword, QStringLiteral("$QP1$sealed-elsewhere"));
+
+            // Once the key can be had, the same Ok stores the project.
+            qputenv("QUILLON_KEY_DIR", QFile::encodeName(keys.filePath(QStringLiteral("Quillon"))));
+            QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(mrOk));
+            QCOMPARE(projects.Record(0).FirstName, QStringLiteral("Ann"));
+            QCOMPARE(projects.Record(0).Password, QStringLiteral("new secret"));
+            QVERIFY(projects.Record(0).UnreadablePassword.isEmpty());
+            QVERIFY(PasswordSealed(projects.Record(0)));
+        }
+        qputenv("QUILLON_KEY_DIR", QFile::encodeName(blocker.fileName() + QStringLiteral("/Quillon")));
+        {
+            TfrmProject dialog(projects, msg);
+            dialog.EditIndex = 0;
+            dialog.LoadProjectIntoControls();
+            dialog.edtCity->setText(QStringLiteral("Bern"));
+            QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(mrOk));
+            QCOMPARE(projects.Record(0).City, QStringLiteral("Bern"));
+            QCOMPARE(projects.Record(0).Password, QStringLiteral("new secret"));
+        }
+        qputenv("QUILLON_KEY_DIR", previousKeyDir);
     }
 
     void memosDropCaretKeepLineBreaks()

@@ -5,6 +5,7 @@
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
 #include "browser/ui/TEmbeddedWB.h"
+#include "store/UPasswords.h"
 #include "support/BrowserTestSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
@@ -155,6 +156,7 @@ void TestEndToEnd::submissionRoad()
         TDProjects projects;
         for (auto make : {&OtherProject, &GardenShop}) {
             auto project = make();
+            SealPassword(*project);
             const QString key = UpperAscii(project->ProjName);
             projects.Add(key, std::move(project));
         }

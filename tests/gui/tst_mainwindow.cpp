@@ -79,6 +79,8 @@ private slots:
     void unreadableProjectsReportedAndLeftUntouched();
     void readOnlyFolderShowsItsLists();
     void headerClicksSortByColumnStyle();
+    void rankColumnsSortNumbersThenTexts_data();
+    void rankColumnsSortNumbersThenTexts();
     void exceptionInHandlerIsReportedAndProgramGoesOn();
 };
 
@@ -258,6 +260,43 @@ void TestMainWindow::headerClicksSortByColumnStyle()
     // Each row keeps its own hidden URL.
     QCOMPARE(ColumnTexts(form.lvwItems, DirectoryUrlColumn),
              (QStringList{"http://b/", "http://a/", "http://g/"}));
+}
+
+void TestMainWindow::rankColumnsSortNumbersThenTexts_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ascending");
+    // Rows by title: a, b, c, d, e, f.
+    QTest::newRow("PR") << 3 << QStringList{"c", "f", "a", "e", "b", "d"};
+    QTest::newRow("Alexa") << 4 << QStringList{"e", "a", "c", "b", "f", "d"};
+}
+
+void TestMainWindow::rankColumnsSortNumbersThenTexts()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, ascending);
+    TTempProgramDir dir;
+    WriteQuietSettings(dir);
+    TWindow window = MakeWindow();
+    TfrmMain& form = *window.Form;
+    const QList<QStringList> rows = {
+        // title, PR, Alexa
+        {"a", "4", "120"},        {"b", "N/A", "N/A"}, {"c", "", "5000"},
+        {"d", "n/a", "unranked"}, {"e", "10", "7"},    {"f", "2", "n/a"},
+    };
+    std::vector<TDDirectory> records(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        records[size_t(i)].Title = rows[i][0];
+        records[size_t(i)].PageRank = rows[i][1];
+        records[size_t(i)].AlexaRank = rows[i][2];
+        form.AddDirectoryRow(records[size_t(i)]);
+    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ClickHeader(form, column);
+    QCOMPARE(ColumnTexts(form.lvwItems, 0), ascending);
+    ClickHeader(form, column);
+    QCOMPARE(ColumnTexts(form.lvwItems, 0), QStringList(ascending.rbegin(), ascending.rend()));
 }
 
 void TestMainWindow::exceptionInHandlerIsReportedAndProgramGoesOn()

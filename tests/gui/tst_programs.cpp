@@ -1,14 +1,20 @@
-// The two programs as a user's desktop starts them: Quillon holds its folder's lock while it runs, and
-// Updater, started as Quillon starts it, installs a signed update over loopback and starts the new version.
+// The two programs as a user's desktop starts them: Quillon holds its folder's lock while it runs, refuses
+// a second copy on the same folder, and saves its work when the session asks it to quit; Updater, started
+// as Quillon starts it, installs a signed update over loopback and starts the new version.
 
 #include "news/UPublish.h"
+#include "store/UGeneral.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 #include "updater/UUpdater.h"
 
+#include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <csignal>
+#include <map>
 
 namespace {
 
@@ -34,6 +40,41 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every file of the folder with its content.
+std::map<QString, QByteArray> FolderContent(const QString& path)
+{
+    std::map<QString, QByteArray> content;
+    for (const QString& name : QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        content[name] = ReadAll(path + QLatin1Char('/') + name);
+    return content;
+}
+
+// Quillon as the tests start it: its password key in a folder of the test's own, and a save delay long
+// enough that a change is still waiting in memory when the test acts.
+void PrepareQuillon(QProcess& quillon, const QString& keyDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLON_KEY_DIR"), keyDir);
+    environment.insert(QStringLiteral("QUILLON_SAVE_DELAY_MS"), QStringLiteral("600000"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    quillon.setProcessEnvironment(environment);
+}
+
+// Whether the process has its own handler for the signal (Linux: the SigCgt mask of /proc/PID/status).
+bool CatchesSignal(qint64 pid, int signalNumber)
+{
+    for (const QByteArray& line : ReadAll(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (1ULL << (signalNumber - 1)));
+    }
+    return false;
+}
+
+const QByteArray QuietSettings = "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n";
+
 } // namespace
 
 class TestPrograms : public QObject
@@ -42,6 +83,11 @@ class TestPrograms : public QObject
 
 private slots:
     void quillonHoldsItsFolderWhileItRuns();
+    void secondCopyOnTheSameFolderWritesNothing();
+    void quitSignalsSaveTheWorkInMemory_data();
+    void quitSignalsSaveTheWorkInMemory();
+    void quitSignalDuringAStartupMessage();
+    void readOnlyFolderWithAStaleLockStillStarts();
     void updaterInstallsASignedUpdateAndStartsIt();
 };
 
@@ -61,6 +107,167 @@ void TestPrograms::quillonHoldsItsFolderWhileItRuns()
     QVERIFY(quillon.waitForFinished());
     // A lock whose process is gone is free again.
     QVERIFY(lock.tryLock(2000));
+}
+
+void TestPrograms::secondCopyOnTheSameFolderWritesNothing()
+{
+    TTempProgramDir dir;
+    QTemporaryDir keys;
+    dir.Write("quillon.ini", QuietSettings);
+    dir.Write("Projects.dat", "^Mine^Ann^\r\n");
+    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
+    QProcess first;
+    PrepareQuillon(first, keys.path());
+    first.start(dir.File("Quillon"), {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
+    const auto before = FolderContent(dir.Path());
+
+    QProcess second;
+    PrepareQuillon(second, keys.path());
+    second.start(dir.File("Quillon"), {});
+    QVERIFY(second.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (said += second.readAllStandardError()).contains("Quillon is already running from this folder."),
+        20000);
+    // The message waits for the user; meanwhile nothing was written, and the first copy goes on.
+    QCOMPARE(FolderContent(dir.Path()), before);
+    ::kill(pid_t(second.processId()), SIGTERM);
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(FolderContent(dir.Path()), before);
+    QCOMPARE(first.state(), QProcess::Running);
+    QLockFile lock(dir.File(QLatin1String(InstanceLockFileName)));
+    QVERIFY(!lock.tryLock(200));
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitCode(), 128 + SIGTERM);
+    // Nothing changed, so nothing was rewritten.
+    QCOMPARE(dir.Read("Projects.dat"), QByteArray("^Mine^Ann^\r\n"));
+}
+
+void TestPrograms::quitSignalsSaveTheWorkInMemory_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("SIGTERM (shutdown, logout)") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP) << true;
+    // What the test would see without the handlers: the change dies with the process.
+    QTest::newRow("SIGKILL, which nothing can catch") << int(SIGKILL) << false;
+}
+
+void TestPrograms::quitSignalsSaveTheWorkInMemory()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, saved);
+    TTempProgramDir dir;
+    QTemporaryDir keys;
+    dir.Write("quillon.ini", QuietSettings);
+    // The change: at start the clear-text password of an older file is sealed, to be saved after the
+    // (here very long) save delay.
+    const QByteArray older = "^Old^Ann^^^ann^clear-pw^^^^^^^^^^^\r\n";
+    dir.Write("Projects.dat", older);
+    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
+    QProcess quillon;
+    PrepareQuillon(quillon, keys.path());
+    quillon.start(dir.File("Quillon"), {});
+    QVERIFY(quillon.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
+    QTest::qWait(500);
+    QCOMPARE(dir.Read("Projects.dat"), older);
+
+    ::kill(pid_t(quillon.processId()), signalNumber);
+    QVERIFY(quillon.waitForFinished(30000));
+    if (!saved) {
+        QCOMPARE(quillon.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(dir.Read("Projects.dat"), older);
+        return;
+    }
+    QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quillon.exitCode(), 128 + signalNumber);
+    const QByteArray file = dir.Read("Projects.dat");
+    QVERIFY2(!file.contains("clear-pw"), file.constData());
+    QVERIFY2(file.contains("^ann^$QP1$"), file.constData());
+    const QByteArray keyDirBefore = qgetenv("QUILLON_KEY_DIR");
+    qputenv("QUILLON_KEY_DIR", QFile::encodeName(keys.path()));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    TDProjects reloaded;
+    reloaded.LoadAll();
+    qputenv("QUILLON_KEY_DIR", keyDirBefore);
+    QCOMPARE(reloaded.Record(0).Password, QStringLiteral("clear-pw"));
+}
+
+void TestPrograms::quitSignalDuringAStartupMessage()
+{
+    TTempProgramDir dir;
+    QTemporaryDir keys;
+    dir.Write("quillon.ini", QuietSettings);
+    // An unreadable Projects.dat: start-up stops at its message until the user answers.
+    QVERIFY(QDir(dir.Path()).mkdir(QStringLiteral("Projects.dat")));
+    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
+    QProcess quillon;
+    PrepareQuillon(quillon, keys.path());
+    quillon.start(dir.File("Quillon"), {});
+    QVERIFY(quillon.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
+    ::kill(pid_t(quillon.processId()), SIGTERM);
+    QVERIFY(quillon.waitForFinished(30000));
+    QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quillon.exitCode(), 128 + SIGTERM);
+    QVERIFY(QFileInfo(dir.File("Projects.dat")).isDir());
+}
+
+void TestPrograms::readOnlyFolderWithAStaleLockStillStarts()
+{
+    QTemporaryDir mountPoint;
+    const QString dir = mountPoint.path() + QLatin1Char('/');
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=64m"), QStringLiteral("tmpfs"), mountPoint.path()}) != 0)
+        QSKIP("A tmpfs cannot be mounted here.");
+    const auto unmount =
+        qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+    QTemporaryDir keys;
+    {
+        QFile settings(dir + QStringLiteral("quillon.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QuietSettings);
+    }
+    CopyProgram(QStringLiteral(QUILLON_BIN), dir + QStringLiteral("Quillon"));
+    const QString lockFile = dir + QLatin1String(InstanceLockFileName);
+    const auto run = [&](QProcess& quillon) {
+        PrepareQuillon(quillon, keys.path());
+        quillon.start(dir + QStringLiteral("Quillon"), {});
+        QVERIFY(quillon.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(quillon.processId(), SIGTERM), 20000);
+    };
+    // A first run leaves the data files; a second one is killed and leaves its lock behind.
+    for (const int signalNumber : {SIGTERM, SIGKILL}) {
+        QProcess quillon;
+        run(quillon);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 20000);
+        ::kill(pid_t(quillon.processId()), signalNumber);
+        QVERIFY(quillon.waitForFinished(30000));
+    }
+    QVERIFY(QFile::exists(dir + QLatin1String(ProjectsFileName)));
+    QVERIFY(QFile::exists(lockFile));
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                               {QStringLiteral("-o"), QStringLiteral("remount,ro"), mountPoint.path()}),
+             0);
+    const auto before = FolderContent(dir);
+
+    QProcess quillon;
+    run(quillon);
+    ::kill(pid_t(quillon.processId()), SIGTERM);
+    QVERIFY(quillon.waitForFinished(30000));
+    QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quillon.exitCode(), 128 + SIGTERM);
+    QVERIFY(!quillon.readAllStandardError().contains("already running"));
+    QCOMPARE(FolderContent(dir), before);
 }
 
 void TestPrograms::updaterInstallsASignedUpdateAndStartsIt()

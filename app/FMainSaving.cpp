@@ -1,0 +1,125 @@
+#include "app/FMain.h"
+
+#include "store/TStoreSaver.h"
+#include "store/UErrors.h"
+#include "store/UPasswords.h"
+#include "store/UUtils.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSessionManager>
+
+namespace {
+
+QString SaveFailureMessage(const QString& reason)
+{
+    return QStringLiteral("%1\n\nYour changes are kept: Quillon saves them again with your next change and "
+                          "when it closes.")
+        .arg(reason);
+}
+
+} // namespace
+
+void TfrmMain::StartSaving()
+{
+    const auto makeSaver = [this](TStoreSaver::TSnapshot snapshot) {
+        auto saver = std::make_unique<TStoreSaver>(std::move(snapshot));
+        connect(saver.get(), &TStoreSaver::SaveFailed, this,
+                [this](const QString& reason) { ReportError(SaveFailureMessage(reason)); });
+        return saver;
+    };
+    if (FProjectsLoaded)
+        FProjectsSaver = makeSaver([this] { return Projects.PrepareSave(); });
+    if (FDirectoriesLoaded)
+        FDirectoriesSaver = makeSaver([this] { return Directories.PrepareSave(); });
+    // Logging out, shutting down and the quit that a signal asks for all pass through here.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, &TfrmMain::SaveStoresNow);
+        connect(app, &QCoreApplication::aboutToQuit, this, &TfrmMain::SaveStoresNow);
+    }
+    ShowStoreAvailability();
+    if (FProjectsLoaded) {
+        SealClearTextPasswordsOnce();
+        ReportUnreadablePasswords();
+    }
+}
+
+void TfrmMain::FinishSaving()
+{
+    // A first run leaves both files behind, changed or not.
+    if (!QFile::exists(ProgramDir() + QLatin1String(ProjectsFileName)))
+        ProjectsChanged();
+    if (!QFile::exists(ProgramDir() + QLatin1String(DirectoriesFileName)))
+        DirectoriesChanged();
+    // Each store is written on its own, so a failure with one does not cost the other.
+    SaveStoresNow();
+    FProjectsSaver.reset();
+    FDirectoriesSaver.reset();
+}
+
+void TfrmMain::ProjectsChanged()
+{
+    if (FProjectsSaver)
+        FProjectsSaver->Changed();
+}
+
+void TfrmMain::DirectoriesChanged()
+{
+    if (FDirectoriesSaver)
+        FDirectoriesSaver->Changed();
+}
+
+void TfrmMain::SaveStoresNow()
+{
+    for (TStoreSaver* saver : {FProjectsSaver.get(), FDirectoriesSaver.get()})
+        if (saver)
+            saver->Flush();
+}
+
+void TfrmMain::ShowStoreAvailability()
+{
+    // A store that could not be read keeps its file untouched, so changes to it could never be saved.
+    for (QPushButton* button : {btnAddProject, btnEditProject, btnDeleteProject})
+        button->setEnabled(FProjectsLoaded);
+    for (QPushButton* button : {btnAddDirectory, btnEditDirectory, btnDeleteDirectory})
+        button->setEnabled(FDirectoriesLoaded);
+    QStringList reasons;
+    if (!FProjectsLoaded)
+        reasons.append(QStringLiteral("%1 could not be read: projects cannot be changed in this run.")
+                           .arg(QLatin1String(ProjectsFileName)));
+    if (!FDirectoriesLoaded)
+        reasons.append(QStringLiteral("%1 could not be read: directories cannot be changed in this run.")
+                           .arg(QLatin1String(DirectoriesFileName)));
+    MainStatusPanel->setText(reasons.join(QLatin1Char(' ')));
+    MainStatusPanel->setToolTip(MainStatusPanel->text());
+}
+
+void TfrmMain::SealClearTextPasswordsOnce()
+{
+    // An older Projects.dat may still hold passwords in clear text: they are sealed and the file is
+    // rewritten now, not only once the user happens to change something.
+    try {
+        if (SealClearTextPasswords(Projects))
+            ProjectsChanged();
+    } catch (const EQuillonError& error) {
+        ReportError(
+            QStringLiteral("Projects.dat holds passwords in clear text, and they could not be sealed: "
+                           "%1\n\nThey stay in the file as they are until they can be sealed.")
+                .arg(error.Message()));
+    }
+}
+
+void TfrmMain::ReportUnreadablePasswords()
+{
+    const QStringList names = ProjectsWithUnreadablePasswords(Projects);
+    if (names.isEmpty())
+        return;
+    msgMain->Show(QStringLiteral("The saved passwords of these projects cannot be opened with your password "
+                                 "key: %1.\n\nThey were sealed with the key of another user or computer, or "
+                                 "the key was lost. Fill leaves their password fields empty. Quillon keeps "
+                                 "them unchanged; type a password in Edit Project to replace one.")
+                      .arg(names.join(QStringLiteral(", "))),
+                  TMsgKind::Warning, TMsgButtons::Ok);
+}
