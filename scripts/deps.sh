@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin libgl-dev
     libsecret-1-dev libsodium-dev
     xvfb xauth imagemagick fonts-dejavu-core
-    php-cli p7zip-full gnome-keyring dbus
+    php-cli p7zip-full gnome-keyring dbus openssl
     libbenchmark-dev libssl-dev
 )
 missing=()

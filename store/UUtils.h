@@ -25,7 +25,6 @@ QString EncodeMultiline(const QString& text);
 QString DecodeMultiline(const QString& text);
 QByteArray DecodeHexEscapes(const QByteArray& text);
 QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QString& text);
-bool OpenInDefaultBrowser(const QString& url);
 
 // Text files: UTF-8, read back as Windows-1252 when the bytes are not valid UTF-8.
 QString DecodeText(const QByteArray& bytes);
