@@ -91,6 +91,7 @@ public:
     void gifBannerClick();
     void btnMakeMoneyClick();
     void btnHelpClick();
+    void OpenInDesktopBrowser(const QString& url);
     void btnAboutClick();
 
     // HTTP access and the update check

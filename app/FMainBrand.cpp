@@ -6,6 +6,8 @@
 #include "brand/ui/TClickFilter.h"
 #include "brand/ui/TLinkLabel.h"
 #include "brand/ui/USkin.h"
+#include "browser/ui/THtmlView.h"
+#include "browser/ui/UDesktopBrowser.h"
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 
@@ -143,6 +145,14 @@ void TfrmMain::WireBrand()
     connect(btnmakemoney, &QPushButton::clicked, this, &TfrmMain::btnMakeMoneyClick);
     connect(bsSkinSpeedButton2, &QToolButton::clicked, this, &TfrmMain::btnHelpClick);
     connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
+    // A link without an address (the design's placeholders) opens nothing.
+    for (TLinkLabel* link : {lblLink1URL, lblLink2URL})
+        connect(link, &TLinkLabel::linkClicked, this, [this](const QString& url) {
+            if (!url.isEmpty())
+                OpenInDesktopBrowser(url);
+        });
+    connect(prfWelcome, &THtmlView::LinkNotOpened, this,
+            [this](const QString& message) { msgMain->Show(message, TMsgKind::Warning, TMsgButtons::Ok); });
 }
 
 // Without a brand settings file the window keeps its design. A banner that cannot be shown is reported
@@ -172,23 +182,31 @@ void TfrmMain::LoadBrandSettings()
 void TfrmMain::imgBannerClick()
 {
     if (!BrandSettings.BannerURL.isEmpty())
-        OpenInDefaultBrowser(BrandSettings.BannerURL);
+        OpenInDesktopBrowser(BrandSettings.BannerURL);
 }
 
 void TfrmMain::gifBannerClick()
 {
     if (!BrandSettings.BannerURL.isEmpty())
-        OpenInDefaultBrowser(BrandSettings.BannerURL);
+        OpenInDesktopBrowser(BrandSettings.BannerURL);
 }
 
 void TfrmMain::btnMakeMoneyClick()
 {
-    OpenInDefaultBrowser(BrandSettings.AffiliateURL);
+    OpenInDesktopBrowser(BrandSettings.AffiliateURL);
 }
 
 void TfrmMain::btnHelpClick()
 {
-    OpenInDefaultBrowser(BrandSettings.AppHelpURL);
+    OpenInDesktopBrowser(BrandSettings.AppHelpURL);
+}
+
+// An empty address opens the program's own help page.
+void TfrmMain::OpenInDesktopBrowser(const QString& url)
+{
+    QString why;
+    if (!OpenInDefaultBrowser(url, &why))
+        msgMain->Show(why, TMsgKind::Warning, TMsgButtons::Ok);
 }
 
 // A new dialog for every click: it reads the brand when it is built.

@@ -1,5 +1,6 @@
 #include "app/FMain.h"
 
+#include "browser/UAddresses.h"
 #include "browser/UFormFill.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/USettings.h"
@@ -45,6 +46,24 @@ template <typename TCommand> void Quietly(TCommand command)
     }
 }
 
+// Opens owner's address in the pane, or says why not; owner starts the sentence ("The directory ...").
+void OpenInPane(TfrmMain& form, const QString& address, const QString& owner)
+{
+    if (PaneAddress(address).isEmpty()) {
+        form.msgMain->Show(RefusedPaneAddressText(owner, address), TMsgKind::Warning, TMsgButtons::Ok);
+        return;
+    }
+    form.EmbeddedWB1->Navigate(address);
+}
+
+// The engine's reasons end in a full stop, which the parentheses do without.
+QString CertificateQuestion(const QString& host, QString reason)
+{
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return QStringLiteral("The certificate of %1 is not valid (%2). Open the page anyway?").arg(host, reason);
+}
+
 } // namespace
 
 void TfrmMain::WireBrowserPane()
@@ -59,6 +78,10 @@ void TfrmMain::WireBrowserPane()
     connect(lvwItems, &QTreeWidget::itemDoubleClicked, this, &TfrmMain::lvwItemsDblClick);
     lvwItems->installEventFilter(new TKeyDownFilter(this, lvwItems));
     connect(EmbeddedWB1, &TEmbeddedWB::ProgressChange, this, &TfrmMain::EmbeddedWB1ProgressChange);
+    EmbeddedWB1->SetCertificateQuestion([this](const QString& host, const QString& reason) {
+        return msgMain->Show(CertificateQuestion(host, reason), TMsgKind::Confirmation,
+                             TMsgButtons::OkCancel) == mrOk;
+    });
 }
 
 void TfrmMain::StopIfBusy()
@@ -69,10 +92,8 @@ void TfrmMain::StopIfBusy()
 
 void TfrmMain::btnHomeClick()
 {
-    Quietly([this] {
-        StopIfBusy();
-        EmbeddedWB1->Navigate(ProgramSettings().BrowserHomeURL);
-    });
+    Quietly([this] { StopIfBusy(); });
+    OpenInPane(*this, ProgramSettings().BrowserHomeURL, QStringLiteral("The Home setting (BrowserHomeURL)"));
 }
 
 void TfrmMain::btnBackClick()
@@ -110,7 +131,9 @@ void TfrmMain::OpenSelectedDirectory()
     if (selected.isEmpty())
         return;
     // The address comes from the row itself, so sorting the list cannot mix rows and addresses up.
-    EmbeddedWB1->Navigate(selected.first()->text(DirectoryUrlColumn));
+    const QTreeWidgetItem* row = selected.first();
+    OpenInPane(*this, row->text(DirectoryUrlColumn),
+               QStringLiteral("The directory \"%1\"").arg(row->text(0)));
 }
 
 void TfrmMain::lvwItemsDblClick()

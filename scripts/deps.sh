@@ -7,7 +7,7 @@ packages=(
     libqt6sql6-sqlite
     libsecret-1-dev libsodium-dev
     xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils appstream
-    php-cli p7zip-full gnome-keyring dbus
+    php-cli p7zip-full gnome-keyring dbus openssl
     libbenchmark-dev libssl-dev
 )
 missing=()

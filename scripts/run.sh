@@ -3,6 +3,7 @@
 #   bash scripts/run.sh            sample data, unbranded
 #   bash scripts/run.sh --brand    the same with the sample brand
 #   bash scripts/run.sh --fresh    lay the sample folder out anew (drops changes made in an earlier run)
+# With sudo, only the missing packages are installed as root; the rest runs as the user who ran sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,8 +17,23 @@ for arg in "$@"; do
     esac
 done
 
-bash scripts/deps.sh
 build=${QUILLON_BUILD_DIR:-build}
+bash scripts/deps.sh
+
+# Started through sudo: the packages are installed as root above, and everything else runs as the user who
+# asked. The web engine keeps its sandbox (it has none as root) and the files made belong to that user.
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    # An earlier run as root may have left its build and sample folder behind: they become the user's.
+    [ -e "$build" ] && find "$build" -uid 0 -exec chown -h "$SUDO_USER:" {} +
+    where=$build
+    [ -e "$where" ] || where=$(dirname "$where")
+    if ! runuser -u "$SUDO_USER" -- test -r CMakeLists.txt -a -w "$where"; then
+        echo "$SUDO_USER cannot build Quillon in $root ($where is not writable for $SUDO_USER)." >&2
+        exit 1
+    fi
+    exec runuser -u "$SUDO_USER" -- bash "$root/scripts/run.sh" "$@"
+fi
+
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 

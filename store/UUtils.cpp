@@ -192,16 +192,6 @@ QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QS
     return value;
 }
 
-bool OpenInDefaultBrowser(const QString& url)
-{
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty() || url.isEmpty())
-        return false;
-    // Started directly with the address as its only argument: nothing in it can reach a shell.
-    QProcess::startDetached(opener, {url});
-    return true;
-}
-
 QString DecodeWindows1252(const QByteArray& bytes)
 {
     QString result(bytes.size(), Qt::Uninitialized);

@@ -27,7 +27,6 @@ QString EncodeMultiline(const QString& text);
 QString DecodeMultiline(const QString& text);
 QByteArray DecodeHexEscapes(const QByteArray& text);
 QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QString& text);
-bool OpenInDefaultBrowser(const QString& url);
 
 // Text files: written as UTF-8. A line that is not valid UTF-8 is read as Windows-1252, so one stray byte
 // never changes how the other lines read.

@@ -1,7 +1,5 @@
 #include "brand/ui/TLinkLabel.h"
 
-#include "store/UUtils.h"
-
 #include <QMouseEvent>
 
 TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent)
@@ -22,8 +20,6 @@ void TLinkLabel::SetLink(const QString& caption, const QString& url)
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit linkClicked(FUrl);
-        OpenInDefaultBrowser(FUrl);
-    }
 }

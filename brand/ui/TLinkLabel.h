@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-// An underlined caption that opens its address in the user's default browser when clicked.
+// An underlined caption that gives its address when clicked; the owner opens it in the desktop's browser.
 class TLinkLabel : public QLabel
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "browser/ui/TEmbeddedWB.h"
 
+#include "browser/UAddresses.h"
 #include "store/UErrors.h"
 
 #include <QEventLoop>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -116,12 +118,25 @@ QByteArray PairsAsJson(const QList<TFieldAssignment>& assignments)
     return QJsonDocument(pairs).toJson(QJsonDocument::Compact);
 }
 
+// The page's console is not printed anywhere: a page may log what was filled in, and the engine's own
+// warnings quote field values (a password put into a number field, say).
+class TPanePage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
+    {
+    }
+};
+
 // The pane has no tabs or windows of its own: a link or script asking for a new window opens its page
 // in the pane.
 class TSinglePaneView : public QWebEngineView
 {
 public:
-    using QWebEngineView::QWebEngineView;
+    explicit TSinglePaneView(QWidget* parent) : QWebEngineView(parent) { setPage(new TPanePage(this)); }
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return this; }
@@ -146,6 +161,7 @@ QWebEngineView* TEmbeddedWB::EnsureView()
         connect(FView, &QWebEngineView::loadProgress, this,
                 [this](int progress) { emit ProgressChange(progress, 100); });
         connect(FView, &QWebEngineView::loadFinished, this, &TEmbeddedWB::DocumentComplete);
+        connect(FView->page(), &QWebEnginePage::certificateError, this, &TEmbeddedWB::PageCertificateError);
     }
     return FView;
 }
@@ -188,8 +204,38 @@ void TEmbeddedWB::Refresh()
 
 void TEmbeddedWB::Navigate(const QString& url)
 {
-    // Stored addresses are often written without a scheme ("www.example.com/submit.php").
-    EnsureView()->load(QUrl::fromUserInput(url));
+    const QUrl address = PaneAddress(url);
+    if (address.isEmpty())
+        throw EQuillonError(RefusedPaneAddressText(QStringLiteral("The page"), url));
+    EnsureView()->load(address);
+}
+
+void TEmbeddedWB::PageCertificateError(const QWebEngineCertificateError& error)
+{
+    QWebEngineCertificateError answer = error;
+    if (!answer.isOverridable()) {
+        answer.rejectCertificate();
+        return;
+    }
+    if (FTrustedHosts.contains(answer.url().host())) {
+        answer.acceptCertificate();
+        return;
+    }
+    // The question is asked once the engine's call has returned; the load waits for the answer.
+    answer.defer();
+    QTimer::singleShot(0, this, [this, answer] { AnswerCertificateError(answer); });
+}
+
+void TEmbeddedWB::AnswerCertificateError(QWebEngineCertificateError error)
+{
+    const QString host = error.url().host();
+    if (!FTrustedHosts.contains(host) && FCertificateQuestion &&
+        FCertificateQuestion(host, error.description()))
+        FTrustedHosts.insert(host);
+    if (FTrustedHosts.contains(host))
+        error.acceptCertificate();
+    else
+        error.rejectCertificate();
 }
 
 QVariant TEmbeddedWB::RunScript(const QString& script)

@@ -3,15 +3,21 @@
 #include "browser/UFormFill.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
+class QWebEngineCertificateError;
 class QWebEnginePage;
 class QWebEngineView;
 
 // The embedded browser of the main window. The web engine starts with the first page opened, so the
 // window opens without paying for it; until then the browser is empty.
+//
+// The pane opens web pages only (see PaneAddress), and the pages' console messages are dropped: they can
+// carry what was filled in.
 //
 // The form operations run script in the page (in a world of their own, out of reach of the page's
 // scripts) and wait for the answer, so callers stay synchronous. Values go into the page as JSON data.
@@ -30,7 +36,13 @@ public:
     void GoBack();
     void GoForward();
     void Refresh();
+    // Throws EQuillonError for an address the pane does not open (see PaneAddress).
     void Navigate(const QString& url);
+
+    // Asked when a site's certificate is not valid: true opens the page anyway, and the host is then trusted
+    // until the pane is destroyed. Without a question such pages are not opened.
+    using TCertificateQuestion = std::function<bool(const QString& host, const QString& reason)>;
+    void SetCertificateQuestion(TCertificateQuestion question) { FCertificateQuestion = std::move(question); }
 
     // How much of each element's text the listing carries. NameLabelsOnly leaves out every value that
     // holds no "Name :" label in any letter case: the names read from the lines stay the same, and a
@@ -65,6 +77,10 @@ private:
     // Runs script in the page's own world and waits for its result; an invalid value when there is no
     // page, the page goes away or starts another load meanwhile, or no answer comes in time.
     QVariant RunScript(const QString& script);
+    void PageCertificateError(const QWebEngineCertificateError& error);
+    void AnswerCertificateError(QWebEngineCertificateError error);
 
     QWebEngineView* FView = nullptr;
+    TCertificateQuestion FCertificateQuestion;
+    QSet<QString> FTrustedHosts;
 };

@@ -157,6 +157,9 @@ TfrmNews::TfrmNews(TfrmMain& owner, QWidget* parent) : QDialog(parent), FOwner(o
     connect(lvwItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmNews::lvwItemsChange);
     connect(btnExit, &QPushButton::clicked, this, &TfrmNews::btnExitClick);
+    connect(prfEditorNews, &THtmlView::LinkNotOpened, this, [this](const QString& message) {
+        FOwner.msgMain->Show(message, TMsgKind::Warning, TMsgButtons::Ok);
+    });
 
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -20,8 +20,6 @@ private slots:
     void extractTagValueConsumesText();
     void extractTagValueWithoutEndMarker();
     void extractTagValueMissingStartLeavesText();
-    void openInDefaultBrowserStartsOpenerWithOneArgument();
-    void openInDefaultBrowserWithoutOpener();
     void windows1252FallbackForInvalidUtf8();
     void encodingIsDecidedPerLine_data();
     void encodingIsDecidedPerLine();
@@ -132,41 +130,6 @@ void TestUtils::extractTagValueMissingStartLeavesText()
     QCOMPARE(text, QStringLiteral("Name :x ; ID :y"));
     QCOMPARE(ExtractTagValue("name :", ";", text), QStringLiteral("x "));
     QCOMPARE(text, QStringLiteral("; ID :y"));
-}
-
-void TestUtils::openInDefaultBrowserStartsOpenerWithOneArgument()
-{
-    QTemporaryDir bin;
-    const QString record = bin.filePath("args.txt");
-    const QString opener = bin.filePath("xdg-open");
-    {
-        QFile script(opener);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n").arg(record).toUtf8());
-    }
-    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8());
-    const QString url = QStringLiteral("http://example.com/a b?x=\"1\"&y=$(touch /tmp/quillon-pwned);");
-    const bool started = OpenInDefaultBrowser(url);
-    qputenv("PATH", oldPath);
-    QVERIFY(started);
-    const auto recorded = [&record] {
-        QFile result(record);
-        return result.open(QIODevice::ReadOnly) ? QString::fromUtf8(result.readAll()) : QString();
-    };
-    QTRY_COMPARE(recorded(), QStringLiteral("1\n") + url + QLatin1Char('\n'));
-    QVERIFY(!QFile::exists("/tmp/quillon-pwned"));
-}
-
-void TestUtils::openInDefaultBrowserWithoutOpener()
-{
-    QTemporaryDir empty;
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", empty.path().toUtf8());
-    const bool started = OpenInDefaultBrowser(QStringLiteral("http://example.com/"));
-    qputenv("PATH", oldPath);
-    QVERIFY(!started);
 }
 
 void TestUtils::windows1252FallbackForInvalidUtf8()

@@ -7,6 +7,7 @@
 #include "brand/ui/USkin.h"
 #include "browser/ui/THtmlView.h"
 #include "store/UDataFiles.h"
+#include "support/DesktopRecorder.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 
@@ -51,7 +52,7 @@ QByteArray AnimatedGif()
 }
 
 // A program folder that keeps the window off the network, with the brand made by the program's own
-// encryption, and an opener that writes down the addresses it is asked to open.
+// encryption, and a desktop that writes down the addresses it is asked to open.
 class TBrandedProgram
 {
 public:
@@ -59,14 +60,7 @@ public:
     {
         Dir.Write(SettingsFileName, "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
         ReloadProgramSettings();
-        FOldPath = qgetenv("PATH");
-        QDir().mkpath(Dir.File("bin"));
-        Dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
-        QFile::setPermissions(Dir.File("bin/xdg-open"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", Dir.File("bin").toLocal8Bit() + ':' + FOldPath);
     }
-    ~TBrandedProgram() { qputenv("PATH", FOldPath); }
 
     void WriteBrand(const QString& plainText, const QByteArray& passPhrase = {})
     {
@@ -87,14 +81,17 @@ public:
 
     QStringList Opened() const
     {
-        return QString::fromLocal8Bit(Dir.Read("bin/opened.txt")).split('\n', Qt::SkipEmptyParts);
+        QStringList opened;
+        for (const QUrl& url : FDesktop.Opened)
+            opened.append(url.toString());
+        return opened;
     }
 
     TTempProgramDir Dir;
     TScriptedMessageDialog* Messages = nullptr;
 
 private:
-    QByteArray FOldPath;
+    TDesktopRecorder FDesktop;
 };
 
 QString BannerBrand(const QString& entry)
@@ -126,6 +123,8 @@ private slots:
     void bannerHidden();
     void centring();
     void clicksOpenTheBrandAddresses();
+    void unbrandedHelpAndMakeMoneyOpenTheHelpPage();
+    void unsafeBrandAddressesAreRefusedAndSaid();
     void links_data();
     void links();
     void skin_data();
@@ -354,7 +353,8 @@ void tst_brand::clicksOpenTheBrandAddresses()
     TBrandedProgram program;
     program.WriteBrand(Element("AffiliateURL", "https://acme.example/?aff=%%AFFILIATEID%%") +
                        Element("AffiliateID", "77") + Element("AppHelpURL", "https://acme.example/help") +
-                       Element("Banner1", "top.png^https://acme.example/banner"));
+                       Element("Banner1", "top.png^https://acme.example/banner") +
+                       Element("Link1", "Guide^https://acme.example/guide"));
     program.Dir.Write("banner1.dat", ImageBytes(60, 20, "PNG"));
     auto form = program.CreateWindow();
     form->show();
@@ -368,6 +368,54 @@ void tst_brand::clicksOpenTheBrandAddresses()
     QTRY_COMPARE(program.Opened().value(2), QStringLiteral("https://acme.example/help"));
     form->gifBannerClick();
     QTRY_COMPARE(program.Opened().value(3), QStringLiteral("https://acme.example/banner"));
+    QTest::mouseClick(form->lblLink1URL, Qt::LeftButton);
+    QTRY_COMPARE(program.Opened().value(4), QStringLiteral("https://acme.example/guide"));
+    QVERIFY(program.Messages->Shown.isEmpty());
+}
+
+// Without a brand, Help and Make Money have no address: both open the program's own help page.
+void tst_brand::unbrandedHelpAndMakeMoneyOpenTheHelpPage()
+{
+    QTemporaryDir cache;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    TBrandedProgram program;
+    auto form = program.CreateWindow();
+    form->bsSkinSpeedButton2->click();
+    form->btnmakemoney->click();
+    qputenv("XDG_CACHE_HOME", oldCache);
+
+    const QString helpPage = QUrl::fromLocalFile(cache.filePath("tst_brand/help.html")).toString();
+    QCOMPARE(program.Opened(), (QStringList{helpPage, helpPage}));
+    QVERIFY(QFile::exists(cache.filePath("tst_brand/help.html")));
+    QVERIFY(program.Messages->Shown.isEmpty());
+}
+
+void tst_brand::unsafeBrandAddressesAreRefusedAndSaid()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("AffiliateURL", "file:///usr/share/applications/x.desktop") +
+                       Element("AppHelpURL", "javascript:alert(1)") +
+                       Element("Banner1", "top.png^data:text/html,<b>x</b>") +
+                       Element("Link1", "Guide^/usr/bin/xterm"));
+    program.Dir.Write("banner1.dat", ImageBytes(60, 20, "PNG"));
+    auto form = program.CreateWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    form->btnmakemoney->click();
+    form->bsSkinSpeedButton2->click();
+    QTest::mouseClick(form->imgBanner, Qt::LeftButton);
+    QTest::mouseClick(form->lblLink1URL, Qt::LeftButton);
+    QCOMPARE(program.Opened(), QStringList());
+    const QStringList refused = {"file:///usr/share/applications/x.desktop", "javascript:alert(1)",
+                                 "data:text/html,<b>x</b>", "/usr/bin/xterm"};
+    QCOMPARE(program.Messages->Shown.size(), refused.size());
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        QVERIFY2(program.Messages->Shown.at(i).Text.contains('"' + refused.at(i) + '"'),
+                 qPrintable(program.Messages->Shown.at(i).Text));
+        QCOMPARE(program.Messages->Shown.at(i).Kind, TMsgKind::Warning);
+    }
 }
 
 void tst_brand::links_data()

@@ -1,6 +1,10 @@
+#include "browser/UAddresses.h"
+#include "store/UErrors.h"
 #include "support/BrowserTestSupport.h"
 #include "support/TestHttpServer.h"
+#include "support/TestHttpsServer.h"
 
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -21,6 +25,9 @@ TDDirectory Directory(const QString& title, const QString& category, const QStri
     d.URL = url;
     return d;
 }
+
+constexpr char ConsoleChildVariable[] = "QUILLON_CONSOLE_CHILD";
+const QString FilledSecret = QStringLiteral("Quillon-Secret-7731");
 
 } // namespace
 
@@ -54,6 +61,24 @@ private slots:
             "<a id='link' href='/two' target='_blank' style='display:block;width:300px;height:80px'>"
             "Submit in a new window</a></body></html>";
         FServer.Route("/opener", opener);
+        TTestHttpServer::TResponse form;
+        form.Body = "<!doctype html><html><head><title>form</title></head><body>"
+                    "<form><input type='password' name='password'></form></body></html>";
+        FServer.Route("/form", form);
+        // Logs the filled password at every console level, and puts it into a number field, which the
+        // engine warns about quoting the value; then says so in its title.
+        TTestHttpServer::TResponse console;
+        console.Body =
+            "<!doctype html><html><head><title>console</title></head><body>"
+            "<form><input type='number' name='password'><input type='password' name='password'></form>"
+            "<script>const timer = setInterval(() => {"
+            "  const v = document.querySelector('input[type=password]').value;"
+            "  if (!v) return;"
+            "  console.log('log ' + v); console.info('info ' + v); console.debug('debug ' + v);"
+            "  console.warn('warn ' + v); console.error('error ' + v);"
+            "  clearInterval(timer); document.title = 'logged';"
+            "}, 50);</script></body></html>";
+        FServer.Route("/console", console);
     }
 
     void browserStartsEmpty()
@@ -222,6 +247,151 @@ private slots:
         QVERIFY(!loaded.isEmpty());
         QCOMPARE(Path(window), QStringLiteral("/two"));
         QCOMPARE(Title(window), QStringLiteral("two"));
+    }
+
+    // Directory lists come from resellers and shared lists: a row may hold anything.
+    void refusedDirectoryAddressesOpenNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("javascript") << QStringLiteral("javascript:fetch('/steal?p=' + "
+                                                      "document.forms[0].password.value)");
+        QTest::newRow("javascript, mixed case") << QStringLiteral(" JavaScript:fetch('/steal')");
+        QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("local path") << QStringLiteral("/etc/hostname");
+        QTest::newRow("data") << QStringLiteral(
+                                     "data:text/html,<script>fetch('http://127.0.0.1:%1/steal')</script>")
+                                     .arg(FServer.Port());
+        QTest::newRow("view-source") << QStringLiteral("view-source:") + FServer.Url("/steal");
+        QTest::newRow("empty") << QString();
+    }
+    void refusedDirectoryAddressesOpenNothing()
+    {
+        QFETCH(QString, address);
+        TBrowserTestWindow window;
+        QVERIFY(window.Load(FServer.Url("/form")));
+        QVERIFY(window.Browser()->SetFormFieldValue(QStringLiteral("password"), FilledSecret));
+        window->AddDirectoryRow(Directory("Evil", "A", address));
+        SelectRow(window, 0);
+        QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
+
+        window->btnGoDirectory->click();
+        QTest::qWait(1000);
+        QVERIFY(loads.isEmpty());
+        QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/form")));
+        QCOMPARE(Title(window), QStringLiteral("form"));
+        for (const TTestHttpServer::TRequest& request : FServer.Requests)
+            QVERIFY2(!request.Path.startsWith("/steal"), request.Path.constData());
+        QCOMPARE(window.Messages->Texts(),
+                 QStringList{RefusedPaneAddressText(QStringLiteral("The directory \"Evil\""), address)});
+        QCOMPARE(window.Messages->Shown.first().Kind, TMsgKind::Warning);
+    }
+
+    void refusedHomeAddressOpensNothing()
+    {
+        TBrowserTestWindow window(QStringLiteral("javascript:alert(1)"));
+        window->btnHome->click();
+        QCOMPARE(window.Messages->Texts(),
+                 QStringList{RefusedPaneAddressText(QStringLiteral("The Home setting (BrowserHomeURL)"),
+                                                    QStringLiteral("javascript:alert(1)"))});
+        QCOMPARE(window.Browser()->View(), nullptr);
+        QVERIFY_THROWS_EXCEPTION(EQuillonError,
+                                 window.Browser()->Navigate(QStringLiteral("file:///etc/hostname")));
+        QCOMPARE(window.Browser()->View(), nullptr);
+    }
+
+    void addressesWithoutSchemeAreHttp()
+    {
+        const QString bare = QStringLiteral("127.0.0.1:%1").arg(FServer.Port());
+        TBrowserTestWindow window(bare + QStringLiteral("/home"));
+        window->btnHome->click();
+        QVERIFY(window.WaitForLoad());
+        QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/home")));
+        window->AddDirectoryRow(Directory("Bare", "A", bare + QStringLiteral("/one")));
+        SelectRow(window, 0);
+        window->btnGoDirectory->click();
+        QVERIFY(window.WaitForLoad());
+        QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/one")));
+        QVERIFY(window.Messages->Shown.isEmpty());
+    }
+
+    // A desktop session keeps the program's output in its log: what a page writes to its console must
+    // not reach it. The page runs in a child process whose whole output is read, with every level of
+    // the engine's console category switched on.
+    void pageConsoleStaysOffTheOutput()
+    {
+        if (qEnvironmentVariableIsSet(ConsoleChildVariable)) {
+            TBrowserTestWindow window;
+            QVERIFY(window.Load(FServer.Url("/console")));
+            QVERIFY(window.Browser()->SetFormFieldValue(QStringLiteral("password"), FilledSecret));
+            QTRY_COMPARE(Title(window), QStringLiteral("logged"));
+            QTest::qWait(1000); // messages on their way are let through
+            return;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ConsoleChildVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("js.debug=true\njs.info=true"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("pageConsoleStaysOffTheOutput")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(child.exitCode() == 0 &&
+                     out.contains("PASS   : TestBrowserPane::pageConsoleStaysOffTheOutput()"),
+                 out + err);
+        QVERIFY2(!out.contains(FilledSecret.toUtf8()), out.constData());
+        QVERIFY2(!err.contains(FilledSecret.toUtf8()), err.constData());
+    }
+
+    void invalidCertificateRefusedLoadsNothing()
+    {
+        const TSelfSignedCertificate certificate = TSelfSignedCertificate::Make();
+        if (certificate.IsNull())
+            QSKIP("openssl could not make a certificate");
+        TTestHttpsServer server(certificate, TitledPage("secure"));
+        TBrowserTestWindow window;
+        window.Messages->Answers = {mrCancel};
+        window->AddDirectoryRow(Directory("Secure", "A", server.Url(QStringLiteral("127.0.0.1"), "/first")));
+        SelectRow(window, 0);
+        QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
+        window->btnGoDirectory->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
+
+        QCOMPARE(window.Messages->Shown.size(), 1);
+        const TScriptedMessageDialog::TShown asked = window.Messages->Shown.first();
+        QVERIFY2(asked.Text.startsWith(QStringLiteral("The certificate of 127.0.0.1 is not valid (")) &&
+                     asked.Text.endsWith(QStringLiteral("). Open the page anyway?")),
+                 qPrintable(asked.Text));
+        QVERIFY2(!asked.Text.contains(QStringLiteral(".)")) && !asked.Text.contains(QStringLiteral("()")),
+                 qPrintable(asked.Text));
+        QCOMPARE(asked.Buttons, TMsgButtons::OkCancel);
+        QCOMPARE(loads.first().first().toBool(), false);
+        QVERIFY(server.Paths.isEmpty());
+        QVERIFY(Title(window) != QStringLiteral("secure"));
+    }
+
+    void invalidCertificateAcceptedHoldsForTheHost()
+    {
+        const TSelfSignedCertificate first = TSelfSignedCertificate::Make();
+        const TSelfSignedCertificate second = TSelfSignedCertificate::Make();
+        if (first.IsNull() || second.IsNull())
+            QSKIP("openssl could not make a certificate");
+        TTestHttpsServer server(first, TitledPage("secure"));
+        // Another site of the same host, with a certificate of its own.
+        TTestHttpsServer other(second, TitledPage("other"));
+        TBrowserTestWindow window;
+        window.Messages->Answers = {mrOk};
+
+        QVERIFY(window.Load(server.Url(QStringLiteral("127.0.0.1"), "/first")));
+        QCOMPARE(Title(window), QStringLiteral("secure"));
+        QCOMPARE(window.Messages->Shown.size(), 1);
+        QVERIFY(window.Load(server.Url(QStringLiteral("127.0.0.1"), "/second")));
+        QVERIFY(window.Load(other.Url(QStringLiteral("127.0.0.1"), "/third")));
+        QCOMPARE(Title(window), QStringLiteral("other"));
+        QCOMPARE(window.Messages->Shown.size(), 1);
+        QCOMPARE(server.Paths, (QList<QByteArray>{"/first", "/second"}));
+        QCOMPARE(other.Paths, QList<QByteArray>{"/third"});
     }
 
     void progressReachesTheGauge()
