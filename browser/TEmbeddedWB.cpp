@@ -20,7 +20,8 @@ namespace {
 // Shared by the form scripts. The document and form properties are read through the prototypes' own
 // getters: a page element named "forms" or "elements" would otherwise stand in for them.
 const char* const FormScriptPrelude = R"JS(
-    const getter = (proto, name) => Object.getOwnPropertyDescriptor(proto, name).get;
+    const descriptor = (proto, name) => Object.getOwnPropertyDescriptor(proto, name);
+    const getter = (proto, name) => descriptor(proto, name).get;
     const formsOf = getter(Document.prototype, 'forms');
     const elementsOf = getter(HTMLFormElement.prototype, 'elements');
     const contentTypeOf = getter(Document.prototype, 'contentType');
@@ -28,13 +29,170 @@ const char* const FormScriptPrelude = R"JS(
     const isHtml = () => ['text/html', 'application/xhtml+xml'].includes(contentTypeOf.call(document));
     const text = (v) => (v === undefined || v === null) ? '' : String(v);
     const nameOf = (element) => text(element.name);
+
+    // What the fill may change: 'text' for boxes that take text, 'list' for list boxes, '' for the rest
+    // (hidden fields, buttons, file boxes, check boxes, radio buttons, disabled or read-only fields).
+    const TextTypes = new Set(['text', 'search', 'email', 'url', 'tel', 'password', 'number']);
+    const inputTypeOf = getter(HTMLInputElement.prototype, 'type');
+    const kindOf = (el) => {
+        if (el.matches(':disabled'))
+            return '';
+        if (el instanceof HTMLInputElement)
+            return !el.readOnly && TextTypes.has(inputTypeOf.call(el)) ? 'text' : '';
+        if (el instanceof HTMLTextAreaElement)
+            return el.readOnly ? '' : 'text';
+        return el instanceof HTMLSelectElement ? 'list' : '';
+    };
+
+    // Values go in through the prototypes' own setters, whatever the page has defined on its elements or
+    // prototypes, and the page hears of each as of a person's typing.
+    const textValue = (el) => descriptor(el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
+                                                                           : HTMLInputElement.prototype, 'value');
+    const optionsOf = getter(HTMLSelectElement.prototype, 'options');
+    const selectedIndex = descriptor(HTMLSelectElement.prototype, 'selectedIndex');
+    const optionValueOf = getter(HTMLOptionElement.prototype, 'value');
+    const optionTextOf = getter(HTMLOptionElement.prototype, 'text');
+    const sameText = (a, b) => a.trim().toLowerCase() === b.trim().toLowerCase();
+    const optionIndexFor = (select, value) => {
+        const options = optionsOf.call(select);
+        for (let i = 0; i < options.length; ++i)
+            if (sameText(optionValueOf.call(options[i]), value) || sameText(optionTextOf.call(options[i]), value))
+                return i;
+        return -1;
+    };
+    const tell = (el) => {
+        el.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+        el.dispatchEvent(new Event('change', {bubbles: true}));
+    };
+    // True when the element took the value. A list box takes only one of its own options; a box that
+    // refuses the text (a number box given letters) gets its old value back.
+    const writeField = (el, value) => {
+        const kind = kindOf(el);
+        if (kind === 'list') {
+            const index = optionIndexFor(el, value);
+            if (index < 0)
+                return false;
+            selectedIndex.set.call(el, index);
+        } else if (kind === 'text') {
+            const access = textValue(el);
+            const before = access.get.call(el);
+            access.set.call(el, value);
+            if (value !== '' && access.get.call(el) === '') {
+                access.set.call(el, before);
+                return false;
+            }
+        } else {
+            return false;
+        }
+        tell(el);
+        return true;
+    };
+
+    // Every element of every form of the document in form order; a failure ends the list there.
+    const formElements = () => {
+        const elements = [];
+        try {
+            const forms = formsOf.call(document);
+            for (let f = 0; f < forms.length; ++f) {
+                const inForm = elementsOf.call(forms[f]);
+                for (let e = 0; e < inForm.length; ++e)
+                    elements.push(inForm[e]);
+            }
+        } catch (error) {
+        }
+        return elements;
+    };
+)JS";
+
+// The texts that label a form element, most telling first: labels pointing at it, a label around it,
+// aria-label and aria-labelledby, its placeholder, and the text standing right before it (in its parent,
+// or in the table cell before its own).
+const char* const FieldLabelsScript = R"JS(
+    const Controls = 'input, select, textarea, button';
+    const LongestText = 200;
+    const Inline = new Set(['A', 'ABBR', 'B', 'BIG', 'CODE', 'EM', 'FONT', 'I', 'LABEL', 'NOBR', 'SMALL',
+                            'SPAN', 'STRONG', 'SUB', 'SUP', 'U']);
+    const squeeze = (t) => t.replace(/\s+/g, ' ').trim().slice(0, LongestText);
+    // The element's text without that of the controls inside it (a list box's options).
+    const plainText = (node) => {
+        let out = '';
+        const walk = (parent) => {
+            for (let c = parent.firstChild; c && out.length < 4 * LongestText; c = c.nextSibling) {
+                if (c.nodeType === Node.TEXT_NODE)
+                    out += c.data;
+                else if (c.nodeType === Node.ELEMENT_NODE && !c.matches(Controls + ', option, script, style'))
+                    walk(c);
+            }
+        };
+        walk(node);
+        return squeeze(out);
+    };
+    const holdsControl = (node, field) =>
+        node.matches(Controls) || node.querySelector(Controls) !== null ||
+        (node instanceof HTMLLabelElement && node.control !== null && node.control !== field);
+    const textBefore = (field) => {
+        let before = '';
+        for (let node = field.previousSibling; node && before.length < LongestText; node = node.previousSibling) {
+            if (node.nodeType === Node.TEXT_NODE) {
+                before = node.data + before;
+                continue;
+            }
+            if (node.nodeType !== Node.ELEMENT_NODE)
+                continue;
+            if (node.matches('br, hr')) {
+                if (before.trim())
+                    break;
+                continue;
+            }
+            if (holdsControl(node, field))
+                break;
+            if (Inline.has(node.tagName.toUpperCase())) {
+                before = plainText(node) + ' ' + before;
+                continue;
+            }
+            if (!before.trim())
+                before = plainText(node);
+            break;
+        }
+        before = squeeze(before);
+        const cell = field.parentNode;
+        if (!before && cell instanceof HTMLTableCellElement) {
+            const previous = cell.previousElementSibling;
+            if (previous instanceof HTMLTableCellElement && !holdsControl(previous, field))
+                before = plainText(previous);
+        }
+        return before;
+    };
+    const labelsOf = (field) => {
+        const texts = [];
+        const labels = field.labels ? Array.from(field.labels) : [];
+        for (const label of labels)
+            if (!label.contains(field))
+                texts.push(plainText(label));
+        for (const label of labels)
+            if (label.contains(field))
+                texts.push(plainText(label));
+        texts.push(squeeze(text(field.getAttribute('aria-label'))));
+        for (const id of text(field.getAttribute('aria-labelledby')).split(/\s+/)) {
+            const labelling = id ? document.getElementById(id) : null;
+            if (labelling)
+                texts.push(plainText(labelling));
+        }
+        if (!(field instanceof HTMLSelectElement))
+            texts.push(squeeze(text(field.placeholder)));
+        texts.push(textBefore(field));
+        return texts.filter((t) => t !== '');
+    };
 )JS";
 
 // Answers null when the document is not HTML, else the JSON text of [name, id, tag, toString, innerText,
 // innerHTML] for each form element in form order; a failure ends the listing, keeping what was read.
 // One text crosses over to the program far faster than as many values as the page has elements.
 // With onlyLabelled set, a value without the text "Name :" in some letter case comes back empty.
+// With withFields set, each row also holds the element's kind (see kindOf) and autocomplete attribute
+// and, with withLabels set too, the texts that label it.
 const char* const ListFormElementsScript = R"JS(
+    const [onlyLabelled, withFields, withLabels] = options;
     const part = (v) => {
         const t = text(v);
         return !onlyLabelled || /name :/i.test(t) ? t : '';
@@ -42,6 +200,17 @@ const char* const ListFormElementsScript = R"JS(
     // innerText needs the page's layout. Its letters all come from the element's text nodes, so when those
     // hold no "name" the label cannot be in it and the layout is not asked for.
     const renderedText = (el) => !onlyLabelled || /name/i.test(text(el.textContent)) ? part(el.innerText) : '';
+    const fieldParts = (el) => {
+        const kind = kindOf(el);
+        if (!kind)
+            return ['', '', []];
+        let labels = [];
+        try {
+            labels = withLabels ? labelsOf(el) : [];
+        } catch (error) {
+        }
+        return [kind, text(el.getAttribute('autocomplete')), labels];
+    };
     if (!isHtml())
         return null;
     const rows = [];
@@ -51,8 +220,9 @@ const char* const ListFormElementsScript = R"JS(
             const elements = elementsOf.call(forms[f]);
             for (let e = 0; e < elements.length; ++e) {
                 const el = elements[e];
-                rows.push([nameOf(el), part(el.id), part(el.tagName), part(el.toString()),
-                           renderedText(el), part(el.innerHTML)]);
+                const row = [nameOf(el), part(el.id), part(el.tagName), part(el.toString()), renderedText(el),
+                             part(el.innerHTML)];
+                rows.push(withFields ? row.concat(fieldParts(el)) : row);
             }
         }
     } catch (error) {
@@ -62,9 +232,9 @@ const char* const ListFormElementsScript = R"JS(
 
 // Given [[name, value], ...] answers one flag per pair, "1" or "0" in one text: whether that pass set at
 // least one element.
-// Each pass walks the form elements in form order and sets the value of those bearing exactly the name;
-// a failure ends that pass only. Setting values renames nothing, so the names are read once: a failure
-// while reading them ends every pass at that element, as it would have ended each one.
+// Each pass walks the form elements in form order and writes the value into those bearing exactly the
+// name (see writeField); a failure ends that pass only. Writing values renames nothing, so the names are
+// read once: a failure while reading them ends every pass at that element, as it would have ended each one.
 const char* const SetFormFieldValuesScript = R"JS(
     const results = pairs.map(() => '0');
     if (!isHtml() || tagsOf.call(document, 'FORM').length === 0)
@@ -89,23 +259,46 @@ const char* const SetFormFieldValuesScript = R"JS(
     for (let p = 0; p < pairs.length; ++p) {
         const [name, value] = pairs[p];
         try {
-            for (const index of byName.get(name) || []) {
-                elements[index].value = value;
-                results[p] = '1';
-            }
+            for (const index of byName.get(name) || [])
+                if (writeField(elements[index], value))
+                    results[p] = '1';
         } catch (error) {
         }
     }
     return results.join('');
 )JS";
 
-QString FormScript(const char* body, const QString& argumentName = {}, const QByteArray& argumentJson = {})
+// Given [[index, name, value], ...], the index counting the elements of every form in form order, writes
+// each value into the element at its index when that element still bears the name; answers how many
+// elements took a value.
+const char* const FillFormFieldsScript = R"JS(
+    if (!isHtml())
+        return 0;
+    const elements = formElements();
+    const filled = new Set();
+    for (const [index, name, value] of writes) {
+        const el = elements[index];
+        try {
+            if (el && nameOf(el) === name && writeField(el, value))
+                filled.add(index);
+        } catch (error) {
+        }
+    }
+    return filled.size;
+)JS";
+
+QString FormScript(const QString& body, const QString& argumentName, const QByteArray& argumentJson)
 {
     QString script = QStringLiteral("(function (") + argumentName + QStringLiteral(") {\n'use strict';\n") +
-                     QLatin1String(FormScriptPrelude) + QLatin1String(body) + QStringLiteral("\n})(");
+                     QLatin1String(FormScriptPrelude) + body + QStringLiteral("\n})(");
     script += QString::fromUtf8(argumentJson);
     script += QStringLiteral(")");
     return script;
+}
+
+QByteArray AsJson(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 QByteArray PairsAsJson(const QList<TFieldAssignment>& assignments)
@@ -113,7 +306,35 @@ QByteArray PairsAsJson(const QList<TFieldAssignment>& assignments)
     QJsonArray pairs;
     for (const TFieldAssignment& a : assignments)
         pairs.append(QJsonArray{a.FieldName, a.Value});
-    return QJsonDocument(pairs).toJson(QJsonDocument::Compact);
+    return AsJson(pairs);
+}
+
+QByteArray WritesAsJson(const QList<TFieldWrite>& writes)
+{
+    QJsonArray rows;
+    for (const TFieldWrite& w : writes)
+        rows.append(QJsonArray{w.Element, w.Name, w.Value});
+    return AsJson(rows);
+}
+
+TFieldKind KindFromPage(const QString& kind)
+{
+    if (kind == QLatin1String("text"))
+        return TFieldKind::Text;
+    if (kind == QLatin1String("list"))
+        return TFieldKind::List;
+    return TFieldKind::Other;
+}
+
+TFormField FieldFromRow(const QJsonArray& parts)
+{
+    TFormField field;
+    field.Name = parts[0].toString();
+    field.Kind = KindFromPage(parts[6].toString());
+    field.Autocomplete = parts[7].toString();
+    for (const QJsonValue& label : parts[8].toArray())
+        field.Labels.append(label.toString());
+    return field;
 }
 
 // The pane has no tabs or windows of its own: a link or script asking for a new window opens its page
@@ -222,20 +443,45 @@ QVariant TEmbeddedWB::RunScript(const QString& script)
     return answer->Arrived ? answer->Result : QVariant();
 }
 
+QJsonArray TEmbeddedWB::ListRows(TElementText text, bool withFields, bool withLabels, bool& isHtml)
+{
+    const QJsonArray options{text == TElementText::NameLabelsOnly, withFields, withLabels};
+    const QVariant answer =
+        RunScript(FormScript(QLatin1String(FieldLabelsScript) + QLatin1String(ListFormElementsScript),
+                             QStringLiteral("options"), AsJson(options)));
+    isHtml = answer.typeId() == QMetaType::QString;
+    return isHtml ? QJsonDocument::fromJson(answer.toString().toUtf8()).array() : QJsonArray();
+}
+
 void TEmbeddedWB::ListFormElements(QStringList& list, TElementText text)
 {
-    const QVariant answer = RunScript(FormScript(ListFormElementsScript, QStringLiteral("onlyLabelled"),
-                                                 text == TElementText::NameLabelsOnly ? "true" : "false"));
-    if (answer.typeId() != QMetaType::QString)
+    QList<TFormField> unused;
+    ListElements(list, unused, text, false, false);
+}
+
+void TEmbeddedWB::ListFormFields(QStringList& lines, QList<TFormField>& fields, bool withLabels)
+{
+    ListElements(lines, fields, TElementText::NameLabelsOnly, true, withLabels);
+}
+
+void TEmbeddedWB::ListElements(QStringList& lines, QList<TFormField>& fields, TElementText text,
+                               bool withFields, bool withLabels)
+{
+    bool isHtml = false;
+    const QJsonArray rows = ListRows(text, withFields, withLabels, isHtml);
+    if (!isHtml)
         return;
-    const QJsonArray rows = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
-    list.clear();
+    lines.clear();
+    fields.clear();
+    const qsizetype partCount = withFields ? 9 : 6;
     for (const QJsonValue& row : rows) {
         const QJsonArray parts = row.toArray();
-        if (parts.size() != 6)
+        if (parts.size() != partCount)
             break;
-        list.append(ElementLine(parts[0].toString(), parts[1].toString(), parts[2].toString(),
-                                parts[3].toString(), parts[4].toString(), parts[5].toString()));
+        lines.append(ElementLine(parts[0].toString(), parts[1].toString(), parts[2].toString(),
+                                 parts[3].toString(), parts[4].toString(), parts[5].toString()));
+        if (withFields)
+            fields.append(FieldFromRow(parts));
     }
 }
 
@@ -249,10 +495,19 @@ QList<bool> TEmbeddedWB::SetFormFieldValues(const QList<TFieldAssignment>& assig
     QList<bool> results(assignments.size(), false);
     if (assignments.isEmpty())
         return results;
-    const QVariant answer =
-        RunScript(FormScript(SetFormFieldValuesScript, QStringLiteral("pairs"), PairsAsJson(assignments)));
+    const QVariant answer = RunScript(FormScript(QLatin1String(SetFormFieldValuesScript),
+                                                 QStringLiteral("pairs"), PairsAsJson(assignments)));
     const QString flags = answer.toString();
     for (qsizetype i = 0; i < results.size() && i < flags.size(); ++i)
         results[i] = flags.at(i) == QLatin1Char('1');
     return results;
+}
+
+int TEmbeddedWB::FillFormFields(const QList<TFieldWrite>& writes)
+{
+    if (writes.isEmpty())
+        return 0;
+    const QVariant answer = RunScript(
+        FormScript(QLatin1String(FillFormFieldsScript), QStringLiteral("writes"), WritesAsJson(writes)));
+    return answer.toInt();
 }
