@@ -46,8 +46,8 @@ const char* const FormScriptPrelude = R"JS(
 
     // Values go in through the prototypes' own setters, whatever the page has defined on its elements or
     // prototypes, and the page hears of each as of a person's typing.
-    const textValue = (el) => descriptor(el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
-                                                                           : HTMLInputElement.prototype, 'value');
+    const inputValue = descriptor(HTMLInputElement.prototype, 'value');
+    const textAreaValue = descriptor(HTMLTextAreaElement.prototype, 'value');
     const optionsOf = getter(HTMLSelectElement.prototype, 'options');
     const selectedIndex = descriptor(HTMLSelectElement.prototype, 'selectedIndex');
     const optionValueOf = getter(HTMLOptionElement.prototype, 'value');
@@ -73,12 +73,13 @@ const char* const FormScriptPrelude = R"JS(
             if (index < 0)
                 return false;
             selectedIndex.set.call(el, index);
+        } else if (kind === 'text' && el instanceof HTMLTextAreaElement) {
+            textAreaValue.set.call(el, value);
         } else if (kind === 'text') {
-            const access = textValue(el);
-            const before = access.get.call(el);
-            access.set.call(el, value);
-            if (value !== '' && access.get.call(el) === '') {
-                access.set.call(el, before);
+            const before = inputValue.get.call(el);
+            inputValue.set.call(el, value);
+            if (value !== '' && inputValue.get.call(el) === '') {
+                inputValue.set.call(el, before);
                 return false;
             }
         } else {
@@ -163,9 +164,23 @@ const char* const FieldLabelsScript = R"JS(
         }
         return before;
     };
+    // Each label element under the control it labels, found once: asking each field for its labels
+    // searches the whole document every time.
+    let labelsByControl = null;
+    const labelElementsOf = (field) => {
+        if (!labelsByControl) {
+            labelsByControl = new Map();
+            for (const label of tagsOf.call(document, 'LABEL')) {
+                const control = label.control;
+                if (control)
+                    labelsByControl.set(control, (labelsByControl.get(control) || []).concat(label));
+            }
+        }
+        return labelsByControl.get(field) || [];
+    };
     const labelsOf = (field) => {
         const texts = [];
-        const labels = field.labels ? Array.from(field.labels) : [];
+        const labels = labelElementsOf(field);
         for (const label of labels)
             if (!label.contains(field))
                 texts.push(plainText(label));
@@ -200,10 +215,13 @@ const char* const ListFormElementsScript = R"JS(
     // innerText needs the page's layout. Its letters all come from the element's text nodes, so when those
     // hold no "name" the label cannot be in it and the layout is not asked for.
     const renderedText = (el) => !onlyLabelled || /name/i.test(text(el.textContent)) ? part(el.innerText) : '';
+    // A search box (the page's own search, beside the form to fill) is known by its name alone.
+    const isSearchBox = (el) =>
+        (el instanceof HTMLInputElement && inputTypeOf.call(el) === 'search') || el.closest('[role=search]') !== null;
     const fieldParts = (el) => {
         const kind = kindOf(el);
-        if (!kind)
-            return ['', '', []];
+        if (!kind || isSearchBox(el))
+            return [kind, '', []];
         let labels = [];
         try {
             labels = withLabels ? labelsOf(el) : [];

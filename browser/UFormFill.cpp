@@ -30,29 +30,33 @@ constexpr TPhraseTest Contains = TPhraseTest::Contains;
 constexpr TPhraseTest Is = TPhraseTest::Is;
 
 // clang-format off
+// Each row with the kind of form where a name or label asks it.
 const TPhraseRule PhraseRules[] = {
-    //  test      phrases                                              value                            the forms that ask it
-    {Contains, "search",                                             LeaveAlone},                    //  1 the directory's own search box: "Search keywords"
+    // test    phrases                                            value
+    {Contains, "search",                                          LeaveAlone},                   //  1 the directory's own search box: "Search keywords"
     {Contains, "captcha|security code|verification code|"
-               "anti spam|spam check|security question|human",       LeaveAlone},                    //  2 "Security code", "Anti-spam: what is the name of this site?"
-    {Contains, "phone|fax|mobile",                                   LeaveAlone},                    //  3 business listings: "Phone (with area or state code)"
-    {Contains, "comment|message|notes",                              LeaveAlone},                    //  4 "Comments for the editor", "Message"
+               "anti spam|spam check|security question|human",    LeaveAlone},                   //  2 anti-spam: "Security code", "What is the name of this site?"
+    {Contains, "phone|fax|mobile",                                LeaveAlone},                   //  3 business listings: "Phone (with area or state code)"
+    {Contains, "comment|message|notes",                           LeaveAlone},                   //  4 "Comments for the editor", "Message"
+    {Contains, "facebook|twitter|instagram|linkedin|youtube|"
+               "pinterest|social",                                LeaveAlone},                   //  5 business listings: "Facebook page URL"
+    {Contains, "address line 2|address 2|line 2",                 LeaveAlone},                   //  6 addresses: address_2, "Address line 2"
     {Contains, "link back|backlink|back link|reciprocal|"
-               "recip link|our link|links to us|linking to us",      &TFillValues::RecpURL},         //  5 link exchanges: linkback_url, "Link back URL", "Reciprocal page"
+               "recip link|our link|links to us|linking to us",   &TFillValues::RecpURL},        //  7 link exchanges: linkback_url, "Link back URL"
     {Contains, "website address|site address|web address|"
-               "business website|company website|home page",         &TFillValues::MainURL},         //  6 business listings: "Business Website Address", "Company website"
-    {Is,       "website|web site|your website|your web site",        &TFillValues::MainURL},         //  7 sign-up and listing forms: a box called just "Website"
-    {Contains, "company|organisation|organization",                  LeaveAlone},                    //  8 company_name, "Organisation": a project has no company
+               "business website|company website|home page",      &TFillValues::MainURL},        //  8 business listings: "Business Website Address"
+    {Is,       "website|web site|your website|your web site",     &TFillValues::MainURL},        //  9 sign-up forms: a box called just "Website"
+    {Contains, "company|organisation|organization",               LeaveAlone},                   // 10 company_name: a project has no company
     {Contains, "site name|business name|listing name|link name|"
-               "name of your site|name of your business",            &TFillValues::FirstTitle},      //  9 link directories: "Site Name", site_name; listings: "Business Name"
-    {Contains, "anchor|link text",                                   &TFillValues::FirstTitle},      // 10 link exchanges: "Anchor text", "Link text"
-    {Contains, "tags",                                               &TFillValues::FirstKeywords},   // 11 listing plugins: "Tags"
-    {Contains, "user name|login name",                               &TFillValues::Username},        // 12 sign-up forms: user_name, "User name"
-    {Contains, "surname|family name",                                &TFillValues::LastName},        // 13 "Surname", "Family name"
-    {Contains, "given name|forename",                                &TFillValues::FirstName},       // 14 "Given name", "Forename"
-    {Contains, "post code|postcode",                                 &TFillValues::Zip},             // 15 British addresses: "Postcode"
-    {Contains, "town",                                               &TFillValues::City},            // 16 British addresses: "Town"
-    {Contains, "county|region",                                      &TFillValues::State},           // 17 British addresses: "County", "Region"
+               "name of your site|name of your business",         &TFillValues::FirstTitle},     // 11 link directories: site_name; listings: "Business Name"
+    {Contains, "anchor|link text",                                &TFillValues::FirstTitle},     // 12 link exchanges: "Anchor text", "Link text"
+    {Contains, "tags",                                            &TFillValues::FirstKeywords},  // 13 listing plugins: "Tags"
+    {Contains, "user name|login name",                            &TFillValues::Username},       // 14 sign-up forms: user_name, "User name"
+    {Contains, "surname|family name",                             &TFillValues::LastName},       // 15 "Surname", "Family name"
+    {Contains, "given name|forename",                             &TFillValues::FirstName},      // 16 "Given name", "Forename"
+    {Contains, "post code|postcode",                              &TFillValues::Zip},            // 17 British addresses: "Postcode"
+    {Contains, "town",                                            &TFillValues::City},           // 18 British addresses: "Town"
+    {Contains, "county|region",                                   &TFillValues::State},          // 19 British addresses: "County"; "Region"
 };
 // clang-format on
 

@@ -68,33 +68,37 @@ private slots:
         QTest::addColumn<int>("row");       // 0: no phrase row, the name table decides
         QTest::addColumn<QString>("value"); // null: left alone
 
-        QTest::newRow("Site Name") << "Site Name" << 9 << "Engines";
-        QTest::newRow("site_name") << "site_name" << 9 << "Engines";
-        QTest::newRow("WebsiteName") << "WebsiteName" << 9 << "Engines";
-        QTest::newRow("Business Name:") << "Business Name:" << 9 << "Engines";
-        QTest::newRow("company_name") << "company_name" << 8 << QString();
-        QTest::newRow("Company website") << "Company website" << 6 << "http://ada.example.org/";
-        QTest::newRow("linkback_url") << "linkback_url" << 5 << "http://ada.example.org/links.html";
-        QTest::newRow("Link back URL") << "Link back URL" << 5 << "http://ada.example.org/links.html";
-        QTest::newRow("Reciprocal page") << "Reciprocal page" << 5 << "http://ada.example.org/links.html";
+        QTest::newRow("Site Name") << "Site Name" << 11 << "Engines";
+        QTest::newRow("site_name") << "site_name" << 11 << "Engines";
+        QTest::newRow("WebsiteName") << "WebsiteName" << 11 << "Engines";
+        QTest::newRow("Business Name:") << "Business Name:" << 11 << "Engines";
+        QTest::newRow("company_name") << "company_name" << 10 << QString();
+        QTest::newRow("Company website") << "Company website" << 8 << "http://ada.example.org/";
+        QTest::newRow("linkback_url") << "linkback_url" << 7 << "http://ada.example.org/links.html";
+        QTest::newRow("Link back URL") << "Link back URL" << 7 << "http://ada.example.org/links.html";
+        QTest::newRow("Reciprocal page") << "Reciprocal page" << 7 << "http://ada.example.org/links.html";
         QTest::newRow("Business Website Address")
-            << "Business Website Address" << 6 << "http://ada.example.org/";
-        QTest::newRow("Website") << "Website:" << 7 << "http://ada.example.org/";
+            << "Business Website Address" << 8 << "http://ada.example.org/";
+        QTest::newRow("Website") << "Website:" << 9 << "http://ada.example.org/";
         QTest::newRow("website_title") << "website_title" << 0 << "Engines";
         QTest::newRow("website_description") << "website_description" << 0 << "Notes on engines";
-        QTest::newRow("tags") << "tags" << 11 << "engines, notes";
-        QTest::newRow("Anchor text") << "Anchor text" << 10 << "Engines";
+        QTest::newRow("tags") << "tags" << 13 << "engines, notes";
+        QTest::newRow("Anchor text") << "Anchor text" << 12 << "Engines";
         QTest::newRow("Phone (with state code)") << "Phone (with state code)" << 3 << QString();
         QTest::newRow("captcha_name") << "captcha_name" << 2 << QString();
         QTest::newRow("Security code") << "Security code" << 2 << QString();
         QTest::newRow("Comments for the editor") << "Comments for the editor" << 4 << QString();
         QTest::newRow("Search keywords") << "Search keywords" << 1 << QString();
-        QTest::newRow("Surname") << "Surname" << 13 << "Lovelace";
-        QTest::newRow("Postcode") << "Postcode" << 15 << "NW1 2AB";
-        QTest::newRow("County") << "County" << 17 << "Middlesex";
+        QTest::newRow("Surname") << "Surname" << 15 << "Lovelace";
+        QTest::newRow("Postcode") << "Postcode" << 17 << "NW1 2AB";
+        QTest::newRow("County") << "County" << 19 << "Middlesex";
         QTest::newRow("Country") << "Country" << 0 << QString();
         QTest::newRow("Your e-mail address") << "Your e-mail address" << 0 << "ada@example.org";
         QTest::newRow("Your name") << "Your name" << 0 << "Ada Lovelace";
+        QTest::newRow("social_facebook_url") << "social_facebook_url" << 5 << QString();
+        QTest::newRow("address_2") << "address_2" << 6 << QString();
+        QTest::newRow("Address line 2") << "Address line 2" << 6 << QString();
+        QTest::newRow("address_1") << "address_1" << 0 << "1 Analytical Way";
     }
     void phraseRules()
     {

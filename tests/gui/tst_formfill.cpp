@@ -356,17 +356,21 @@ private slots:
 
     void searchFormBesideTheSubmissionForm()
     {
+        // Search boxes keep their text unless a name rule names them: a label or placeholder that would
+        // read as a field of the project does not count for a search box.
         Open(R"(<!doctype html>
-            <form action=/search role=search><input name=q placeholder="Search keywords" value=garden>
-            <input type=search name=s aria-label="Search the directory" value=tools>
+            <form action=/search><input name=q placeholder="Search keywords" value=garden>
             <select name=where><option>All</option><option>Middlesex</option></select>
             <input type=submit value=Search></form>
+            <form action=/near><input type=search name=s aria-label="Town or postcode" value=tools></form>
+            <div role=search><form action=/local><label>City <input name=c value=Leeds></label></form></div>
             <form action=/find><input name=keywords value=seeds><input type=submit value=Find></form>
             <form action=/add method=post><label>Site title <input name=t></label>
             <label>Site URL <input name=u></label><input type=submit value=Add></form>)");
         Fill();
-        QCOMPARE(AllValues(), (QStringList{"garden", "tools", "All", "Search", "engines, notes", "Find",
-                                           "Engines", "http://ada.example.org/", "Add"}));
+        QCOMPARE(AllValues(), (QStringList{"garden", "All", "Search", "tools", "Leeds", "engines, notes",
+                                           "Find", "Engines", "http://ada.example.org/", "Add"}));
+        QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
     }
 
     void statusAfterFill()
@@ -592,18 +596,20 @@ private slots:
 
         QTest::newRow("basic") << "submit-basic.html"
                                << QStringList{"title", "url",   "description", "keywords",
-                                              "name",  "email", "category"}
+                                              "name",  "email", "category",    "q"}
                                << QStringList{"Engines",
                                               "http://ada.example.org/",
                                               "Notes on engines",
                                               "engines, notes",
                                               "Ada Lovelace",
                                               "ada@example.org",
+                                              "",
                                               ""};
         QTest::newRow("full") << "submit-full.html"
                               << QStringList{"site_title",     "website_url",      "recip_url",
                                              "deeplink_url_1", "owner_first_name", "owner_email",
-                                             "postal_zip",     "confirm_password", "category_id"}
+                                             "postal_zip",     "confirm_password", "category_id",
+                                             "return_url",     "company_name",     "owner_phone"}
                               << QStringList{"Engines",
                                              "http://ada.example.org/",
                                              "http://ada.example.org/links.html",
@@ -612,7 +618,10 @@ private slots:
                                              "ada@example.org",
                                              "NW1 2AB",
                                              "p4ss",
-                                             "0"};
+                                             "0",
+                                             "thanks.html",
+                                             "",
+                                             ""};
     }
     void samplePages()
     {
