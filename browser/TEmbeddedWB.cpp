@@ -12,14 +12,21 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <memory>
 
 namespace {
 
-// Shared by the form scripts. The document and form properties are read through the prototypes' own
-// getters: a page element named "forms" or "elements" would otherwise stand in for them.
-const char* const FormScriptPrelude = R"JS(
+// The form operations run in every document as QuillonForms.list(options), .setByName(pairs) and
+// .fill(writes), defined once when the document is made (see InstallFormLibrary), in a script world of the
+// program's own, out of reach of the page's scripts. The parts below are its text, in order.
+//
+// The document and form properties are read through the prototypes' own getters: a page element named
+// "forms" or "elements" would otherwise stand in for them.
+const char* const FormLibraryPrelude = R"JS(
+(function (nameRules) {
+'use strict';
     const descriptor = (proto, name) => Object.getOwnPropertyDescriptor(proto, name);
     const getter = (proto, name) => descriptor(proto, name).get;
     const formsOf = getter(Document.prototype, 'forms');
@@ -56,7 +63,8 @@ const char* const FormScriptPrelude = R"JS(
     const optionIndexFor = (select, value) => {
         const options = optionsOf.call(select);
         for (let i = 0; i < options.length; ++i)
-            if (sameText(optionValueOf.call(options[i]), value) || sameText(optionTextOf.call(options[i]), value))
+            if (sameText(optionValueOf.call(options[i]), value) ||
+                sameText(optionTextOf.call(options[i]), value))
                 return i;
         return -1;
     };
@@ -133,7 +141,8 @@ const char* const FieldLabelsScript = R"JS(
         (node instanceof HTMLLabelElement && node.control !== null && node.control !== field);
     const textBefore = (field) => {
         let before = '';
-        for (let node = field.previousSibling; node && before.length < LongestText; node = node.previousSibling) {
+        for (let node = field.previousSibling; node && before.length < LongestText;
+             node = node.previousSibling) {
             if (node.nodeType === Node.TEXT_NODE) {
                 before = node.data + before;
                 continue;
@@ -198,6 +207,30 @@ const char* const FieldLabelsScript = R"JS(
         texts.push(textBefore(field));
         return texts.filter((t) => t !== '');
     };
+    // Whether a name rule decides the field by its name, as the program will find: then its labels are
+    // not needed. A name the program cannot read back as itself (see ExtractFieldCandidates) decides
+    // nothing.
+    const lowerAscii = (t) => t.replace(/[A-Z]/g, (c) => c.toLowerCase());
+    const holdsAll = (t, fragments) => fragments.every((f) => t.includes(f));
+    const holdsAny = (t, fragments) => fragments.some((f) => t.includes(f));
+    const anyOf = (texts) => new RegExp(texts.map((t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('|'));
+    // No row holds without the first of its fragments, so one expression passes over most names at once.
+    const someFirstFragment = anyOf(nameRules.rows.map(([all]) => all[0]));
+    const phrasesWhere = (whole) =>
+        nameRules.phrases.filter(([isWhole]) => isWhole === whole).flatMap(([, phrases]) => phrases);
+    const somePhrase = anyOf(phrasesWhere(false));
+    const wholePhrases = new Set(phrasesWhere(true));
+    const decidedByName = (name) => {
+        if (!name || /^[\x00-\x20]|[\x00-\x20]$|;|TagName :/.test(name))
+            return false;
+        const lowered = lowerAscii(name);
+        const rowHolds = ([all, any, none]) =>
+            holdsAll(lowered, all) && (!any.length || holdsAny(lowered, any)) && !holdsAny(lowered, none);
+        if (someFirstFragment.test(lowered) && nameRules.rows.some(rowHolds))
+            return true;
+        const folded = lowered.replace(/[^a-z0-9]/g, '');
+        return wholePhrases.has(folded) || somePhrase.test(folded);
+    };
 )JS";
 
 // Answers null when the document is not HTML, else the JSON text of [name, id, tag, toString, innerText,
@@ -205,26 +238,29 @@ const char* const FieldLabelsScript = R"JS(
 // One text crosses over to the program far faster than as many values as the page has elements.
 // With onlyLabelled set, a value without the text "Name :" in some letter case comes back empty.
 // With withFields set, each row also holds the element's kind (see kindOf) and autocomplete attribute
-// and, with withLabels set too, the texts that label it.
+// and, with withLabels set too, the texts that label it when no name rule (nameRules, see
+// NameRulesAsJson) decides it by its name.
 const char* const ListFormElementsScript = R"JS(
-    const [onlyLabelled, withFields, withLabels] = options;
+const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
     const part = (v) => {
         const t = text(v);
         return !onlyLabelled || /name :/i.test(t) ? t : '';
     };
     // innerText needs the page's layout. Its letters all come from the element's text nodes, so when those
     // hold no "name" the label cannot be in it and the layout is not asked for.
-    const renderedText = (el) => !onlyLabelled || /name/i.test(text(el.textContent)) ? part(el.innerText) : '';
+    const renderedText = (el) =>
+        !onlyLabelled || /name/i.test(text(el.textContent)) ? part(el.innerText) : '';
     // A search box (the page's own search, beside the form to fill) is known by its name alone.
     const isSearchBox = (el) =>
-        (el instanceof HTMLInputElement && inputTypeOf.call(el) === 'search') || el.closest('[role=search]') !== null;
+        (el instanceof HTMLInputElement && inputTypeOf.call(el) === 'search') ||
+        el.closest('[role=search]') !== null;
     const fieldParts = (el) => {
         const kind = kindOf(el);
         if (!kind || isSearchBox(el))
             return [kind, '', []];
         let labels = [];
         try {
-            labels = withLabels ? labelsOf(el) : [];
+            labels = withLabels && !decidedByName(nameOf(el)) ? labelsOf(el) : [];
         } catch (error) {
         }
         return [kind, text(el.getAttribute('autocomplete')), labels];
@@ -246,6 +282,7 @@ const char* const ListFormElementsScript = R"JS(
     } catch (error) {
     }
     return JSON.stringify(rows);
+};
 )JS";
 
 // Given [[name, value], ...] answers one flag per pair, "1" or "0" in one text: whether that pass set at
@@ -254,6 +291,7 @@ const char* const ListFormElementsScript = R"JS(
 // name (see writeField); a failure ends that pass only. Writing values renames nothing, so the names are
 // read once: a failure while reading them ends every pass at that element, as it would have ended each one.
 const char* const SetFormFieldValuesScript = R"JS(
+const setFormFieldValues = (pairs) => {
     const results = pairs.map(() => '0');
     if (!isHtml() || tagsOf.call(document, 'FORM').length === 0)
         return results.join('');
@@ -284,12 +322,14 @@ const char* const SetFormFieldValuesScript = R"JS(
         }
     }
     return results.join('');
+};
 )JS";
 
 // Given [[index, name, value], ...], the index counting the elements of every form in form order, writes
 // each value into the element at its index when that element still bears the name; answers how many
 // elements took a value.
 const char* const FillFormFieldsScript = R"JS(
+const fillFormFields = (writes) => {
     if (!isHtml())
         return 0;
     const elements = formElements();
@@ -303,15 +343,39 @@ const char* const FillFormFieldsScript = R"JS(
         }
     }
     return filled.size;
+};
+
+Object.defineProperty(window, 'QuillonForms', {
+    value: Object.freeze({list: listFormElements, setByName: setFormFieldValues, fill: fillFormFields})
+});
+})
 )JS";
 
-QString FormScript(const QString& body, const QString& argumentName, const QByteArray& argumentJson)
+// The library's text with the name rules it carries.
+QString FormLibrary()
 {
-    QString script = QStringLiteral("(function (") + argumentName + QStringLiteral(") {\n'use strict';\n") +
-                     QLatin1String(FormScriptPrelude) + body + QStringLiteral("\n})(");
-    script += QString::fromUtf8(argumentJson);
-    script += QStringLiteral(")");
-    return script;
+    return QLatin1String(FormLibraryPrelude) + QLatin1String(FieldLabelsScript) +
+           QLatin1String(ListFormElementsScript) + QLatin1String(SetFormFieldValuesScript) +
+           QLatin1String(FillFormFieldsScript) + QStringLiteral("(") + QString::fromUtf8(NameRulesAsJson()) +
+           QStringLiteral(");");
+}
+
+void InstallFormLibrary(QWebEnginePage* page)
+{
+    QWebEngineScript library;
+    library.setName(QStringLiteral("QuillonForms"));
+    library.setWorldId(QWebEngineScript::ApplicationWorld);
+    library.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    library.setRunsOnSubFrames(false);
+    library.setSourceCode(FormLibrary());
+    page->scripts().insert(library);
+}
+
+// A call of one form operation; null from a document without the library, which has no forms to offer.
+QString FormCall(const char* operation, const QByteArray& argumentJson)
+{
+    return QStringLiteral("typeof QuillonForms === 'undefined' ? null : QuillonForms.") +
+           QLatin1String(operation) + QLatin1Char('(') + QString::fromUtf8(argumentJson) + QLatin1Char(')');
 }
 
 QByteArray AsJson(const QJsonArray& array)
@@ -381,6 +445,7 @@ QWebEngineView* TEmbeddedWB::EnsureView()
     if (!FView) {
         FView = new TSinglePaneView(this);
         FView->setObjectName(objectName() + QStringLiteral("View"));
+        InstallFormLibrary(FView->page());
         layout()->addWidget(FView);
         connect(FView, &QWebEngineView::loadProgress, this,
                 [this](int progress) { emit ProgressChange(progress, 100); });
@@ -464,9 +529,7 @@ QVariant TEmbeddedWB::RunScript(const QString& script)
 QJsonArray TEmbeddedWB::ListRows(TElementText text, bool withFields, bool withLabels, bool& isHtml)
 {
     const QJsonArray options{text == TElementText::NameLabelsOnly, withFields, withLabels};
-    const QVariant answer =
-        RunScript(FormScript(QLatin1String(FieldLabelsScript) + QLatin1String(ListFormElementsScript),
-                             QStringLiteral("options"), AsJson(options)));
+    const QVariant answer = RunScript(FormCall("list", AsJson(options)));
     isHtml = answer.typeId() == QMetaType::QString;
     return isHtml ? QJsonDocument::fromJson(answer.toString().toUtf8()).array() : QJsonArray();
 }
@@ -513,8 +576,7 @@ QList<bool> TEmbeddedWB::SetFormFieldValues(const QList<TFieldAssignment>& assig
     QList<bool> results(assignments.size(), false);
     if (assignments.isEmpty())
         return results;
-    const QVariant answer = RunScript(FormScript(QLatin1String(SetFormFieldValuesScript),
-                                                 QStringLiteral("pairs"), PairsAsJson(assignments)));
+    const QVariant answer = RunScript(FormCall("setByName", PairsAsJson(assignments)));
     const QString flags = answer.toString();
     for (qsizetype i = 0; i < results.size() && i < flags.size(); ++i)
         results[i] = flags.at(i) == QLatin1Char('1');
@@ -525,7 +587,6 @@ int TEmbeddedWB::FillFormFields(const QList<TFieldWrite>& writes)
 {
     if (writes.isEmpty())
         return 0;
-    const QVariant answer = RunScript(
-        FormScript(QLatin1String(FillFormFieldsScript), QStringLiteral("writes"), WritesAsJson(writes)));
+    const QVariant answer = RunScript(FormCall("fill", WritesAsJson(writes)));
     return answer.toInt();
 }

@@ -14,8 +14,9 @@ class QWebEngineView;
 // The embedded browser of the main window. The web engine starts with the first page opened, so the
 // window opens without paying for it; until then the browser is empty.
 //
-// The form operations run script in the page (in a world of their own, out of reach of the page's
-// scripts) and wait for the answer, so callers stay synchronous. Values go into the page as JSON data.
+// The form operations call a script that every document of the pane gets when it is made (in a world of
+// its own, out of reach of the page's scripts) and wait for the answer, so callers stay synchronous.
+// Values go into the page as JSON data.
 class TEmbeddedWB : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,9 @@
 
 #include "store/UUtils.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include <array>
@@ -29,34 +32,56 @@ constexpr QString TFillValues::*LeaveAlone = nullptr;
 constexpr TPhraseTest Contains = TPhraseTest::Contains;
 constexpr TPhraseTest Is = TPhraseTest::Is;
 
+constexpr auto Title = &TFillValues::FirstTitle;
+constexpr auto Keywords = &TFillValues::FirstKeywords;
+constexpr auto SiteURL = &TFillValues::MainURL;
+constexpr auto ReciprocalURL = &TFillValues::RecpURL;
+
 // clang-format off
-// Each row with the kind of form where a name or label asks it.
 const TPhraseRule PhraseRules[] = {
-    // test    phrases                                            value
-    {Contains, "search",                                          LeaveAlone},                   //  1 the directory's own search box: "Search keywords"
-    {Contains, "captcha|security code|verification code|"
-               "anti spam|spam check|security question|human",    LeaveAlone},                   //  2 anti-spam: "Security code", "What is the name of this site?"
-    {Contains, "phone|fax|mobile",                                LeaveAlone},                   //  3 business listings: "Phone (with area or state code)"
-    {Contains, "comment|message|notes",                           LeaveAlone},                   //  4 "Comments for the editor", "Message"
-    {Contains, "facebook|twitter|instagram|linkedin|youtube|"
-               "pinterest|social",                                LeaveAlone},                   //  5 business listings: "Facebook page URL"
-    {Contains, "address line 2|address 2|line 2",                 LeaveAlone},                   //  6 addresses: address_2, "Address line 2"
-    {Contains, "link back|backlink|back link|reciprocal|"
-               "recip link|our link|links to us|linking to us",   &TFillValues::RecpURL},        //  7 link exchanges: linkback_url, "Link back URL"
-    {Contains, "website address|site address|web address|"
-               "business website|company website|home page",      &TFillValues::MainURL},        //  8 business listings: "Business Website Address"
-    {Is,       "website|web site|your website|your web site",     &TFillValues::MainURL},        //  9 sign-up forms: a box called just "Website"
-    {Contains, "company|organisation|organization",               LeaveAlone},                   // 10 company_name: a project has no company
+    // test    phrases                                                         value
+    //  1 A directory's own search box: "Search keywords".
+    {Contains, "search",                                                       LeaveAlone},
+    //  2 Anti-spam: "Security code", "What is the name of this site?".
+    {Contains, "captcha|security code|verification code|anti spam|spam check|"
+               "security question|human",                                      LeaveAlone},
+    //  3 Business listings: "Phone (with area or state code)", "Fax".
+    {Contains, "phone|fax|mobile",                                             LeaveAlone},
+    //  4 Notes to the editor: "Comments", "Message".
+    {Contains, "comment|message|notes",                                        LeaveAlone},
+    //  5 Business listings: "Facebook page URL".
+    {Contains, "facebook|twitter|instagram|linkedin|youtube|pinterest|social", LeaveAlone},
+    //  6 Postal addresses: address_2, "Address line 2".
+    {Contains, "address line 2|address 2|line 2",                              LeaveAlone},
+    //  7 Link exchanges: linkback_url, "Link back URL", "Where did you place our link?".
+    {Contains, "link back|backlink|back link|reciprocal|recip link|our link|"
+               "links to us|linking to us",                                    ReciprocalURL},
+    //  8 Business listings: "Business Website Address", "Company website".
+    {Contains, "website address|site address|web address|business website|"
+               "company website|home page",                                    SiteURL},
+    //  9 Sign-up forms: a box called just "Website".
+    {Is,       "website|web site|your website|your web site",                  SiteURL},
+    // 10 Business listings: company_name, "Organisation" (a project has no company).
+    {Contains, "company|organisation|organization",                            LeaveAlone},
+    // 11 Link directories: site_name, "Site Name"; business listings: "Business Name".
     {Contains, "site name|business name|listing name|link name|"
-               "name of your site|name of your business",         &TFillValues::FirstTitle},     // 11 link directories: site_name; listings: "Business Name"
-    {Contains, "anchor|link text",                                &TFillValues::FirstTitle},     // 12 link exchanges: "Anchor text", "Link text"
-    {Contains, "tags",                                            &TFillValues::FirstKeywords},  // 13 listing plugins: "Tags"
-    {Contains, "user name|login name",                            &TFillValues::Username},       // 14 sign-up forms: user_name, "User name"
-    {Contains, "surname|family name",                             &TFillValues::LastName},       // 15 "Surname", "Family name"
-    {Contains, "given name|forename",                             &TFillValues::FirstName},      // 16 "Given name", "Forename"
-    {Contains, "post code|postcode",                              &TFillValues::Zip},            // 17 British addresses: "Postcode"
-    {Contains, "town",                                            &TFillValues::City},           // 18 British addresses: "Town"
-    {Contains, "county|region",                                   &TFillValues::State},          // 19 British addresses: "County"; "Region"
+               "name of your site|name of your business",                      Title},
+    // 12 Link exchanges: "Anchor text", "Link text".
+    {Contains, "anchor|link text",                                             Title},
+    // 13 Listing plugins: "Tags".
+    {Contains, "tags",                                                         Keywords},
+    // 14 Sign-up forms: user_name, "User name".
+    {Contains, "user name|login name",                                         &TFillValues::Username},
+    // 15 British and European forms: "Surname", "Family name".
+    {Contains, "surname|family name",                                          &TFillValues::LastName},
+    // 16 "Given name", "Forename".
+    {Contains, "given name|forename",                                          &TFillValues::FirstName},
+    // 17 British addresses: "Postcode".
+    {Contains, "post code|postcode",                                           &TFillValues::Zip},
+    // 18 British addresses: "Town".
+    {Contains, "town",                                                         &TFillValues::City},
+    // 19 British addresses: "County"; "Region".
+    {Contains, "county|region",                                                &TFillValues::State},
 };
 // clang-format on
 
@@ -341,6 +366,25 @@ TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values)
         if (RuleHolds(FieldNameRules[row], lowered))
             return Write(values.*FieldNameRules[row].Value);
     return {};
+}
+
+QByteArray NameRulesAsJson()
+{
+    const auto fragments = [](const TFragments& list) {
+        QJsonArray texts;
+        for (const char* fragment : list)
+            if (fragment)
+                texts.append(QLatin1String(fragment));
+        return texts;
+    };
+    QJsonArray rows;
+    for (const TFieldNameRule& rule : FieldNameRules)
+        rows.append(QJsonArray{fragments(rule.AllOf), fragments(rule.AnyOf), fragments(rule.NoneOf)});
+    QJsonArray phrases;
+    for (int row = 0; row < int(std::size(PhraseRules)); ++row)
+        phrases.append(QJsonArray{PhraseRules[row].Test == TPhraseTest::Is,
+                                  QJsonArray::fromStringList(PhraseTable()[row])});
+    return QJsonDocument(QJsonObject{{"rows", rows}, {"phrases", phrases}}).toJson(QJsonDocument::Compact);
 }
 
 TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& values)

@@ -103,6 +103,10 @@ int MatchingPhraseRule(const QString& text);
 
 // The phrase rules, and when none holds the field name rules (the last row that holds wins).
 TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values);
+// The name rules as data, for the page to tell which fields some name rule decides without asking the
+// program: {"rows": [[all of, any of, none of], ...], "phrases": [[whole, [phrase, ...]], ...]}. A row
+// holds for a name with ASCII capitals lowered, a phrase for that name keeping only a-z and 0-9.
+QByteArray NameRulesAsJson();
 // The field's standard autocomplete token: the ones a project holds give their value, the other standard
 // ones leave the field alone, anything else (on, off, made-up words) says nothing.
 TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& values);

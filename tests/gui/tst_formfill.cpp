@@ -268,7 +268,8 @@ private slots:
                     set(v) { swallowed.push(v); }
                 });
             }
-            Object.defineProperty(HTMLSelectElement.prototype, 'selectedIndex', {set(v) { swallowed.push(v); }});
+            Object.defineProperty(HTMLSelectElement.prototype, 'selectedIndex',
+                                  {set(v) { swallowed.push(v); }});
             Object.defineProperty(HTMLInputElement.prototype, 'type', {get() { return 'hidden'; }});
             for (const name of ['email', 'description'])
                 Object.defineProperty(document.getElementsByName(name)[0], 'value', {
@@ -323,18 +324,21 @@ private slots:
             <span id=kw>Keywords</span><input name=field_d aria-labelledby=kw>
             <input name=field_e placeholder="www.example.com - Website URL">
             <table><tr><td>Contact name:</td><td><input name=field_f></td></tr>
-                   <tr><th>City</th><td><input name=field_g value=keep></td><td><input name=field_h value=keep></td></tr></table>
+                   <tr><th>City</th><td><input name=field_g value=keep></td>
+                       <td><input name=field_h value=keep></td></tr></table>
             <p>Postal code: <b>*</b><br><input name=field_i></p>
             <div>Reciprocal link</div><input name=field_j>
             <label for=k>Comments (your name and e-mail)</label><textarea id=k name=field_k>keep</textarea>
             <p>Anything <input name=field_l value=keep></p>
-            <label>Region <select name=field_m><option>Kent</option><option>Middlesex</option></select></label>
+            <label>Region
+                <select name=field_m><option>Kent</option><option>Middlesex</option></select></label>
+            <label>Site title <input name="title;x"></label><label>Your e-mail <input name=" zip "></label>
             </form>)");
         Fill();
-        QCOMPARE(AllValues(),
-                 (QStringList{"ada@example.org", "Engines", "Notes on engines", "engines, notes",
-                              "http://ada.example.org/", "Ada Lovelace", "London", "keep", "NW1 2AB",
-                              "http://ada.example.org/links.html", "keep", "keep", "Middlesex"}));
+        QCOMPARE(AllValues(), (QStringList{"ada@example.org", "Engines", "Notes on engines", "engines, notes",
+                                           "http://ada.example.org/", "Ada Lovelace", "London", "keep",
+                                           "NW1 2AB", "http://ada.example.org/links.html", "keep", "keep",
+                                           "Middlesex", "Engines", "ada@example.org"}));
     }
 
     void hintsTurnedOffInTheSettings()
