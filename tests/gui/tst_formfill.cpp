@@ -333,12 +333,13 @@ private slots:
             <label>Region
                 <select name=field_m><option>Kent</option><option>Middlesex</option></select></label>
             <label>Site title <input name="title;x"></label><label>Your e-mail <input name=" zip "></label>
+            <label>Your e-mail <input name=first_choice></label>
             </form>)");
         Fill();
         QCOMPARE(AllValues(), (QStringList{"ada@example.org", "Engines", "Notes on engines", "engines, notes",
                                            "http://ada.example.org/", "Ada Lovelace", "London", "keep",
                                            "NW1 2AB", "http://ada.example.org/links.html", "keep", "keep",
-                                           "Middlesex", "Engines", "ada@example.org"}));
+                                           "Middlesex", "Engines", "ada@example.org", "ada@example.org"}));
     }
 
     void hintsTurnedOffInTheSettings()
