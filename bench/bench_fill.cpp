@@ -214,6 +214,9 @@ int main(int argc, char** argv)
     std::printf("one empty script call (the trip alone):  %6.3f ms\n", Median(tripMs));
     std::printf("ratio Fill / floor:                     %8.2f (aim: 3.00 or less)\n",
                 floor > 0 ? fill / floor : 0);
+    const double floorWithEvents = Median(eventsMs);
+    std::printf("ratio Fill / floor with the same events: %7.2f\n",
+                floorWithEvents > 0 ? fill / floorWithEvents : 0);
     // On a busy machine the fastest rounds show the cost with the least waiting for the processor.
     const double fastestFill = *std::min_element(fillMs.begin(), fillMs.end());
     const double fastestFloor = *std::min_element(floorMs.begin(), floorMs.end());

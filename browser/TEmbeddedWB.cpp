@@ -251,9 +251,9 @@ const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
     const renderedText = (el) =>
         !onlyLabelled || /name/i.test(text(el.textContent)) ? part(el.innerText) : '';
     // A search box (the page's own search, beside the form to fill) is known by its name alone.
-    const isSearchBox = (el) =>
-        (el instanceof HTMLInputElement && inputTypeOf.call(el) === 'search') ||
-        el.closest('[role=search]') !== null;
+    const searchAreas = Array.from(document.querySelectorAll('[role=search]'));
+    const isSearchBox = (el) => (el instanceof HTMLInputElement && inputTypeOf.call(el) === 'search') ||
+                                searchAreas.some((area) => area.contains(el));
     const fieldParts = (el) => {
         const kind = kindOf(el);
         if (!kind || isSearchBox(el))

@@ -328,10 +328,19 @@ QStringList ExtractFieldCandidates(const QStringList& elementLines)
     // After this only element names (and page text inside the values) follow a "Name :" label.
     text.replace(QLatin1String("TagName :"), QLatin1String("Tag"));
 
+    // ExtractTagValue(label, ";", text) while the text holds the label in exactly this case, with the
+    // text's consumed start kept as an offset instead of being cut off each time.
     const QString label = QStringLiteral("Name :");
     QStringList candidates;
-    while (text.contains(label, Qt::CaseSensitive))
-        candidates.append(TrimControl(ExtractTagValue(label, QStringLiteral(";"), text)));
+    qsizetype rest = 0;
+    while (text.indexOf(label, rest, Qt::CaseSensitive) >= 0) {
+        const qsizetype start = IndexOfAsciiCI(text, label, rest);
+        rest = start + label.size();
+        const qsizetype end = text.indexOf(QLatin1Char(';'), rest);
+        candidates.append(end < 0 ? QString() : TrimControl(text.mid(rest, end - rest)));
+        if (end >= 0)
+            rest = end;
+    }
     return candidates;
 }
 
