@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -173,9 +174,10 @@ void TfrmMain::FillPageForm()
         return;
     const TFillValues values = TFillValues::FromProject(Projects.Record(index));
 
+    const bool byHints = ProgramSettings().FillByHints;
     QStringList elements;
-    EmbeddedWB1->ListFormElements(elements, TEmbeddedWB::TElementText::NameLabelsOnly);
-    const QList<TFieldAssignment> plan = PlanFieldAssignments(ExtractFieldCandidates(elements), values);
-    if (!plan.isEmpty())
-        EmbeddedWB1->SetFormFieldValues(plan);
+    QList<TFormField> fields;
+    EmbeddedWB1->ListFormFields(elements, fields, byHints);
+    const QList<TFieldWrite> plan = PlanFormFill(ExtractFieldCandidates(elements), fields, values, byHints);
+    MainStatusPanel->setText(FillReport(EmbeddedWB1->FillFormFields(plan)));
 }

@@ -1,5 +1,5 @@
 // Times one Fill on a page with 300 named form elements, beside one script call that sets the same
-// values (the least any fill can cost in this engine). Run headless:
+// values (the least any fill can cost in this engine), each from the page as loaded. Run headless:
 //   QT_QPA_PLATFORM=offscreen ./bench_fill [rounds]
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
@@ -79,18 +79,20 @@ QVariant RunAndWait(QWebEnginePage* page, const QString& script)
     return result;
 }
 
-// The fewest a fill can do: the final value of each name, set in one script call.
-QString FloorScript(const QList<TFieldAssignment>& plan)
+// The fewest a fill can do: the values of the same elements set in one script call, plainly, or also
+// telling the page of each as Fill does.
+QString FloorScript(const QList<TFieldWrite>& plan, bool withEvents)
 {
     QJsonArray pairs;
-    QStringList seen;
-    for (qsizetype i = plan.size() - 1; i >= 0; --i)
-        if (!seen.contains(plan[i].FieldName)) {
-            seen.append(plan[i].FieldName);
-            pairs.append(QJsonArray{plan[i].FieldName, plan[i].Value});
-        }
+    for (const TFieldWrite& write : plan)
+        pairs.append(QJsonArray{write.Name, write.Value});
+    const QString tell = withEvents
+                             ? QStringLiteral("e.dispatchEvent(new Event('input', {bubbles: true})); "
+                                              "e.dispatchEvent(new Event('change', {bubbles: true})); ")
+                             : QString();
     return QStringLiteral("(function (pairs) { for (const [n, v] of pairs) for (const e of "
-                          "document.getElementsByName(n)) e.value = v; return pairs.length; })(") +
+                          "document.getElementsByName(n)) { e.value = v; ") +
+           tell + QStringLiteral("} return pairs.length; })(") +
            QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)) + QStringLiteral(")");
 }
 
@@ -146,37 +148,52 @@ int main(int argc, char** argv)
     QWebEnginePage* page = form.EmbeddedWB1->Page();
 
     QStringList lines;
-    form.EmbeddedWB1->ListFormElements(lines);
-    const QList<TFieldAssignment> plan =
-        PlanFieldAssignments(ExtractFieldCandidates(lines), TFillValues::FromProject(project));
-    const QString floorScript = FloorScript(plan);
+    QList<TFormField> fields;
+    form.EmbeddedWB1->ListFormFields(lines, fields, true);
+    const TFillValues values = TFillValues::FromProject(project);
+    const QList<TFieldWrite> plan = PlanFormFill(ExtractFieldCandidates(lines), fields, values, true);
+    const QString floorScript = FloorScript(plan, false);
+    const QString floorWithEventsScript = FloorScript(plan, true);
+    // Every timed call starts from the page as it was loaded: setting a value a field already holds costs
+    // the page less.
+    const QString resetScript = QStringLiteral("for (const f of document.forms) f.reset()");
+    const auto resetFields = [&] {
+        RunAndWait(page, resetScript);
+        Settle();
+    };
 
-    QList<double> fillMs, floorMs, listMs, planMs, setMs, tripMs;
+    QList<double> fillMs, floorMs, eventsMs, listMs, planMs, setMs, tripMs;
     QElapsedTimer timer;
     for (int round = 0; round < rounds; ++round) {
-        Settle();
+        resetFields();
         timer.start();
         form.FillPageForm();
         fillMs.append(timer.nsecsElapsed() / 1e6);
 
         // The same three steps one by one, to show where a Fill spends its time.
-        Settle();
+        resetFields();
         timer.start();
-        QStringList labelled;
-        form.EmbeddedWB1->ListFormElements(labelled, TEmbeddedWB::TElementText::NameLabelsOnly);
+        QStringList listed;
+        QList<TFormField> listedFields;
+        form.EmbeddedWB1->ListFormFields(listed, listedFields, true);
         listMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
-        const QList<TFieldAssignment> planned =
-            PlanFieldAssignments(ExtractFieldCandidates(labelled), TFillValues::FromProject(project));
+        const QList<TFieldWrite> planned =
+            PlanFormFill(ExtractFieldCandidates(listed), listedFields, values, true);
         planMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
-        form.EmbeddedWB1->SetFormFieldValues(planned);
+        form.EmbeddedWB1->FillFormFields(planned);
         setMs.append(timer.nsecsElapsed() / 1e6);
 
-        Settle();
+        resetFields();
         timer.start();
         RunAndWait(page, floorScript);
         floorMs.append(timer.nsecsElapsed() / 1e6);
+
+        resetFields();
+        timer.start();
+        RunAndWait(page, floorWithEventsScript);
+        eventsMs.append(timer.nsecsElapsed() / 1e6);
 
         Settle();
         timer.start();
@@ -186,15 +203,24 @@ int main(int argc, char** argv)
 
     const double fill = Median(fillMs);
     const double floor = Median(floorMs);
-    std::printf("page: %d named form elements in 2 forms; %lld element lines; %lld writes per Fill\n",
+    std::printf("page: %d named form elements in 2 forms; %lld element lines; %lld fields written per Fill\n",
                 ElementCount, static_cast<long long>(lines.size()), static_cast<long long>(plan.size()));
     std::printf("median of %d rounds\n", rounds);
-    std::printf("one Fill (list + plan + set):          %8.3f ms\n", fill);
-    std::printf("  of which: list %.3f ms, plan %.3f ms, set %.3f ms (measured apart)\n", Median(listMs),
+    std::printf("one Fill (list + plan + write):        %8.3f ms\n", fill);
+    std::printf("  of which: list %.3f ms, plan %.3f ms, write %.3f ms (measured apart)\n", Median(listMs),
                 Median(planMs), Median(setMs));
     std::printf("one script call setting the same values: %6.3f ms\n", floor);
+    std::printf("  the same, also sending input and change: %6.3f ms\n", Median(eventsMs));
     std::printf("one empty script call (the trip alone):  %6.3f ms\n", Median(tripMs));
     std::printf("ratio Fill / floor:                     %8.2f (aim: 3.00 or less)\n",
                 floor > 0 ? fill / floor : 0);
+    const double floorWithEvents = Median(eventsMs);
+    std::printf("ratio Fill / floor with the same events: %7.2f\n",
+                floorWithEvents > 0 ? fill / floorWithEvents : 0);
+    // On a busy machine the fastest rounds show the cost with the least waiting for the processor.
+    const double fastestFill = *std::min_element(fillMs.begin(), fillMs.end());
+    const double fastestFloor = *std::min_element(floorMs.begin(), floorMs.end());
+    std::printf("fastest rounds: Fill %.3f ms, floor %.3f ms, ratio %.2f\n", fastestFill, fastestFloor,
+                fastestFloor > 0 ? fastestFill / fastestFloor : 0);
     return 0;
 }

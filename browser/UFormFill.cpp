@@ -2,9 +2,88 @@
 
 #include "store/UUtils.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 #include <array>
 
 namespace {
+
+// Names and labels that hold a fragment of the field name rules below yet ask for something else. A row holds
+// when the text, lowered and stripped of everything but letters and digits, contains one of its phrases (or,
+// for an Is row, is one of them); the blanks in the phrases are only for reading. The first row that
+// holds decides, and the field name rules below are then not asked; LeaveAlone writes nothing.
+enum class TPhraseTest
+{
+    Contains,
+    Is,
+};
+
+struct TPhraseRule
+{
+    TPhraseTest Test;
+    const char* Phrases; // separated by "|"
+    QString TFillValues::*Value;
+};
+
+constexpr QString TFillValues::*LeaveAlone = nullptr;
+constexpr TPhraseTest Contains = TPhraseTest::Contains;
+constexpr TPhraseTest Is = TPhraseTest::Is;
+
+constexpr auto Title = &TFillValues::FirstTitle;
+constexpr auto Keywords = &TFillValues::FirstKeywords;
+constexpr auto SiteURL = &TFillValues::MainURL;
+constexpr auto ReciprocalURL = &TFillValues::RecpURL;
+
+// clang-format off
+const TPhraseRule PhraseRules[] = {
+    // test    phrases                                                         value
+    //  1 A directory's own search box: "Search keywords".
+    {Contains, "search",                                                       LeaveAlone},
+    //  2 Anti-spam: "Security code", "What is the name of this site?".
+    {Contains, "captcha|security code|verification code|anti spam|spam check|"
+               "security question|human",                                      LeaveAlone},
+    //  3 Business listings: "Phone (with area or state code)", "Fax".
+    {Contains, "phone|fax|mobile",                                             LeaveAlone},
+    //  4 Notes to the editor: "Comments", "Message".
+    {Contains, "comment|message|notes",                                        LeaveAlone},
+    //  5 Business listings: "Facebook page URL".
+    {Contains, "facebook|twitter|instagram|linkedin|youtube|pinterest|social", LeaveAlone},
+    //  6 Postal addresses: address_2, "Address line 2".
+    {Contains, "address line 2|address 2|line 2",                              LeaveAlone},
+    //  7 Link exchanges: linkback_url, "Link back URL", "Where did you place our link?".
+    {Contains, "link back|backlink|back link|reciprocal|recip link|our link|"
+               "links to us|linking to us",                                    ReciprocalURL},
+    //  8 Business listings: "Business Website Address", "Company website".
+    {Contains, "website address|site address|web address|business website|"
+               "company website|home page",                                    SiteURL},
+    //  9 Sign-up forms: a box called just "Website".
+    {Is,       "website|web site|your website|your web site",                  SiteURL},
+    // 10 Business listings: company_name, "Organisation" (a project has no company).
+    {Contains, "company|organisation|organization",                            LeaveAlone},
+    // 11 Link directories: site_name, "Site Name"; business listings: "Business Name".
+    {Contains, "site name|business name|listing name|link name|"
+               "name of your site|name of your business",                      Title},
+    // 12 Link exchanges: "Anchor text", "Link text".
+    {Contains, "anchor|link text",                                             Title},
+    // 13 Listing plugins: "Tags".
+    {Contains, "tags",                                                         Keywords},
+    // 14 Sign-up forms: user_name, "User name".
+    {Contains, "user name|login name",                                         &TFillValues::Username},
+    // 15 British and European forms: "Surname", "Family name".
+    {Contains, "surname|family name",                                          &TFillValues::LastName},
+    // 16 "Given name", "Forename".
+    {Contains, "given name|forename",                                          &TFillValues::FirstName},
+    // 17 British addresses: "Postcode".
+    {Contains, "post code|postcode",                                           &TFillValues::Zip},
+    // 18 British addresses: "Town".
+    {Contains, "town",                                                         &TFillValues::City},
+    // 19 British addresses: "County"; "Region".
+    {Contains, "county|region",                                                &TFillValues::State},
+};
+// clang-format on
 
 using TFragments = std::array<const char*, 2>;
 
@@ -42,6 +121,54 @@ const TFieldNameRule FieldNameRules[] = {
 };
 // clang-format on
 
+// The standard autocomplete tokens for what a project holds.
+// clang-format off
+const struct
+{
+    const char* Token;
+    QString TFillValues::*Value;
+} AutocompleteTokens[] = {
+    {"name",             &TFillValues::FullName},
+    {"given-name",       &TFillValues::FirstName},
+    {"family-name",      &TFillValues::LastName},
+    {"username",         &TFillValues::Username},
+    {"current-password", &TFillValues::Password},
+    {"new-password",     &TFillValues::Password},
+    {"email",            &TFillValues::Email},
+    {"url",              &TFillValues::MainURL},
+    {"street-address",   &TFillValues::Address},
+    {"address-line1",    &TFillValues::Address},
+    {"address-level2",   &TFillValues::City},
+    {"address-level1",   &TFillValues::State},
+    {"postal-code",      &TFillValues::Zip},
+};
+// clang-format on
+
+// The other standard tokens, each also with whatever follows it after a "-" ("tel-national"): a field
+// that asks for one of these asks for something a project does not hold.
+const char* const ForeignAutocompleteTokens[] = {
+    "honorific-prefix",
+    "additional-name",
+    "honorific-suffix",
+    "nickname",
+    "one-time-code",
+    "organization",
+    "address-line2",
+    "address-line3",
+    "address-level3",
+    "address-level4",
+    "country",
+    "country-name",
+    "language",
+    "bday",
+    "sex",
+    "photo",
+    "impp",
+    "cc",
+    "tel",
+    "transaction",
+};
+
 bool ContainsAll(const QString& name, const TFragments& fragments)
 {
     for (const char* fragment : fragments)
@@ -68,6 +195,89 @@ bool RuleHolds(const TFieldNameRule& rule, const QString& loweredName)
     return ContainsAll(loweredName, rule.AllOf) &&
            (!ListsAny(rule.AnyOf) || ContainsAny(loweredName, rule.AnyOf)) &&
            !ContainsAny(loweredName, rule.NoneOf);
+}
+
+// Lowered, with only letters and digits left: "Site Name:" and site_name both read "sitename".
+QString PhraseForm(const QString& text)
+{
+    QString folded;
+    for (const QChar c : LowerAscii(text))
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            folded += c;
+    return folded;
+}
+
+QStringList PhrasesOf(const TPhraseRule& rule)
+{
+    QStringList phrases;
+    for (const QString& phrase : QString::fromLatin1(rule.Phrases).split(QLatin1Char('|')))
+        phrases.append(PhraseForm(phrase));
+    return phrases;
+}
+
+// The phrases of each row in the form they are compared in, made once.
+const QList<QStringList>& PhraseTable()
+{
+    static const QList<QStringList> table = [] {
+        QList<QStringList> rows;
+        for (const TPhraseRule& rule : PhraseRules)
+            rows.append(PhrasesOf(rule));
+        return rows;
+    }();
+    return table;
+}
+
+bool PhraseRuleHolds(TPhraseTest test, const QStringList& phrases, const QString& folded)
+{
+    for (const QString& phrase : phrases)
+        if (test == TPhraseTest::Is ? folded == phrase : folded.contains(phrase))
+            return true;
+    return false;
+}
+
+TFieldChoice Write(const QString& value)
+{
+    return {TFieldChoice::TAction::Write, value};
+}
+
+TFieldChoice Leave()
+{
+    return {TFieldChoice::TAction::Leave, {}};
+}
+
+bool IsForeignAutocompleteToken(const QString& token)
+{
+    for (const char* foreign : ForeignAutocompleteTokens) {
+        const QLatin1String word(foreign);
+        if (token == word || token.startsWith(word + QLatin1Char('-')))
+            return true;
+    }
+    return false;
+}
+
+// The autocomplete attribute names its field in its last token; "webauthn" may follow it.
+QString AutocompleteFieldToken(const QString& attribute)
+{
+    QStringList tokens = LowerAscii(attribute).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    tokens.removeAll(QStringLiteral("webauthn"));
+    return tokens.isEmpty() ? QString() : tokens.last();
+}
+
+TFieldChoice ChooseByHints(const TFormField& field, const TFillValues& values)
+{
+    const TFieldChoice byToken = ChooseByAutocomplete(field.Autocomplete, values);
+    if (byToken.Action != TFieldChoice::TAction::Unknown)
+        return byToken;
+    for (const QString& label : field.Labels) {
+        const QString text = LabelText(label);
+        if (text.isEmpty())
+            continue;
+        const TFieldChoice byLabel = ChooseByName(text, values);
+        if (byLabel.Action != TFieldChoice::TAction::Unknown)
+            return byLabel;
+    }
+    return {};
 }
 
 } // namespace
@@ -118,10 +328,19 @@ QStringList ExtractFieldCandidates(const QStringList& elementLines)
     // After this only element names (and page text inside the values) follow a "Name :" label.
     text.replace(QLatin1String("TagName :"), QLatin1String("Tag"));
 
+    // ExtractTagValue(label, ";", text) while the text holds the label in exactly this case, with the
+    // text's consumed start kept as an offset instead of being cut off each time.
     const QString label = QStringLiteral("Name :");
     QStringList candidates;
-    while (text.contains(label, Qt::CaseSensitive))
-        candidates.append(TrimControl(ExtractTagValue(label, QStringLiteral(";"), text)));
+    qsizetype rest = 0;
+    while (text.indexOf(label, rest, Qt::CaseSensitive) >= 0) {
+        const qsizetype start = IndexOfAsciiCI(text, label, rest);
+        rest = start + label.size();
+        const qsizetype end = text.indexOf(QLatin1Char(';'), rest);
+        candidates.append(end < 0 ? QString() : TrimControl(text.mid(rest, end - rest)));
+        if (end >= 0)
+            rest = end;
+    }
     return candidates;
 }
 
@@ -135,14 +354,100 @@ QList<int> MatchingFieldNameRules(const QString& candidate)
     return rows;
 }
 
-QList<TFieldAssignment> PlanFieldAssignments(const QStringList& candidates, const TFillValues& values)
+int MatchingPhraseRule(const QString& text)
 {
-    QList<TFieldAssignment> plan;
-    for (const QString& candidate : candidates) {
-        const QString lowered = LowerAscii(candidate);
-        for (const TFieldNameRule& rule : FieldNameRules)
-            if (RuleHolds(rule, lowered))
-                plan.append({candidate, values.*rule.Value});
+    const QString folded = PhraseForm(text);
+    const QList<QStringList>& phrases = PhraseTable();
+    for (int row = 0; row < int(std::size(PhraseRules)); ++row)
+        if (PhraseRuleHolds(PhraseRules[row].Test, phrases[row], folded))
+            return row + 1;
+    return 0;
+}
+
+TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values)
+{
+    if (const int phraseRow = MatchingPhraseRule(nameOrLabel)) {
+        const TPhraseRule& rule = PhraseRules[phraseRow - 1];
+        return rule.Value ? Write(values.*rule.Value) : Leave();
+    }
+    const QString lowered = LowerAscii(nameOrLabel);
+    for (int row = int(std::size(FieldNameRules)) - 1; row >= 0; --row)
+        if (RuleHolds(FieldNameRules[row], lowered))
+            return Write(values.*FieldNameRules[row].Value);
+    return {};
+}
+
+QByteArray NameRulesAsJson()
+{
+    const auto fragments = [](const TFragments& list) {
+        QJsonArray texts;
+        for (const char* fragment : list)
+            if (fragment)
+                texts.append(QLatin1String(fragment));
+        return texts;
+    };
+    QJsonArray rows;
+    for (const TFieldNameRule& rule : FieldNameRules)
+        rows.append(QJsonArray{fragments(rule.AllOf), fragments(rule.AnyOf), fragments(rule.NoneOf)});
+    QJsonArray phrases;
+    for (int row = 0; row < int(std::size(PhraseRules)); ++row)
+        phrases.append(QJsonArray{PhraseRules[row].Test == TPhraseTest::Is,
+                                  QJsonArray::fromStringList(PhraseTable()[row])});
+    return QJsonDocument(QJsonObject{{"rows", rows}, {"phrases", phrases}}).toJson(QJsonDocument::Compact);
+}
+
+TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& values)
+{
+    const QString token = AutocompleteFieldToken(attribute);
+    for (const auto& known : AutocompleteTokens)
+        if (token == QLatin1String(known.Token))
+            return Write(values.*known.Value);
+    return IsForeignAutocompleteToken(token) ? Leave() : TFieldChoice();
+}
+
+QString LabelText(const QString& text)
+{
+    // Remarks in brackets say how to fill the field ("max. 60 characters, no URL"), not what it is.
+    QString plain;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && depth > 0)
+            --depth;
+        else if (depth == 0)
+            plain += c;
+    }
+    plain = plain.simplified();
+    constexpr qsizetype LongestLabel = 60;
+    return plain.size() > LongestLabel ? QString() : plain;
+}
+
+QList<TFieldWrite> PlanFormFill(const QStringList& candidates, const QList<TFormField>& fields,
+                                const TFillValues& values, bool byHints)
+{
+    const QSet<QString> named(candidates.begin(), candidates.end());
+    QList<TFieldWrite> plan;
+    for (int index = 0; index < int(fields.size()); ++index) {
+        const TFormField& field = fields[index];
+        if (field.Kind == TFieldKind::Other)
+            continue;
+        TFieldChoice choice;
+        if (!field.Name.isEmpty() && named.contains(field.Name))
+            choice = ChooseByName(field.Name, values);
+        if (choice.Action == TFieldChoice::TAction::Unknown && byHints)
+            choice = ChooseByHints(field, values);
+        if (choice.Action == TFieldChoice::TAction::Write)
+            plan.append({index, field.Name, choice.Value});
     }
     return plan;
+}
+
+QString FillReport(int filledFields)
+{
+    if (filledFields <= 0)
+        return QStringLiteral("No fields recognised on this page");
+    if (filledFields == 1)
+        return QStringLiteral("Filled 1 field");
+    return QStringLiteral("Filled %1 fields").arg(filledFields);
 }

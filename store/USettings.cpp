@@ -82,6 +82,7 @@ TProgramSettings TProgramSettings::Load(const QString& path)
     s.UpdateBaseURL = ini.ReadString(section, QStringLiteral("UpdateBaseURL"), s.UpdateBaseURL);
     s.BrowserHomeURL = ini.ReadString(section, QStringLiteral("BrowserHomeURL"), s.BrowserHomeURL);
     s.UpdatePublicKey = ini.ReadString(section, QStringLiteral("UpdatePublicKey"), s.UpdatePublicKey);
+    s.FillByHints = ini.ReadString(section, QStringLiteral("FillByHints")).trimmed() != QLatin1String("0");
     return s;
 }
 

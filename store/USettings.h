@@ -28,6 +28,8 @@ struct TProgramSettings
     QString UpdateBaseURL;
     QString BrowserHomeURL;
     QString UpdatePublicKey;
+    // Fill also reads fields by their autocomplete token and label texts (FillByHints=0 turns it off).
+    bool FillByHints = true;
 
     static TProgramSettings Defaults();
     static TProgramSettings Load(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "browser/UFormFill.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -19,8 +20,9 @@ class QWebEngineView;
 // The pane opens web pages only (see PaneAddress), and the pages' console messages are dropped: they can
 // carry what was filled in.
 //
-// The form operations run script in the page (in a world of their own, out of reach of the page's
-// scripts) and wait for the answer, so callers stay synchronous. Values go into the page as JSON data.
+// The form operations call a script that every document of the pane gets when it is made (in a world of
+// its own, out of reach of the page's scripts) and wait for the answer, so callers stay synchronous.
+// Values go into the page as JSON data.
 class TEmbeddedWB : public QWidget
 {
     Q_OBJECT
@@ -56,10 +58,22 @@ public:
     // Lists every element of every form of the top-level document, one line each (see ElementLine). Leaves
     // the list untouched when no HTML document is loaded; a failure part-way keeps the lines read so far.
     void ListFormElements(QStringList& list, TElementText text = TElementText::Whole);
-    // Sets the value of every form element named exactly fieldName; true when at least one was set.
+    // ListFormElements with NameLabelsOnly and, for the same elements, what the fill needs of each; their
+    // label texts only with withLabels. Leaves both lists untouched when no HTML document is loaded.
+    void ListFormFields(QStringList& lines, QList<TFormField>& fields, bool withLabels);
+
+    // Every write below leaves alone what the user cannot see or edit as text (hidden fields, buttons, file
+    // boxes, check boxes, radio buttons, disabled or read-only fields), changes a list box only to an
+    // option whose value or text is the value (case and surrounding blanks aside), goes through the
+    // element prototype's own value setter and then sends the page bubbling input and change events.
+    //
+    // Writes the value into every form element named exactly fieldName; true when at least one took it.
     bool SetFormFieldValue(const QString& fieldName, const QString& fieldValue);
     // SetFormFieldValue for each assignment in order, all in one trip to the page; one result each.
     QList<bool> SetFormFieldValues(const QList<TFieldAssignment>& assignments);
+    // Writes each value into the element at its place in ListFormFields's list when that element still
+    // bears the name, all in one trip to the page; the number of elements that took a value.
+    int FillFormFields(const QList<TFieldWrite>& writes);
 
     // The engine's view and page, or null while nothing has been opened.
     QWebEngineView* View() const { return FView; }
@@ -79,6 +93,9 @@ private:
     QVariant RunScript(const QString& script);
     void PageCertificateError(const QWebEngineCertificateError& error);
     void AnswerCertificateError(QWebEngineCertificateError error);
+    QJsonArray ListRows(TElementText text, bool withFields, bool withLabels, bool& isHtml);
+    void ListElements(QStringList& lines, QList<TFormField>& fields, TElementText text, bool withFields,
+                      bool withLabels);
 
     QWebEngineView* FView = nullptr;
     TCertificateQuestion FCertificateQuestion;

@@ -27,7 +27,8 @@ private slots:
         QTest::newRow("first_name") << "first_name" << QList<int>{1, 2} << "Ada";
         QTest::newRow("lastname") << "lastname" << QList<int>{1, 3} << "Lovelace";
         QTest::newRow("username") << "username" << QList<int>{1, 4} << "ada_l";
-        QTest::newRow("user_name") << "user_name" << QList<int>{1} << "Ada Lovelace";
+        // The name table alone gives the full name; the phrase rules read it as the user name it asks for.
+        QTest::newRow("user_name") << "user_name" << QList<int>{1} << "ada_l";
         QTest::newRow("email_address") << "email_address" << QList<int>{6, 18} << "ada@example.org";
         QTest::newRow("website_url") << "website_url" << QList<int>{12, 14} << "http://ada.example.org/";
         QTest::newRow("site_title") << "site_title" << QList<int>{13} << "Engines";
@@ -53,24 +54,196 @@ private slots:
         QFETCH(QString, value);
 
         QCOMPARE(MatchingFieldNameRules(name), rows);
-        const QList<TFieldAssignment> plan =
-            PlanFieldAssignments({name}, TFillValues::FromProject(SampleProject()));
-        QCOMPARE(plan.size(), rows.size());
-        for (const TFieldAssignment& a : plan)
-            QCOMPARE(a.FieldName, name);
-        QCOMPARE(plan.isEmpty() ? QString() : plan.last().Value, value);
+        const TFieldChoice choice = ChooseByName(name, TFillValues::FromProject(SampleProject()));
+        QCOMPARE(choice.Action,
+                 value.isNull() ? TFieldChoice::TAction::Unknown : TFieldChoice::TAction::Write);
+        QCOMPARE(choice.Value, value);
     }
 
-    void everyMatchIsWrittenInRowOrderForEachCandidate()
+    // Names and labels that hold a fragment of the name table yet ask for something else, and a few that
+    // look alike but do not.
+    void phraseRules_data()
     {
-        const TFillValues values = TFillValues::FromProject(SampleProject());
-        const QList<TFieldAssignment> plan =
-            PlanFieldAssignments({"first_name", "State", "first_name"}, values);
-        const QList<TFieldAssignment> expected{
-            {"first_name", "Ada Lovelace"}, {"first_name", "Ada"}, {"State", "Middlesex"},
-            {"first_name", "Ada Lovelace"}, {"first_name", "Ada"},
-        };
-        QCOMPARE(plan, expected);
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("row");       // 0: no phrase row, the name table decides
+        QTest::addColumn<QString>("value"); // null: left alone
+
+        QTest::newRow("Site Name") << "Site Name" << 11 << "Engines";
+        QTest::newRow("site_name") << "site_name" << 11 << "Engines";
+        QTest::newRow("WebsiteName") << "WebsiteName" << 11 << "Engines";
+        QTest::newRow("Business Name:") << "Business Name:" << 11 << "Engines";
+        QTest::newRow("company_name") << "company_name" << 10 << QString();
+        QTest::newRow("Company website") << "Company website" << 8 << "http://ada.example.org/";
+        QTest::newRow("linkback_url") << "linkback_url" << 7 << "http://ada.example.org/links.html";
+        QTest::newRow("Link back URL") << "Link back URL" << 7 << "http://ada.example.org/links.html";
+        QTest::newRow("Reciprocal page") << "Reciprocal page" << 7 << "http://ada.example.org/links.html";
+        QTest::newRow("Business Website Address")
+            << "Business Website Address" << 8 << "http://ada.example.org/";
+        QTest::newRow("Website") << "Website:" << 9 << "http://ada.example.org/";
+        QTest::newRow("website_title") << "website_title" << 0 << "Engines";
+        QTest::newRow("website_description") << "website_description" << 0 << "Notes on engines";
+        QTest::newRow("tags") << "tags" << 13 << "engines, notes";
+        QTest::newRow("Anchor text") << "Anchor text" << 12 << "Engines";
+        QTest::newRow("Phone (with state code)") << "Phone (with state code)" << 3 << QString();
+        QTest::newRow("captcha_name") << "captcha_name" << 2 << QString();
+        QTest::newRow("Security code") << "Security code" << 2 << QString();
+        QTest::newRow("Comments for the editor") << "Comments for the editor" << 4 << QString();
+        QTest::newRow("Search keywords") << "Search keywords" << 1 << QString();
+        QTest::newRow("Surname") << "Surname" << 15 << "Lovelace";
+        QTest::newRow("Postcode") << "Postcode" << 17 << "NW1 2AB";
+        QTest::newRow("County") << "County" << 19 << "Middlesex";
+        QTest::newRow("Country") << "Country" << 0 << QString();
+        QTest::newRow("Your e-mail address") << "Your e-mail address" << 0 << "ada@example.org";
+        QTest::newRow("Your name") << "Your name" << 0 << "Ada Lovelace";
+        QTest::newRow("social_facebook_url") << "social_facebook_url" << 5 << QString();
+        QTest::newRow("address_2") << "address_2" << 6 << QString();
+        QTest::newRow("Address line 2") << "Address line 2" << 6 << QString();
+        QTest::newRow("address_1") << "address_1" << 0 << "1 Analytical Way";
+    }
+    void phraseRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, row);
+        QFETCH(QString, value);
+
+        QCOMPARE(MatchingPhraseRule(text), row);
+        const TFieldChoice choice = ChooseByName(text, TFillValues::FromProject(SampleProject()));
+        if (value.isNull())
+            QCOMPARE(choice.Action, row ? TFieldChoice::TAction::Leave : TFieldChoice::TAction::Unknown);
+        else
+            QCOMPARE(choice, (TFieldChoice{TFieldChoice::TAction::Write, value}));
+    }
+
+    void autocompleteTokens_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<int>("action"); // TFieldChoice::TAction
+        QTest::addColumn<QString>("value");
+
+        const int write = int(TFieldChoice::TAction::Write);
+        const int leave = int(TFieldChoice::TAction::Leave);
+        const int unknown = int(TFieldChoice::TAction::Unknown);
+        QTest::newRow("name") << "name" << write << "Ada Lovelace";
+        QTest::newRow("given-name") << "given-name" << write << "Ada";
+        QTest::newRow("family-name") << "family-name" << write << "Lovelace";
+        QTest::newRow("username") << "username" << write << "ada_l";
+        QTest::newRow("new-password") << "new-password" << write << "p4ss";
+        QTest::newRow("current-password") << "current-password" << write << "p4ss";
+        QTest::newRow("email, capitals and blanks") << "  EMAIL " << write << "ada@example.org";
+        QTest::newRow("url") << "url" << write << "http://ada.example.org/";
+        QTest::newRow("street-address") << "street-address" << write << "1 Analytical Way";
+        QTest::newRow("address-line1") << "address-line1" << write << "1 Analytical Way";
+        QTest::newRow("address-level2") << "address-level2" << write << "London";
+        QTest::newRow("address-level1") << "address-level1" << write << "Middlesex";
+        QTest::newRow("postal-code") << "postal-code" << write << "NW1 2AB";
+        QTest::newRow("section and purpose") << "section-owner billing\tpostal-code" << write << "NW1 2AB";
+        QTest::newRow("webauthn after the field") << "username webauthn" << write << "ada_l";
+        QTest::newRow("tel") << "tel" << leave << "";
+        QTest::newRow("tel-national") << "shipping tel-national" << leave << "";
+        QTest::newRow("organization") << "organization" << leave << "";
+        QTest::newRow("address-line2") << "address-line2" << leave << "";
+        QTest::newRow("cc-number") << "cc-number" << leave << "";
+        QTest::newRow("off") << "off" << unknown << "";
+        QTest::newRow("on") << "on" << unknown << "";
+        QTest::newRow("made-up word") << "nope" << unknown << "";
+        QTest::newRow("telephone is not a token") << "telephone" << unknown << "";
+        QTest::newRow("empty") << "" << unknown << "";
+    }
+    void autocompleteTokens()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(int, action);
+        QFETCH(QString, value);
+        const TFieldChoice choice =
+            ChooseByAutocomplete(attribute, TFillValues::FromProject(SampleProject()));
+        QCOMPARE(int(choice.Action), action);
+        QCOMPARE(choice.Value, value);
+    }
+
+    void labelText_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("label");
+
+        QTest::newRow("plain") << "Site title:"
+                               << "Site title:";
+        QTest::newRow("blanks") << "  Site\n   URL  *"
+                                << "Site URL *";
+        QTest::newRow("remark in brackets") << "Title (max. 60 characters, no URL)"
+                                            << "Title";
+        QTest::newRow("square and nested") << "E-mail [never (ever) shown] address"
+                                           << "E-mail address";
+        QTest::newRow("unclosed bracket") << "Title (whatever follows"
+                                          << "Title";
+        QTest::newRow("instructions, not a label")
+            << "Enter the name of your website; we check it within three days and mail you the result."
+            << "";
+    }
+    void labelText()
+    {
+        QFETCH(QString, raw);
+        QTEST(LabelText(raw), "label");
+    }
+
+    void planOneWritePerElement_data()
+    {
+        QTest::addColumn<QStringList>("candidates");
+        QTest::addColumn<QList<TFormField>>("fields");
+        QTest::addColumn<bool>("byHints");
+        QTest::addColumn<QList<TFieldWrite>>("writes");
+
+        const TFieldKind text = TFieldKind::Text;
+        QTest::newRow("names, repeated and case kept")
+            << QStringList{"first_name", "Email", "first_name"}
+            << QList<TFormField>{{"first_name", text, {}, {}},
+                                 {"Email", text, {}, {}},
+                                 {"first_name", text, {}, {}}}
+            << true
+            << QList<TFieldWrite>{
+                   {0, "first_name", "Ada"}, {1, "Email", "ada@example.org"}, {2, "first_name", "Ada"}};
+        QTest::newRow("what the fill leaves alone")
+            << QStringList{"email", "title", "url"}
+            << QList<TFormField>{{"email", TFieldKind::Other, "email", {"E-mail"}},
+                                 {"title", TFieldKind::List, {}, {}},
+                                 {"url", text, {}, {}}}
+            << true << QList<TFieldWrite>{{1, "title", "Engines"}, {2, "url", "http://ada.example.org/"}};
+        QTest::newRow("a name the rules decide wins over its labels")
+            << QStringList{"url", "company_name"}
+            << QList<TFormField>{{"url", text, "email", {"Title"}}, {"company_name", text, {}, {"Your name"}}}
+            << true << QList<TFieldWrite>{{0, "url", "http://ada.example.org/"}};
+        QTest::newRow("autocomplete, then the first label a rule knows")
+            << QStringList{"f1", "", "f3", "f4"}
+            << QList<TFormField>{{"f1", text, "off", {"Field 1", "Your e-mail"}},
+                                 {"", text, "section-x email", {"Title"}},
+                                 {"f3", text, "tel", {"Your name"}},
+                                 {"f4", text, {}, {"Comments (your name and e-mail)", "Name"}}}
+            << true << QList<TFieldWrite>{{0, "f1", "ada@example.org"}, {1, "", "ada@example.org"}};
+        // " email " is listed as "email", so no name rule reaches it; "title;x" is listed as "title".
+        QTest::newRow("names the listing cannot read go by their labels")
+            << QStringList{"email", "title"}
+            << QList<TFormField>{{" email ", text, {}, {"Your name"}}, {"title;x", text, {}, {}}} << true
+            << QList<TFieldWrite>{{0, " email ", "Ada Lovelace"}};
+        QTest::newRow("without hints only names count")
+            << QStringList{"f1", "email"}
+            << QList<TFormField>{{"f1", text, "email", {"E-mail"}}, {"email", text, {}, {}}} << false
+            << QList<TFieldWrite>{{1, "email", "ada@example.org"}};
+        QTest::newRow("a list box is read like a text box")
+            << QStringList{"region_id"} << QList<TFormField>{{"region_id", TFieldKind::List, {}, {"County"}}}
+            << true << QList<TFieldWrite>{{0, "region_id", "Middlesex"}};
+    }
+    void planOneWritePerElement()
+    {
+        QFETCH(QStringList, candidates);
+        QFETCH(QList<TFormField>, fields);
+        QFETCH(bool, byHints);
+        QTEST(PlanFormFill(candidates, fields, TFillValues::FromProject(SampleProject()), byHints), "writes");
+    }
+
+    void fillReport()
+    {
+        QCOMPARE(FillReport(0), QStringLiteral("No fields recognised on this page"));
+        QCOMPARE(FillReport(1), QStringLiteral("Filled 1 field"));
+        QCOMPARE(FillReport(9), QStringLiteral("Filled 9 fields"));
     }
 
     void derivedValues_data()

@@ -63,6 +63,7 @@ struct TPage
     const char* Title;
     const char* File;
     TFieldValues Expected;
+    const char* Status;
 };
 
 const QList<TPage>& Pages()
@@ -81,18 +82,21 @@ const QList<TPage>& Pages()
           {"DEEPLINK_TITLE1", "Garden Shop - Seeds and Tools"},
           {"DEEPLINK_URL1", "https://garden-shop.example.org/"},
           {"CAPTCHA", ""},
-          {"LINK_TYPE", "normal"}}},
+          {"LINK_TYPE", "normal"},
+          {"continue", "Continue"}},
+         "Filled 11 fields"},
         {"Listing Directory",
          "links-listing.html",
          {{"listing_title", "Garden Shop - Seeds and Tools"},
           {"listing_url", "https://garden-shop.example.org/"},
           {"listing_description", "Seeds, hand tools and advice for home gardeners."},
-          {"tags", ""},
+          {"tags", "garden, seeds, tools"},
           {"contact_name", "Ann Baker"},
           {"contact_email", "ann@example.org"},
           {"reciprocal_url", "https://garden-shop.example.org/links.html"},
           {"category", "Recreation"},
-          {"agree", "yes"}}},
+          {"agree", "yes"}},
+         "Filled 7 fields"},
         {"Account Directory",
          "links-account.html",
          {{"first_name", "Ann"},
@@ -109,7 +113,8 @@ const QList<TPage>& Pages()
           {"website_url", "https://garden-shop.example.org/"},
           {"site_description", "Seeds, hand tools and advice for home gardeners."},
           {"keywords", "garden, seeds, tools"},
-          {"recip_url", "https://garden-shop.example.org/links.html"}}},
+          {"recip_url", "https://garden-shop.example.org/links.html"}},
+         "Filled 15 fields"},
     };
     return pages;
 }
@@ -224,6 +229,7 @@ void TestEndToEnd::submissionRoad()
         const QJsonObject fields = FieldsOnPage(form->EmbeddedWB1->View()->page());
         for (const auto& [name, value] : page.Expected)
             QCOMPARE(fields.value(name).toString(), value);
+        QCOMPARE(form->MainStatusPanel->text(), QLatin1String(page.Status));
     }
 
     for (const TTestHttpServer::TRequest& request : server.Requests)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -64,6 +65,14 @@ class TestFormFill : public QObject
     }
     QString Value(const QString& name) const { return Values(name).value(0, QStringLiteral("<missing>")); }
     void Fill() const { FWindow->Form->btnFill->click(); }
+    QString Status() const { return FWindow->Form->MainStatusPanel->text(); }
+    // The value of every element of every form, in form order.
+    QStringList AllValues() const
+    {
+        return Eval(QStringLiteral(
+                        "Array.from(document.forms).flatMap(f => Array.from(f.elements, e => e.value))"))
+            .toStringList();
+    }
 
 private slots:
     void initTestCase()
@@ -90,7 +99,7 @@ private slots:
         QTest::newRow("username") << "username"
                                   << "ada_l";
         QTest::newRow("user_name") << "user_name"
-                                   << "Ada Lovelace";
+                                   << "ada_l";
         QTest::newRow("email_address") << "email_address"
                                        << "ada@example.org";
         QTest::newRow("website_url") << "website_url"
@@ -125,21 +134,266 @@ private slots:
         QCOMPARE(Value("other"), QStringLiteral("x"));
     }
 
-    void everyKindOfElementGetsItsValue()
+    void onlyWhatAPersonEditsAsTextIsWritten()
     {
-        OpenForm("<input type=password name=password>"
-                 "<input type=hidden name=email>"
+        OpenForm("<input type=hidden name=return_url value=/thanks.html>"
+                 "<input type=hidden name=form_title_token value=t0k3n>"
+                 "<input type=submit name=submit_url value=Send>"
+                 "<input type=button name=preview_title value=Preview>"
+                 "<input type=reset name=reset_name value=Reset>"
+                 "<button type=submit name=title value=go>Send</button>"
+                 "<input type=file name=logo_url>"
+                 "<input type=checkbox name=state value=on>"
+                 "<input type=radio name=state value=a><input type=radio name=state value=b checked>"
+                 "<input name=email value=old disabled>"
+                 "<fieldset disabled><input name=city value=Paris></fieldset>"
+                 "<input name=address value=kept readonly>"
+                 "<input type=number name=zip value=5>"
+                 "<input type=date name=update_state>"
+                 "<input type=password name=password>"
                  "<textarea name=description>old text</textarea>"
-                 "<select name=state><option>Kent</option><option>Middlesex</option></select>"
-                 "<select name=city><option>Paris</option></select>"
-                 "<button type=button name=title>Send</button>");
+                 "<input type=email name=contact_email>");
         Fill();
+        QCOMPARE(Value("return_url"), QStringLiteral("/thanks.html"));
+        QCOMPARE(Value("form_title_token"), QStringLiteral("t0k3n"));
+        QCOMPARE(Value("submit_url"), QStringLiteral("Send"));
+        QCOMPARE(Value("preview_title"), QStringLiteral("Preview"));
+        QCOMPARE(Value("reset_name"), QStringLiteral("Reset"));
+        QCOMPARE(Value("title"), QStringLiteral("go"));
+        QCOMPARE(Value("logo_url"), QString());
+        QCOMPARE(Values("state"), (QStringList{"on", "a", "b"}));
+        QCOMPARE(Eval("Array.from(document.getElementsByName('state'), e => e.checked)").toList(),
+                 (QVariantList{false, false, true}));
+        QCOMPARE(Value("email"), QStringLiteral("old"));
+        QCOMPARE(Value("city"), QStringLiteral("Paris"));
+        QCOMPARE(Value("address"), QStringLiteral("kept"));
+        QCOMPARE(Value("zip"), QStringLiteral("5")); // a number box refuses "NW1 2AB": it keeps its value
+        QCOMPARE(Value("update_state"), QString());
         QCOMPARE(Value("password"), QStringLiteral("p4ss"));
-        QCOMPARE(Value("email"), QStringLiteral("ada@example.org"));
         QCOMPARE(Value("description"), QStringLiteral("Notes on engines"));
-        QCOMPARE(Value("state"), QStringLiteral("Middlesex"));
-        QCOMPARE(Value("city"), QString()); // no such option: the list box shows no choice
-        QCOMPARE(Value("title"), QStringLiteral("Engines"));
+        QCOMPARE(Value("contact_email"), QStringLiteral("ada@example.org"));
+        QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
+        QCOMPARE(Browser()->SetFormFieldValue("return_url", "x"), false);
+    }
+
+    void listBoxTakesOnlyAMatchingOption_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("status");
+
+        QTest::newRow("visible text")
+            << QByteArray("<option value=KT>Kent</option><option value=MX>Middlesex</option>") << "MX"
+            << "Filled 1 field";
+        QTest::newRow("value, case and blanks aside")
+            << QByteArray("<option value=kent>Kent</option><option value=' MIDDLESEX '>The county</option>")
+            << " MIDDLESEX "
+            << "Filled 1 field";
+        QTest::newRow("text with blanks inside the tag")
+            << QByteArray("<option>Kent</option><option>\n   middlesex\n</option>") << "middlesex"
+            << "Filled 1 field";
+        QTest::newRow("no such option keeps the choice")
+            << QByteArray("<option>Kent</option><option selected>Surrey</option>") << "Surrey"
+            << "No fields recognised on this page";
+        QTest::newRow("no such option keeps the first")
+            << QByteArray("<option value=''>Choose</option><option>Kent</option>") << ""
+            << "No fields recognised on this page";
+        QTest::newRow("part of a text is no match")
+            << QByteArray("<option>Kent</option><option>Middlesex, England</option>") << "Kent"
+            << "No fields recognised on this page";
+    }
+    void listBoxTakesOnlyAMatchingOption()
+    {
+        QFETCH(QByteArray, options);
+        OpenForm("<select name=state>" + options + "</select>");
+        Fill();
+        QTEST(Value("state"), "expected");
+        QTEST(Status(), "status");
+    }
+
+    void thePageHearsOfEveryWrite()
+    {
+        // Listeners as a page's own script keeps them: each event recorded with the value it saw, and a
+        // model that follows the fields only through their events.
+        Open(R"(<!doctype html><form id=f>
+            <input name=title><textarea name=description></textarea>
+            <select name=state><option>Kent</option><option>Middlesex</option></select>
+            <input type=hidden name=email_token value=h><input name=category value=c>
+            <button type=submit name=url disabled>Send</button></form>
+            <script>
+            window.heard = [];
+            window.model = {};
+            for (const type of ['input', 'change'])
+                document.addEventListener(type, (e) => {
+                    heard.push([e.type, e.target.name, e.target.value, e.bubbles, e.eventPhase]);
+                    model[e.target.name] = e.target.value;
+                    document.querySelector('button').disabled = !model.title;
+                });
+            </script>)");
+        Fill();
+        const QVariantList heard = Eval("window.heard").toList();
+        const auto event = [](const char* type, const char* name, const QString& value) {
+            return QVariant(QVariantList{type, name, value, true, 3}); // 3: heard while bubbling
+        };
+        QCOMPARE(heard,
+                 (QVariantList{event("input", "title", "Engines"), event("change", "title", "Engines"),
+                               event("input", "description", "Notes on engines"),
+                               event("change", "description", "Notes on engines"),
+                               event("input", "state", "Middlesex"), event("change", "state", "Middlesex")}));
+        QCOMPARE(
+            Eval("JSON.stringify(window.model)").toString(),
+            QStringLiteral(R"({"title":"Engines","description":"Notes on engines","state":"Middlesex"})"));
+        QCOMPARE(Eval("document.querySelector('button').disabled").toBool(), false);
+        QCOMPARE(Value("email_token"), QStringLiteral("h"));
+        QCOMPARE(Value("category"), QStringLiteral("c"));
+    }
+
+    void aPageRedefiningValueCannotInterceptIt()
+    {
+        // The page swaps the value property of the prototypes for its own, and on some elements for one
+        // that throws, as script frameworks do to watch their fields. The values must still reach the
+        // fields (what the form would send), and a framework comparing the field with what it last saw
+        // must notice the change.
+        Open(R"(<!doctype html><form id=f>
+            <input name=title><input name=email><textarea name=description></textarea>
+            <select name=state><option>Kent</option><option>Middlesex</option></select></form>
+            <script>
+            window.swallowed = [];
+            const real = {};
+            for (const type of [HTMLInputElement, HTMLTextAreaElement, HTMLSelectElement]) {
+                real[type.name] = Object.getOwnPropertyDescriptor(type.prototype, 'value');
+                Object.defineProperty(type.prototype, 'value', {
+                    configurable: true,
+                    get() { return real[type.name].get.call(this); },
+                    set(v) { swallowed.push(v); }
+                });
+            }
+            Object.defineProperty(HTMLSelectElement.prototype, 'selectedIndex',
+                                  {set(v) { swallowed.push(v); }});
+            Object.defineProperty(HTMLInputElement.prototype, 'type', {get() { return 'hidden'; }});
+            for (const name of ['email', 'description'])
+                Object.defineProperty(document.getElementsByName(name)[0], 'value', {
+                    get() { return 'fake'; },
+                    set(v) { throw new Error('refused'); }
+                });
+            const tracked = {};
+            window.noticed = [];
+            document.addEventListener('input', (e) => {
+                if (!(e.target instanceof HTMLInputElement))
+                    return;
+                const now = real.HTMLInputElement.get.call(e.target);
+                if (now !== tracked[e.target.name]) {
+                    tracked[e.target.name] = now;
+                    noticed.push(e.target.name + '=' + now);
+                }
+            });
+            </script>)");
+        Fill();
+        QCOMPARE(Eval("JSON.stringify(Array.from(new FormData(document.getElementById('f'))))").toString(),
+                 QStringLiteral(R"([["title","Engines"],["email","ada@example.org"],)"
+                                R"(["description","Notes on engines"],["state","Middlesex"]])"));
+        QCOMPARE(Eval("window.swallowed.length").toInt(), 0);
+        QCOMPARE(Eval("window.noticed").toStringList(),
+                 (QStringList{"title=Engines", "email=ada@example.org"}));
+        QCOMPARE(Status(), QStringLiteral("Filled 4 fields"));
+    }
+
+    void fieldsKnownOnlyByAutocomplete()
+    {
+        OpenForm("<input autocomplete=name><input autocomplete=given-name><input autocomplete='section-a "
+                 "family-name'><input name=f4 autocomplete=username><input type=password "
+                 "autocomplete=new-password><input name=f6 autocomplete='billing email'><input "
+                 "autocomplete=url><textarea autocomplete=street-address></textarea><input "
+                 "autocomplete=address-level2><input autocomplete=address-level1><input "
+                 "autocomplete=postal-code><input name=phone_name autocomplete=tel value=0123>"
+                 "<input name=f13 autocomplete=organization value=keep><input name=f14 autocomplete=off "
+                 "value=keep>");
+        Fill();
+        QCOMPARE(AllValues(), (QStringList{"Ada Lovelace", "Ada", "Lovelace", "ada_l", "p4ss",
+                                           "ada@example.org", "http://ada.example.org/", "1 Analytical Way",
+                                           "London", "Middlesex", "NW1 2AB", "0123", "keep", "keep"}));
+        QCOMPARE(Status(), QStringLiteral("Filled 11 fields"));
+    }
+
+    void fieldsKnownOnlyByTheirLabels()
+    {
+        Open(R"(<!doctype html><form>
+            <label for=a>Your e-mail</label> <input id=a name=field_a>
+            <label>Site title <small>(60 characters at most)</small> <input name=field_b></label>
+            <input name=field_c aria-label="Description">
+            <span id=kw>Keywords</span><input name=field_d aria-labelledby=kw>
+            <input name=field_e placeholder="www.example.com - Website URL">
+            <table><tr><td>Contact name:</td><td><input name=field_f></td></tr>
+                   <tr><th>City</th><td><input name=field_g value=keep></td>
+                       <td><input name=field_h value=keep></td></tr></table>
+            <p>Postal code: <b>*</b><br><input name=field_i></p>
+            <div>Reciprocal link</div><input name=field_j>
+            <label for=k>Comments (your name and e-mail)</label><textarea id=k name=field_k>keep</textarea>
+            <p>Anything <input name=field_l value=keep></p>
+            <label>Region
+                <select name=field_m><option>Kent</option><option>Middlesex</option></select></label>
+            <label>Site title <input name="title;x"></label><label>Your e-mail <input name=" zip "></label>
+            <label>Your e-mail <input name=first_choice></label>
+            </form>)");
+        Fill();
+        QCOMPARE(AllValues(), (QStringList{"ada@example.org", "Engines", "Notes on engines", "engines, notes",
+                                           "http://ada.example.org/", "Ada Lovelace", "London", "keep",
+                                           "NW1 2AB", "http://ada.example.org/links.html", "keep", "keep",
+                                           "Middlesex", "Engines", "ada@example.org", "ada@example.org"}));
+    }
+
+    void hintsTurnedOffInTheSettings()
+    {
+        FWindow->FDir.Write(QStringLiteral("quillon.ini"),
+                            "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n"
+                            "FillByHints=0\r\n");
+        ReloadProgramSettings();
+        OpenForm("<input autocomplete=email><label>Title <input name=f2></label><input name=email>");
+        Fill();
+        FWindow->FDir.Write(QStringLiteral("quillon.ini"),
+                            "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+        ReloadProgramSettings();
+        QCOMPARE(AllValues(), (QStringList{"", "", "ada@example.org"}));
+        QCOMPARE(Status(), QStringLiteral("Filled 1 field"));
+        Fill();
+        QCOMPARE(AllValues(), (QStringList{"ada@example.org", "Engines", "ada@example.org"}));
+    }
+
+    void searchFormBesideTheSubmissionForm()
+    {
+        // Search boxes keep their text unless a name rule names them: a label or placeholder that would
+        // read as a field of the project does not count for a search box.
+        Open(R"(<!doctype html>
+            <form action=/search><input name=q placeholder="Search keywords" value=garden>
+            <select name=where><option>All</option><option>Middlesex</option></select>
+            <input type=submit value=Search></form>
+            <form action=/near><input type=search name=s aria-label="Town or postcode" value=tools></form>
+            <div role=search><form action=/local><label>City <input name=c value=Leeds></label></form></div>
+            <form action=/find><input name=keywords value=seeds><input type=submit value=Find></form>
+            <form action=/add method=post><label>Site title <input name=t></label>
+            <label>Site URL <input name=u></label><input type=submit value=Add></form>)");
+        Fill();
+        QCOMPARE(AllValues(), (QStringList{"garden", "All", "Search", "tools", "Leeds", "engines, notes",
+                                           "Find", "Engines", "http://ada.example.org/", "Add"}));
+        QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
+    }
+
+    void statusAfterFill()
+    {
+        OpenForm("<input name=category value=x><input name=comments>");
+        FWindow->Form->MainStatusPanel->clear();
+        Fill();
+        QCOMPARE(Status(), QStringLiteral("No fields recognised on this page"));
+        Open("<!doctype html><p>No form here</p>");
+        Fill();
+        QCOMPARE(Status(), QStringLiteral("No fields recognised on this page"));
+        OpenForm("<input name=title><input name=title><input name=email>");
+        Fill();
+        QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
+        FWindow->Form->MainStatusPanel->clear();
+        FWindow->Form->cbxProjects->setCurrentIndex(-1);
+        Fill();
+        QCOMPARE(Status(), QString()); // no project: nothing happens
     }
 
     void twoFormsWithASharedName()
@@ -152,26 +406,11 @@ private slots:
         QCOMPARE(Value("zip"), QStringLiteral("NW1 2AB"));
     }
 
-    void radioGroupAndRepeatedName()
+    void repeatedNameFillsEveryField()
     {
-        OpenForm("<input type=radio name=state value=a><input type=radio name=state value=b checked>"
-                 "<input name=title><input name=title>");
+        OpenForm("<input name=title><input name=title><textarea name=title></textarea>");
         Fill();
-        QCOMPARE(Values("state"), (QStringList{"Middlesex", "Middlesex"}));
-        QCOMPARE(Eval("Array.from(document.getElementsByName('state'), e => e.checked)").toList(),
-                 (QVariantList{false, true}));
-        QCOMPARE(Values("title"), (QStringList{"Engines", "Engines"}));
-    }
-
-    void checkBoxKeepsItsCheckedState()
-    {
-        OpenForm(
-            "<input type=checkbox name=state value=on><input type=checkbox name=State value=on checked>");
-        Fill();
-        QCOMPARE(Values("state"), QStringList{"Middlesex"});
-        QCOMPARE(Values("State"), QStringList{"Middlesex"});
-        QCOMPARE(Eval("document.getElementsByName('state')[0].checked").toBool(), false);
-        QCOMPARE(Eval("document.getElementsByName('State')[0].checked").toBool(), true);
+        QCOMPARE(Values("title"), (QStringList{"Engines", "Engines", "Engines"}));
     }
 
     void formInsideAnIframeIsUntouched()
@@ -332,11 +571,10 @@ private slots:
 
     void setFormFieldValueContract()
     {
-        // A file box refuses a value: that pass ends, keeping what it set before.
+        // A file box is passed over.
         OpenForm("<input name=logo><input type=file name=logo><input name=logo><input name=Logo>");
         QCOMPARE(Browser()->SetFormFieldValue("logo", "picture.png"), true);
-        QCOMPARE(Values("logo").first(), QStringLiteral("picture.png"));
-        QCOMPARE(Values("logo").last(), QString());
+        QCOMPARE(Values("logo"), (QStringList{"picture.png", "", "picture.png"}));
         QCOMPARE(Value("Logo"), QString());
         QCOMPARE(Browser()->SetFormFieldValue("LOGO", "x"), false);
         QCOMPARE(Browser()->SetFormFieldValues({{"Logo", "a"}, {"nothing", "b"}, {"Logo", "c"}}),
@@ -363,18 +601,20 @@ private slots:
 
         QTest::newRow("basic") << "submit-basic.html"
                                << QStringList{"title", "url",   "description", "keywords",
-                                              "name",  "email", "category"}
+                                              "name",  "email", "category",    "q"}
                                << QStringList{"Engines",
                                               "http://ada.example.org/",
                                               "Notes on engines",
                                               "engines, notes",
                                               "Ada Lovelace",
                                               "ada@example.org",
+                                              "",
                                               ""};
         QTest::newRow("full") << "submit-full.html"
                               << QStringList{"site_title",     "website_url",      "recip_url",
                                              "deeplink_url_1", "owner_first_name", "owner_email",
-                                             "postal_zip",     "confirm_password", "category_id"}
+                                             "postal_zip",     "confirm_password", "category_id",
+                                             "return_url",     "company_name",     "owner_phone"}
                               << QStringList{"Engines",
                                              "http://ada.example.org/",
                                              "http://ada.example.org/links.html",
@@ -383,7 +623,10 @@ private slots:
                                              "ada@example.org",
                                              "NW1 2AB",
                                              "p4ss",
-                                             "0"};
+                                             "0",
+                                             "thanks.html",
+                                             "",
+                                             ""};
     }
     void samplePages()
     {
@@ -415,9 +658,13 @@ private slots:
         TDProject p = SampleProject();
         p.Address = value;
         UseProject(p);
-        OpenForm("<input type=hidden name=address>");
+        OpenForm("<textarea name=address></textarea>");
         Fill();
-        QCOMPARE(Value("address"), value);
+        // A text area's value holds every line break as a line feed.
+        QString expected = value;
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QCOMPARE(Value("address"), expected);
         QCOMPARE(Eval("typeof window.pwned").toString(), QStringLiteral("undefined"));
     }
 };

@@ -1,0 +1,192 @@
+// Fills each submission form of tests/data/forms through the main window and measures the result against
+// what a careful person would leave in every element (the pages' data-expect attributes, described in
+// tests/data/forms/README.md). Prints the figures per form and overall.
+
+#include "browser/UFormFill.h"
+#include "store/UUtils.h"
+#include "support/BrowserTestSupport.h"
+#include "support/SampleProject.h"
+#include "support/TestHttpServer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QToolButton>
+#include <cstdio>
+
+namespace {
+
+// Every form element but buttons, as the page's own script sees it.
+const char* const SnapshotScript = R"JS(
+(function () {
+    const elements = [];
+    for (const form of document.forms)
+        for (const el of form.elements) {
+            if (el.matches('button, input[type=submit], input[type=reset], input[type=button], ' +
+                           'input[type=image], fieldset, output, object'))
+                continue;
+            const value = el instanceof HTMLSelectElement
+                ? Array.from(el.selectedOptions, (o) => o.value).join('|') : el.value;
+            elements.push({key: el.name || el.id || el.tagName, expect: el.dataset.expect ?? null,
+                           value: value, checked: !!el.checked});
+        }
+    return JSON.stringify(elements);
+})()
+)JS";
+
+QJsonArray Snapshot(QWebEnginePage* page)
+{
+    return QJsonDocument::fromJson(EvalInPage(page, QLatin1String(SnapshotScript)).toString().toUtf8())
+        .array();
+}
+
+// The value a data-expect token stands for; null for an unknown token.
+QString ExpectedValue(const QString& token, const TFillValues& v)
+{
+    if (token.startsWith(QLatin1Char('=')))
+        return token.mid(1);
+    const QList<QPair<const char*, QString>> values = {
+        {"fullname", v.FullName},
+        {"first", v.FirstName},
+        {"last", v.LastName},
+        {"username", v.Username},
+        {"password", v.Password},
+        {"email", v.Email},
+        {"address", v.Address},
+        {"city", v.City},
+        {"state", v.State},
+        {"zip", v.Zip},
+        {"title", v.FirstTitle},
+        {"url", v.MainURL},
+        {"recip", v.RecpURL},
+        {"description", v.FirstDescription},
+        {"keywords", v.FirstKeywords},
+    };
+    for (const auto& [name, value] : values)
+        if (token == QLatin1String(name))
+            return value;
+    return {};
+}
+
+struct TScore
+{
+    int Fields = 0;
+    int Asked = 0; // fields the person enters something in
+    int Right = 0;
+    int WrongWrites = 0;
+    int Misses = 0;
+
+    double Accuracy() const { return Fields ? double(Right) / Fields : 0; }
+    void Add(const TScore& other)
+    {
+        Fields += other.Fields;
+        Asked += other.Asked;
+        Right += other.Right;
+        WrongWrites += other.WrongWrites;
+        Misses += other.Misses;
+    }
+};
+
+void PrintRow(const QString& form, const TScore& score)
+{
+    std::printf("%-28s %6d %6d %6d %6d %6d %9.3f\n", qPrintable(form), score.Fields, score.Asked, score.Right,
+                score.WrongWrites, score.Misses, score.Accuracy());
+}
+
+} // namespace
+
+class TestFillCorpus : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TBrowserTestWindow> FWindow;
+    TTestHttpServer FServer;
+
+    // Fills one page and scores each element; what went wrong is listed.
+    TScore FillAndScore(const QString& file, QStringList& faults)
+    {
+        TScore score;
+        if (!FWindow->Load(FServer.Url(QLatin1Char('/') + file))) {
+            faults.append(file + QStringLiteral(": did not load"));
+            return score;
+        }
+        QWebEnginePage* page = FWindow->Browser()->Page();
+        const QJsonArray before = Snapshot(page);
+        FWindow->Form->btnFill->click();
+        const QJsonArray after = Snapshot(page);
+        if (before.size() != after.size() || before.isEmpty()) {
+            faults.append(file + QStringLiteral(": the elements changed"));
+            return score;
+        }
+        const TFillValues values = TFillValues::FromProject(SampleProject());
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            const QJsonObject was = before[i].toObject();
+            const QJsonObject is = after[i].toObject();
+            const QString token = is.value("expect").toString();
+            const QString expected =
+                is.value("expect").isNull() ? was.value("value").toString() : ExpectedValue(token, values);
+            if (expected.isNull())
+                faults.append(file + QStringLiteral(": unknown expectation ") + token);
+            const QString key = file + QStringLiteral(" ") + is.value("key").toString();
+            const bool checkedKept = was.value("checked") == is.value("checked");
+            const bool changed = !checkedKept || was.value("value") != is.value("value");
+            ++score.Fields;
+            if (!is.value("expect").isNull())
+                ++score.Asked;
+            if (checkedKept && is.value("value").toString() == expected) {
+                ++score.Right;
+            } else if (changed) {
+                ++score.WrongWrites;
+                faults.append(QStringLiteral("wrong write: %1 = \"%2\" (expected \"%3\")")
+                                  .arg(key, is.value("value").toString(), expected));
+            } else {
+                ++score.Misses;
+                faults.append(QStringLiteral("miss: %1 (expected \"%2\")").arg(key, expected));
+            }
+        }
+        return score;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FWindow = std::make_unique<TBrowserTestWindow>();
+        const TDProject project = SampleProject();
+        TfrmMain* form = FWindow->Form.get();
+        form->Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
+        form->FillProjectList();
+        form->cbxProjects->setCurrentIndex(0);
+        FServer.ServeFolder(TestDataPath(QStringLiteral("forms")));
+    }
+
+    void corpus()
+    {
+        const QStringList files =
+            QDir(TestDataPath(QStringLiteral("forms"))).entryList({QStringLiteral("*.html")}, QDir::Files);
+        QVERIFY(files.size() >= 8);
+        TScore total;
+        QStringList faults;
+        std::printf("%-28s %6s %6s %6s %6s %6s %9s\n", "form", "fields", "asked", "right", "wrong", "missed",
+                    "accuracy");
+        for (const QString& file : files) {
+            const TScore score = FillAndScore(file, faults);
+            PrintRow(file, score);
+            total.Add(score);
+        }
+        PrintRow(QStringLiteral("all forms"), total);
+        for (const QString& fault : faults)
+            std::printf("  %s\n", qPrintable(fault));
+        std::fflush(stdout);
+        QVERIFY(FWindow->Messages->Shown.isEmpty());
+        QCOMPARE(total.WrongWrites, 0);
+        QVERIFY2(total.Accuracy() >= 0.9, qPrintable(QString::number(total.Accuracy())));
+        for (const QString& fault : faults)
+            QVERIFY2(fault.startsWith(QLatin1String("miss: ")), qPrintable(fault));
+    }
+};
+
+QTEST_MAIN(TestFillCorpus)
+#include "tst_fillcorpus.moc"
