@@ -28,7 +28,8 @@ void ApplyDesignSkin()
 bool ApplySkinFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A packed skin is never larger than the style sheet it holds.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxSkinBytes)
         return false;
     const QString styleSheet = SkinFromFileContent(file.readAll());
     if (styleSheet.isEmpty())

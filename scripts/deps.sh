@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin libgl-dev
-    libsecret-1-dev libsodium-dev
+    libsecret-1-dev libsodium-dev zlib1g-dev
     xvfb xauth imagemagick fonts-dejavu-core
     php-cli p7zip-full gnome-keyring dbus
     libbenchmark-dev libssl-dev
