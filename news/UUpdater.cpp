@@ -55,8 +55,8 @@ TUpdater::TUpdater(TUpdaterOptions options, QObject* parent)
         FOptions.ProgramDir += QLatin1Char('/');
     if (!FOptions.BaseUrl.endsWith(QLatin1Char('/')))
         FOptions.BaseUrl += QLatin1Char('/');
-    FHttp->SetConnectTimeoutMs(FOptions.IdleTimeoutMs);
-    FHttp->SetIdleTimeoutMs(FOptions.IdleTimeoutMs);
+    FHttp->SetConnectTimeoutMs(FOptions.RequestTimeoutMs);
+    FHttp->SetIdleTimeoutMs(FOptions.RequestTimeoutMs);
 }
 
 TUpdater::~TUpdater() = default;

@@ -24,8 +24,8 @@ struct TUpdaterOptions
     QString OldVersion;
     QByteArray PublicKey;
     int WaitForExitMs = 120000;
-    // Each request ends when the server sends nothing for this long.
-    int IdleTimeoutMs = DefaultIdleTimeoutMs;
+    // Each request ends when connecting takes this long, or when the server then sends nothing for as long.
+    int RequestTimeoutMs = DefaultIdleTimeoutMs;
 };
 
 struct TUpdateResult

@@ -123,7 +123,7 @@ private slots:
         TUpdaterFixture f(fault == QLatin1String("old version") ? QStringLiteral("2.0")
                                                                 : QStringLiteral("2.1"));
         TUpdaterOptions options = f.Options();
-        options.IdleTimeoutMs = 300;
+        options.RequestTimeoutMs = 300;
         TFiles old = OldVersion;
         TTestHttpServer::TResponse misbehaving;
         if (fault == QLatin1String("tampered")) {

@@ -69,7 +69,7 @@ private slots:
         silent.Silent = true;
         f.Server.Route("/data.txt", silent);
         TUpdaterOptions options = f.Options();
-        options.IdleTimeoutMs = 300;
+        options.RequestTimeoutMs = 300;
         TUpdater updater(options);
         TfrmUpdater form(updater);
         form.show();

@@ -118,6 +118,7 @@ private slots:
         QTest::newRow("success") << "/file.bin" << true;
         QTest::newRow("not found") << "/missing.bin" << false;
         QTest::newRow("cut midway") << "/cut.bin" << false;
+        QTest::newRow("endless") << "/endless.bin" << false;
         QTest::newRow("refused") << "closed-port" << false;
         QTest::newRow("no host") << "http:///file.bin" << false;
     }
@@ -132,6 +133,9 @@ private slots:
         f.Server.Route("/file.bin", file);
         file.DropAfterBytes = 70000;
         f.Server.Route("/cut.bin", file);
+        TTestHttpServer::TResponse endless;
+        endless.Endless = true;
+        f.Server.Route("/endless.bin", endless);
         const QString url = path == QLatin1String("closed-port") ? ClosedPortUrl(QStringLiteral("/file.bin"))
                             : path.startsWith(QLatin1Char('/'))  ? f.Server.Url(path)
                                                                  : path;
