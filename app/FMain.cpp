@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -118,6 +119,22 @@ QTreeWidgetItem* MakeDirectoryRow(const TDDirectory& directory)
 {
     return new TDirectoryRow(directory);
 }
+
+// Draws at most MaxShownCellChars of a cell. Measuring and eliding a field of megabytes took about a minute
+// for each paint and each column fit; the row and its record keep the whole text.
+class TDirectoryCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.size() > MaxShownCellChars)
+            option->text = option->text.left(MaxShownCellChars) + QChar(0x2026);
+    }
+};
 
 } // namespace
 
@@ -324,6 +341,7 @@ QWidget* TfrmMain::BuildDirectoryArea()
     lvwItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvwItems->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwItems->setItemDelegate(new TDirectoryCellDelegate(lvwItems));
     lvwItems->header()->setSectionsClickable(true);
     lvwItems->header()->setSortIndicatorShown(false);
     // Widths follow the contents, measured when rows are filled in rather than on every change: measuring

@@ -98,6 +98,7 @@ public:
     THttpClient* IdHTTP1 = nullptr;
     bool DownloadToFile(const QString& url, const QString& fileName);
     void CheckForUpdates(bool silent);
+    void ShowUpdaterNotStarted(const QString& why);
     void btnUpdateClick();
     // Starts the updater; tests replace it to see the arguments without running anything.
     TProgramLauncher UpdaterLauncher;
@@ -213,5 +214,7 @@ std::array<QString, DirectoryUrlColumn + 1> DirectoryRowCells(const TDDirectory&
 const TDDirectory* DirectoryOfRow(const QTreeWidgetItem* row);
 // Shows the record in an existing row of the directory list.
 void ShowDirectoryInRow(QTreeWidgetItem* row, const TDDirectory& directory);
+// The most characters a cell of the directory list shows; a longer value ends in "\u2026" there.
+inline constexpr qsizetype MaxShownCellChars = 300;
 // Sizes the shown columns of the directory list to their contents.
 void FitDirectoryColumns(QTreeWidget* list);

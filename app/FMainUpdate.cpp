@@ -3,12 +3,14 @@
 #include "brand/UBrandSettings.h"
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
+#include "news/UUpdateSigning.h"
 #include "store/USafeSave.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QToolButton>
 
 void TfrmMain::WireUpdates()
@@ -55,28 +57,48 @@ bool TfrmMain::DownloadToFile(const QString& url, const QString& fileName)
 
 void TfrmMain::CheckForUpdates(bool silent)
 {
-    const QString infoFile = ProgramDir() + QLatin1String(UpdateInfoFileName);
+    // Earlier versions kept the downloaded information in the program folder; the check keeps it in memory.
+    QFile::remove(ProgramDir() + QLatin1String(UpdateInfoFileName));
     const QString baseUrl = ProgramSettings().UpdateBaseURL;
-    TUpdateOffer offer;
-    if (DownloadToFile(baseUrl + QLatin1String(UpdateInfoFileName), infoFile))
-        offer = ReadUpdateOffer(infoFile, QLatin1String(ProgramVersion));
-    if (!offer.Available) {
-        if (!silent)
+    const TUpdateOffer offer =
+        FetchUpdateOffer(*IdHTTP1, baseUrl, DecodeKey(ProgramSettings().UpdatePublicKey, PublicKeySize),
+                         QLatin1String(ProgramVersion));
+    if (offer.Status != TUpdateCheckStatus::Offered) {
+        if (silent)
+            return;
+        const QString failure = UpdateCheckFailureText(offer);
+        if (failure.isEmpty())
             msgMain->Show(QLatin1String(NoUpdatesText), TMsgKind::Information, TMsgButtons::Ok);
+        else
+            msgMain->Show(failure, TMsgKind::Warning, TMsgButtons::Ok);
         return;
     }
     if (msgMain->Show(UpdateOfferQuestion(offer.VersionText), TMsgKind::Information, TMsgButtons::OkCancel) !=
         mrOk)
         return;
-    const QString updater = ProgramDir() + QLatin1String(UpdaterFileName);
-    if (!QFile::exists(updater)) {
+    const QString updaterPath = ProgramDir() + QLatin1String(UpdaterFileName);
+    const QFileInfo updater(updaterPath);
+    if (!updater.exists()) {
         msgMain->Show(QLatin1String(UpdaterMissingText), TMsgKind::Warning, TMsgButtons::Ok);
+        return;
+    }
+    if (!updater.isExecutable()) {
+        ShowUpdaterNotStarted(QStringLiteral("%1 is not marked as a program that may run.").arg(updaterPath));
         return;
     }
     if (msgMain->Show(QLatin1String(UpdateConfirmText), TMsgKind::Information, TMsgButtons::OkCancel) != mrOk)
         return;
-    UpdaterLauncher(updater, {baseUrl, QLatin1String(ProgramVersion), QStringLiteral("A")});
+    if (!UpdaterLauncher(updaterPath, {baseUrl, QLatin1String(ProgramVersion), QStringLiteral("A")})) {
+        ShowUpdaterNotStarted(QStringLiteral("the system refused to start %1.").arg(updaterPath));
+        return;
+    }
     close();
+}
+
+void TfrmMain::ShowUpdaterNotStarted(const QString& why)
+{
+    msgMain->Show(QLatin1String(UpdaterNotStartedText) + why + QStringLiteral("\nQuillon stays open."),
+                  TMsgKind::Warning, TMsgButtons::Ok);
 }
 
 void TfrmMain::btnUpdateClick()

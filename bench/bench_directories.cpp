@@ -1,5 +1,5 @@
 // Loads and shows 20,000 directories in the main window's list and sorts them by each column, beside the
-// time to just read and decrypt the same file.
+// time to just read and decrypt the same file; then the same list with one field of 10 MB.
 
 #include "app/FMain.h"
 #include "store/UDataFiles.h"
@@ -29,7 +29,8 @@ public:
     }
 };
 
-void WriteDirectories()
+// hugeField > 0: the first directory's category holds that many characters.
+void WriteDirectories(qsizetype hugeField = 0)
 {
     TDDirectories store;
     const char* categories[] = {"Business", "arts", "Computers", "health", "Regional", "Shopping"};
@@ -43,6 +44,8 @@ void WriteDirectories()
         d->Type = QLatin1String(types[i % 3]);
         d->PageRank = QString::number((i * 13) % 10);
         d->AlexaRank = QString::number((i * 104729) % 5000000);
+        if (i == 0 && hugeField > 0)
+            d->Category = QString(hugeField, QLatin1Char('w'));
         const QString key = UpperAscii(d->Title);
         store.Add(key, std::move(d));
     }
@@ -129,6 +132,21 @@ int main(int argc, char** argv)
     std::printf("save written on the worker:       %8.1f ms\n", written);
     const double destroyed = Timed([&] { frm.reset(); });
     std::printf("window destroyed (list saved):    %8.1f ms\n", destroyed);
+
+    WriteDirectories(10 * 1024 * 1024);
+    const double hugeStore = Timed([] {
+        TDDirectories store;
+        store.LoadAll();
+    });
+    const double hugeShown = Timed([&] {
+        frm = std::make_unique<TfrmMain>(std::make_unique<TPrintedMessages>());
+        frm->show();
+        frm->lvwItems->viewport()->repaint();
+        QApplication::processEvents();
+    });
+    std::printf("with a 10 MB field: LoadAll %8.1f ms, window created and shown %8.1f ms\n", hugeStore,
+                hugeShown);
+    frm.reset();
     SetProgramDir({});
     return 0;
 }

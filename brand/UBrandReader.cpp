@@ -6,8 +6,37 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QtEndian>
+#include <optional>
+#include <zlib.h>
 
 namespace {
+
+// qUncompress trusts the size the file gives and grows its buffer for as long as the stream goes on, so a
+// small file can ask for gigabytes. This unpacks into exactly the given size and refuses anything else.
+std::optional<QByteArray> UnpackSkin(const QByteArray& content)
+{
+    constexpr qsizetype HeaderSize = 4;
+    if (content.size() <= HeaderSize || content.size() > MaxSkinBytes)
+        return std::nullopt;
+    const quint32 size = qFromBigEndian<quint32>(content.constData());
+    if (size == 0 || size > quint32(MaxSkinBytes))
+        return std::nullopt;
+    QByteArray unpacked(qsizetype(size), Qt::Uninitialized);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData() + HeaderSize));
+    stream.avail_in = uInt(content.size() - HeaderSize);
+    stream.next_out = reinterpret_cast<Bytef*>(unpacked.data());
+    stream.avail_out = uInt(size);
+    const int result = inflate(&stream, Z_FINISH);
+    const uLong produced = stream.total_out;
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || produced != size)
+        return std::nullopt;
+    return unpacked;
+}
 
 QString StartMarker(const QString& name)
 {
@@ -214,9 +243,10 @@ QByteArray ImageFormatOfName(const QString& name)
 
 QString SkinFromFileContent(const QByteArray& content)
 {
-    const QByteArray bytes = qUncompress(content);
-    if (bytes.isEmpty())
+    const std::optional<QByteArray> unpacked = UnpackSkin(content);
+    if (!unpacked)
         return {};
+    const QByteArray& bytes = *unpacked;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString styleSheet = decoder(bytes);
     if (decoder.hasError() || styleSheet.trimmed().isEmpty())

@@ -56,6 +56,9 @@ bool IsAnimatedBannerPath(const QString& imagePath);
 // The image format a name's extension gives ("jpg", "gif", ...), lower-cased; empty without one.
 QByteArray ImageFormatOfName(const QString& name);
 
-// A skin file is a style sheet compressed with qCompress. Empty when the bytes hold no style sheet.
+// A skin file is a style sheet compressed with qCompress: its first four bytes give the unpacked size
+// (big-endian), then a zlib stream. Empty when the bytes hold no style sheet, and when they would unpack
+// to more than MaxSkinBytes or to another size than the one they give: such a file is not unpacked.
+inline constexpr qsizetype MaxSkinBytes = 4 * 1024 * 1024;
 QString SkinFromFileContent(const QByteArray& content);
 QByteArray SkinToFileContent(const QString& styleSheet);

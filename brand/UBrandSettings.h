@@ -34,5 +34,5 @@ struct TBrandSettings
 
 extern TBrandSettings BrandSettings;
 
-// The program's own version: caption, about box and update check.
-inline constexpr auto ProgramVersion = "2.0";
+// The program's own version (the project version in CMakeLists.txt): caption, about box and update check.
+inline constexpr auto ProgramVersion = QUILLON_VERSION;

@@ -8,6 +8,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -25,6 +26,129 @@ bool IsSuccessStatus(const QVariant& status)
     return status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
 }
 
+// The announced length counts the bytes sent; a compressed answer arrives unpacked and longer, so only
+// an uncompressed answer's length is known in advance.
+QVariant AnnouncedLength(const QNetworkReply& reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity" ? reply.header(QNetworkRequest::ContentLengthHeader)
+                                                        : QVariant();
+}
+
+constexpr qint64 ReadAheadBytes = 256 * 1024;
+
+QString Seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 4);
+}
+
+// Why the client ended a request itself.
+enum class TStop
+{
+    None,
+    ConnectTimeout,
+    IdleTimeout,
+    TooLarge,
+    WriteFailed,
+};
+
+// One request under way: copies the answer into its target within the cap, and ends the request when
+// connecting takes too long or the server falls silent. Until the request is out the connect time-out
+// runs; then every byte either way restarts the idle one.
+class TTransfer
+{
+public:
+    TTransfer(QNetworkReply& reply, QIODevice& target, qint64 maxBytes, int connectTimeoutMs,
+              int idleTimeoutMs)
+        : FReply(reply), FTarget(target), FMaxBytes(maxBytes), FConnectTimeoutMs(connectTimeoutMs),
+          FIdleTimeoutMs(idleTimeoutMs)
+    {
+        FWatchdog.setSingleShot(true);
+        QObject::connect(&FWatchdog, &QTimer::timeout, &FWatchdog, [this] { TimedOut(); });
+        QObject::connect(&reply, &QNetworkReply::requestSent, &FWatchdog, [this] { HeardFrom(); });
+        QObject::connect(&reply, &QNetworkReply::uploadProgress, &FWatchdog, [this] { HeardFrom(); });
+        QObject::connect(&reply, &QNetworkReply::downloadProgress, &FWatchdog, [this] { HeardFrom(); });
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &FWatchdog, [this] { CheckAnnounced(); });
+        QObject::connect(&reply, &QNetworkReply::readyRead, &FWatchdog, [this] { Copy(); });
+        // The network thread reads ahead only this far, so a fast server cannot fill memory before the
+        // cap is seen here.
+        reply.setReadBufferSize(ReadAheadBytes);
+    }
+
+    void Start() { FWatchdog.start(FConnectTimeoutMs); }
+    void Finish()
+    {
+        FWatchdog.stop();
+        if (FReply.error() == QNetworkReply::NoError)
+            Copy();
+    }
+    TStop Stop() const { return FStop; }
+    qint64 Received() const { return FReceived; }
+    QString StopMessage(const QString& url) const
+    {
+        switch (FStop) {
+        case TStop::ConnectTimeout:
+            return QStringLiteral("No connection to \"%1\" within %2 seconds.")
+                .arg(url, Seconds(FConnectTimeoutMs));
+        case TStop::IdleTimeout:
+            return QStringLiteral("The server of \"%1\" sent nothing for %2 seconds.")
+                .arg(url, Seconds(FIdleTimeoutMs));
+        case TStop::TooLarge:
+            return QStringLiteral("The answer from \"%1\" is larger than the %2 bytes expected.")
+                .arg(url)
+                .arg(FMaxBytes);
+        case TStop::WriteFailed:
+        case TStop::None:
+            break;
+        }
+        return QStringLiteral("The answer from \"%1\" could not be stored.").arg(url);
+    }
+
+private:
+    void Copy()
+    {
+        if (FStop != TStop::None)
+            return;
+        const QByteArray chunk = FReply.readAll();
+        if (chunk.size() > FMaxBytes - FReceived) {
+            StopWith(TStop::TooLarge);
+            return;
+        }
+        FReceived += chunk.size();
+        if (!chunk.isEmpty() && FTarget.write(chunk) != chunk.size())
+            StopWith(TStop::WriteFailed);
+    }
+    // A length announced beyond the cap ends the request before any of the body is read.
+    void CheckAnnounced()
+    {
+        const QVariant announced = AnnouncedLength(FReply);
+        if (announced.isValid() && announced.toLongLong() > FMaxBytes)
+            StopWith(TStop::TooLarge);
+    }
+    void HeardFrom()
+    {
+        FRequestSent = true;
+        FWatchdog.start(FIdleTimeoutMs);
+    }
+    void TimedOut() { StopWith(FRequestSent ? TStop::IdleTimeout : TStop::ConnectTimeout); }
+    void StopWith(TStop why)
+    {
+        if (FStop == TStop::None)
+            FStop = why;
+        FReply.abort();
+    }
+
+    QNetworkReply& FReply;
+    QIODevice& FTarget;
+    const qint64 FMaxBytes;
+    const int FConnectTimeoutMs;
+    const int FIdleTimeoutMs;
+    QTimer FWatchdog;
+    bool FRequestSent = false;
+    qint64 FReceived = 0;
+    TStop FStop = TStop::None;
+};
+
 } // namespace
 
 THttpClient::THttpClient(QObject* parent) : QObject(parent), FManager(new QNetworkAccessManager(this))
@@ -32,7 +156,7 @@ THttpClient::THttpClient(QObject* parent) : QObject(parent), FManager(new QNetwo
     FManager->setCookieJar(new QNetworkCookieJar(FManager));
     FManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     FManager->setProxy(QNetworkProxy::NoProxy);
-    // No read time-out: a request waits until the server answers or the connection fails.
+    // The client keeps its own time-outs (connect and idle, see Await).
     FManager->setTransferTimeout(0);
 }
 
@@ -66,12 +190,12 @@ QNetworkRequest THttpClient::MakeRequest(const QUrl& url) const
     return request;
 }
 
-void THttpClient::Get(const QString& url, QIODevice& target)
+void THttpClient::Get(const QString& url, QIODevice& target, qint64 maxBytes)
 {
     CheckIdle(url);
     QNetworkRequest request = MakeRequest(CheckedUrl(url));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(ContentType));
-    Await(FManager->get(request), target);
+    Await(FManager->get(request), target, maxBytes);
 }
 
 QByteArray THttpClient::PostMultipart(const QString& url, const QList<THttpField>& fields)
@@ -90,32 +214,23 @@ QByteArray THttpClient::PostMultipart(const QString& url, const QList<THttpField
     QByteArray response;
     QBuffer buffer(&response);
     buffer.open(QIODevice::WriteOnly);
-    Await(reply, buffer);
+    Await(reply, buffer, DefaultMaxAnswerBytes);
     return response;
 }
 
-void THttpClient::Await(QNetworkReply* reply, QIODevice& target)
+void THttpClient::Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes)
 {
     QPointer<THttpClient> alive(this);
     QEventLoop loop;
-    bool writeFailed = false;
-    qint64 received = 0;
-    auto copy = [&] {
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (!writeFailed && !chunk.isEmpty() && target.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::readyRead, &loop, copy);
+    TTransfer transfer(*reply, target, maxBytes, FConnectTimeoutMs, FIdleTimeoutMs);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-
     FLoop = &loop;
     FCancelled = false;
     SetBusy(reply);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        transfer.Start();
         loop.exec();
+    }
 
     // The client (and the reply with it) may have been destroyed while the loop ran.
     if (!alive)
@@ -127,29 +242,24 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target)
         reply->abort();
     }
     const bool cancelled = FCancelled;
-    if (reply->error() == QNetworkReply::NoError)
-        copy();
+    transfer.Finish();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString url = reply->url().toString();
-    // The announced length counts the bytes sent; a compressed answer arrives unpacked and longer.
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    const QVariant announced = encoding.isEmpty() || encoding == "identity"
-                                   ? reply->header(QNetworkRequest::ContentLengthHeader)
-                                   : QVariant();
+    const QVariant announced = AnnouncedLength(*reply);
     reply->disconnect(&loop);
     reply->deleteLater();
     SetBusy(nullptr);
 
     if (cancelled)
         throw EHttpError(QStringLiteral("The request for \"%1\" was cancelled.").arg(url));
-    if (writeFailed)
-        throw EHttpError(QStringLiteral("The answer from \"%1\" could not be stored.").arg(url));
+    if (transfer.Stop() != TStop::None)
+        throw EHttpError(transfer.StopMessage(url));
     if (error != QNetworkReply::NoError)
         throw EHttpError(QStringLiteral("Request for \"%1\" failed: %2").arg(url, errorText));
     // A connection that drops midway can end without an error: the announced length tells.
-    if (announced.isValid() && announced.toLongLong() != received)
+    if (announced.isValid() && announced.toLongLong() != transfer.Received())
         throw EHttpError(QStringLiteral("The answer from \"%1\" was cut short.").arg(url));
     if (!IsSuccessStatus(status))
         throw EHttpError(

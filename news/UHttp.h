@@ -27,11 +27,21 @@ struct THttpField
 };
 
 // The program's one HTTP client. A request waits in a local event loop, so the window keeps painting;
-// every failure (no host, refused connection, HTTP error status) throws EHttpError.
+// every failure (no host, refused connection, HTTP error status, a server that stops answering, an answer
+// larger than the caller allows) throws EHttpError.
+//
+// A server that accepts a connection and then says nothing would hold a request for ever: a request ends
+// when connecting takes longer than the connect time-out, or when no byte moves either way for the idle
+// time-out. Every answer has a size cap, so an endless answer ends as a failure instead of filling memory.
 //
 // One request at a time: a request started while another one waits (from a handler that ran inside the
 // first one's event loop) throws EHttpError at once instead of queueing. Queueing would nest the second
 // request's loop inside the first, so the first could not return before the second ended anyway.
+// News replies and the update information: a few KiB in practice.
+inline constexpr qint64 DefaultMaxAnswerBytes = 4 * 1024 * 1024;
+inline constexpr int DefaultConnectTimeoutMs = 30000;
+inline constexpr int DefaultIdleTimeoutMs = 30000;
+
 class THttpClient : public QObject
 {
     Q_OBJECT
@@ -40,13 +50,20 @@ public:
     explicit THttpClient(QObject* parent = nullptr);
     ~THttpClient() override;
 
-    // GET into the target device.
-    void Get(const QString& url, QIODevice& target);
-    // POST of a multipart/form-data body; returns the response body.
+    // GET into the target device. An answer longer than maxBytes fails as soon as it is known to be: the
+    // target then holds at most maxBytes of it.
+    void Get(const QString& url, QIODevice& target, qint64 maxBytes = DefaultMaxAnswerBytes);
+    // POST of a multipart/form-data body; returns the response body (at most DefaultMaxAnswerBytes).
     QByteArray PostMultipart(const QString& url, const QList<THttpField>& fields);
     // Ends the request under way, if any, and drops the connections. The waiting call throws.
     void Disconnect();
     bool Busy() const;
+
+    // Time-outs of the requests started from now on, in milliseconds.
+    void SetConnectTimeoutMs(int ms) { FConnectTimeoutMs = ms; }
+    void SetIdleTimeoutMs(int ms) { FIdleTimeoutMs = ms; }
+    int ConnectTimeoutMs() const { return FConnectTimeoutMs; }
+    int IdleTimeoutMs() const { return FIdleTimeoutMs; }
 
     static constexpr auto UserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 4.0)";
     static constexpr auto Accept = "text/html, */*";
@@ -60,11 +77,13 @@ private:
     QUrl CheckedUrl(const QString& url) const;
     void CheckIdle(const QString& url) const;
     // Waits for the reply in a local loop, copying the body into target as it arrives; throws on failure.
-    void Await(QNetworkReply* reply, QIODevice& target);
+    void Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes);
     void SetBusy(QNetworkReply* reply);
 
     QNetworkAccessManager* FManager = nullptr;
     QPointer<QNetworkReply> FReply;
     QEventLoop* FLoop = nullptr;
     bool FCancelled = false;
+    int FConnectTimeoutMs = DefaultConnectTimeoutMs;
+    int FIdleTimeoutMs = DefaultIdleTimeoutMs;
 };

@@ -78,9 +78,10 @@ QByteArray PostNewsRequest(THttpClient& http, const TBrandSettings& brand, TNews
     return PostQuietly(http, url, NewsRequestFields(kind, query, newsId));
 }
 
+// The service reads and writes Windows-1252; a character it cannot hold goes out as "?".
 THttpField Field(const char* name, const QString& value)
 {
-    return {QByteArray(name), value.toUtf8()};
+    return {QByteArray(name), EncodeWindows1252(value)};
 }
 
 } // namespace
@@ -267,11 +268,12 @@ void SetLastNewsIdLine(QStringList& lines, const QString& newsId)
     const QString startTag = QLatin1String(LastNewsIdStartTag);
     const QString endTag = QLatin1String(LastNewsIdEndTag);
     const QString element = startTag + newsId + endTag;
+    // The tags are found without regard to case, as the reading (ExtractTagValue) finds them.
     for (QString& line : lines) {
-        const qsizetype start = line.indexOf(startTag);
+        const qsizetype start = IndexOfAsciiCI(line, startTag);
         if (start < 0)
             continue;
-        const qsizetype end = line.indexOf(endTag, start + startTag.size());
+        const qsizetype end = IndexOfAsciiCI(line, endTag, start + startTag.size());
         const qsizetype stop = end < 0 ? line.size() : end + endTag.size();
         line.replace(start, stop - start, element);
         return;

@@ -115,7 +115,7 @@ inline constexpr auto LastNewsIdEndTag = "<%%/LastNewsId%%>";
 
 // The stored id in the plain text of the brand settings; empty when there is none.
 QString LastNewsIdOfText(const QString& text);
-// Sets the element on the first line holding the exact start tag, or appends it as a new last line.
+// Sets the element on the first line holding the start tag (in any case), or appends it as a new last line.
 void SetLastNewsIdLine(QStringList& lines, const QString& newsId);
 // Ids are written into the brand settings file, so one that could break its lines or elements is refused.
 bool IsStorableNewsId(const QString& newsId);

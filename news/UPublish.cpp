@@ -61,7 +61,7 @@ TUpdateManifest SignUpdateFolder(const QString& folderName, const QString& secre
                                  const QString& version, const QString& name)
 {
     const QString folder = QFileInfo(folderName).absoluteFilePath();
-    if (VersionNumber(version) <= 0.0f)
+    if (!IsVersionText(version))
         throw EUpdateError(QStringLiteral("\"%1\" is not a version number such as 2.1.").arg(version));
     const QByteArray secretKey = ReadSecretKey(secretKeyFile);
     QStringList paths;

@@ -1,40 +1,104 @@
 #include "news/UUpdateCheck.h"
 
-#include "store/UErrors.h"
-#include "store/USettings.h"
+#include "news/UHttp.h"
+#include "news/UUpdateSigning.h"
 
-#include <QFile>
-#include <QLocale>
+#include <QBuffer>
 #include <QProcess>
-#include <cmath>
+#include <QRegularExpression>
 
-float VersionNumber(const QString& text)
+namespace {
+
+// Enough digits for any real version, few enough that a part always fits its number.
+constexpr int MaxVersionPartDigits = 9;
+
+int CompareParts(const QList<quint32>& a, const QList<quint32>& b)
 {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const float value = c.toFloat(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : 0.0f;
+    for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i) {
+        const quint32 x = a.value(i);
+        const quint32 y = b.value(i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
-TUpdateOffer ReadUpdateOffer(const QString& infoFile, const QString& programVersion)
+} // namespace
+
+std::optional<QList<quint32>> VersionParts(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9]{1,%1}(\\.[0-9]{1,%1})*$").arg(MaxVersionPartDigits));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        return std::nullopt;
+    QList<quint32> parts;
+    for (const QString& part : trimmed.split(QLatin1Char('.')))
+        parts.append(part.toUInt());
+    return parts;
+}
+
+bool IsVersionText(const QString& text)
+{
+    return VersionParts(text).has_value();
+}
+
+bool IsNewerVersion(const QString& candidate, const QString& current)
+{
+    const auto newer = VersionParts(candidate);
+    if (!newer)
+        return false;
+    const auto old = VersionParts(current);
+    return !old || CompareParts(*newer, *old) > 0;
+}
+
+TUpdateOffer ReadUpdateOffer(const QByteArray& info, const QByteArray& publicKey,
+                             const QString& programVersion)
 {
     TUpdateOffer offer;
-    if (!QFile::exists(infoFile))
-        return offer;
     try {
-        const TIniFile ini(infoFile);
-        offer.VersionText = ini.ReadString(QStringLiteral("APPLICATION"), QStringLiteral("Version"));
-    } catch (const EQuillonError&) {
+        offer.VersionText = ReadSignedManifest(info, publicKey).Version;
+    } catch (const EUpdateError& error) {
+        offer.Status = TUpdateCheckStatus::NotVerified;
+        offer.Reason = error.Message();
         return offer;
     }
-    offer.Available = VersionNumber(programVersion) < VersionNumber(offer.VersionText);
+    if (IsNewerVersion(offer.VersionText, programVersion))
+        offer.Status = TUpdateCheckStatus::Offered;
     return offer;
+}
+
+TUpdateOffer FetchUpdateOffer(THttpClient& http, const QString& baseUrl, const QByteArray& publicKey,
+                              const QString& programVersion)
+{
+    QByteArray info;
+    QBuffer buffer(&info);
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        http.Get(baseUrl + QLatin1String(UpdateInfoFileName), buffer);
+    } catch (const EHttpError& error) {
+        return {TUpdateCheckStatus::ServerUnreachable, {}, error.Message()};
+    }
+    return ReadUpdateOffer(info, publicKey, programVersion);
 }
 
 QString UpdateOfferQuestion(const QString& versionText)
 {
     return QLatin1String(UpdateOfferText1) + versionText + QLatin1String(UpdateOfferText2);
+}
+
+QString UpdateCheckFailureText(const TUpdateOffer& offer)
+{
+    switch (offer.Status) {
+    case TUpdateCheckStatus::ServerUnreachable:
+        return QLatin1String(UpdateServerUnreachableText) + offer.Reason;
+    case TUpdateCheckStatus::NotVerified:
+        return QLatin1String(UpdateNotVerifiedText) + offer.Reason;
+    case TUpdateCheckStatus::UpToDate:
+    case TUpdateCheckStatus::Offered:
+        break;
+    }
+    return {};
 }
 
 bool StartDetachedProgram(const QString& program, const QStringList& arguments)

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
-// The update information file on the server and its copy in the program folder.
+class THttpClient;
+
+// The update information file on the server.
 inline constexpr auto UpdateInfoFileName = "mainappupdate.inf";
 inline constexpr auto UpdaterFileName = "Updater";
 
@@ -16,21 +21,45 @@ inline constexpr auto UpdaterMissingText =
 inline constexpr auto UpdateConfirmText =
     "To update your software the application will close to\n\rreplace some files. Do you want to update now?";
 inline constexpr auto NoUpdatesText = "There's no new updates for this application!";
+inline constexpr auto UpdateServerUnreachableText = "The update server could not be reached.\n\n";
+inline constexpr auto UpdateNotVerifiedText =
+    "The update information on the server could not be verified, so no update is offered.\n\n";
+inline constexpr auto UpdaterNotStartedText = "The updater could not be started: ";
 
-// A version text as a 32-bit number: decimal, "." as separator whatever the locale; anything that is not a
-// finite number reads as 0.
-float VersionNumber(const QString& text);
+// A version is decimal numbers joined by single dots ("2.10", "3"), compared part by part as numbers, so
+// 2.10 is newer than 2.9; a missing part counts as 0, so "2", "2.0" and "2.00" are the same version.
+// The parts, or nothing when the text is not a version (blanks around it are allowed).
+std::optional<QList<quint32>> VersionParts(const QString& text);
+bool IsVersionText(const QString& text);
+// True when candidate is a version newer than current; a text that is not a version is never newer, and
+// every version is newer than a current text that is not one.
+bool IsNewerVersion(const QString& candidate, const QString& current);
+
+enum class TUpdateCheckStatus
+{
+    UpToDate,
+    Offered,
+    ServerUnreachable, // the information could not be fetched
+    NotVerified,       // fetched, but unsigned, wrongly signed or malformed
+};
 
 struct TUpdateOffer
 {
-    bool Available = false;
+    TUpdateCheckStatus Status = TUpdateCheckStatus::UpToDate;
     QString VersionText; // as the information file writes it
+    QString Reason;      // why it failed, for the user
 };
 
-// Reads APPLICATION/Version of the information file and compares it with the running version. A file
-// that is missing or unreadable offers nothing.
-TUpdateOffer ReadUpdateOffer(const QString& infoFile, const QString& programVersion);
+// Reads the information file's bytes: only a file whose signature verifies against the publisher's key
+// can offer anything, and then only a version newer than the running one.
+TUpdateOffer ReadUpdateOffer(const QByteArray& info, const QByteArray& publicKey,
+                             const QString& programVersion);
+// Fetches the information from the update folder into memory (never into the program folder) and reads it.
+TUpdateOffer FetchUpdateOffer(THttpClient& http, const QString& baseUrl, const QByteArray& publicKey,
+                              const QString& programVersion);
 QString UpdateOfferQuestion(const QString& versionText);
+// What a check on request shows when it did not get as far as a verified answer; empty otherwise.
+QString UpdateCheckFailureText(const TUpdateOffer& offer);
 
 // Starts a program with its arguments, detached and without a shell; false when it could not start.
 using TProgramLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;

@@ -196,7 +196,7 @@ TUpdateManifest ParseManifestBody(const QByteArray& body)
         else if (name == QLatin1String("version"))
             manifest.Version = value;
     }
-    if (VersionNumber(manifest.Version) <= 0.0f)
+    if (!IsVersionText(manifest.Version))
         Malformed(QStringLiteral("no version"));
     if (manifest.Files.isEmpty())
         Malformed(QStringLiteral("no files"));

@@ -55,6 +55,8 @@ TUpdater::TUpdater(TUpdaterOptions options, QObject* parent)
         FOptions.ProgramDir += QLatin1Char('/');
     if (!FOptions.BaseUrl.endsWith(QLatin1Char('/')))
         FOptions.BaseUrl += QLatin1Char('/');
+    FHttp->SetConnectTimeoutMs(FOptions.RequestTimeoutMs);
+    FHttp->SetIdleTimeoutMs(FOptions.RequestTimeoutMs);
 }
 
 TUpdater::~TUpdater() = default;
@@ -81,7 +83,8 @@ TUpdateResult TUpdater::Run()
         emit Progress(QStringLiteral("Waiting for Quillon to close..."), 0);
         WaitForProgramExit();
     } catch (const EQuillonError& error) {
-        return {false, error.Message(), false};
+        // Quillon may still be running, so it is not started a second time.
+        return {false, FCancelled, error.Message(), false};
     }
     const QString staging = FOptions.ProgramDir + QLatin1String(StagingFolderName);
     try {
@@ -89,16 +92,30 @@ TUpdateResult TUpdater::Run()
         QDir(staging).removeRecursively();
         const TUpdateManifest manifest = FetchManifest();
         DownloadFiles(manifest);
+        CheckCancelled();
         InstallFiles(manifest);
         result.Installed = true;
         result.Message = QStringLiteral("Quillon was updated to version %1.").arg(manifest.Version);
         emit Progress(result.Message, 100);
     } catch (const EQuillonError& error) {
+        result.Cancelled = FCancelled;
         result.Message = error.Message() + QStringLiteral("\nThe installed version was left unchanged.");
     }
     QDir(staging).removeRecursively();
     FLock.reset();
     return result;
+}
+
+void TUpdater::Cancel()
+{
+    FCancelled = true;
+    FHttp->Disconnect();
+}
+
+void TUpdater::CheckCancelled() const
+{
+    if (FCancelled)
+        throw EUpdateError(QStringLiteral("The update was cancelled."));
 }
 
 bool TUpdater::StartProgram()
@@ -115,6 +132,7 @@ void TUpdater::WaitForProgramExit()
     while (!FLock->tryLock(100)) {
         // The window goes on painting while the program closes.
         QCoreApplication::processEvents();
+        CheckCancelled();
         if (FLock->error() == QLockFile::PermissionError)
             throw EUpdateError(
                 QStringLiteral("The program folder cannot be written: %1").arg(FOptions.ProgramDir));
@@ -133,12 +151,13 @@ TUpdateManifest TUpdater::FetchManifest()
     try {
         FHttp->Get(FOptions.BaseUrl + QLatin1String(UpdateInfoFileName), buffer);
     } catch (const EHttpError& error) {
+        CheckCancelled();
         throw EUpdateError(
             QStringLiteral("The update information could not be downloaded: %1").arg(error.Message()));
     }
     const TUpdateManifest manifest = ReadSignedManifest(info, FOptions.PublicKey);
     // An older signed update offered again must not replace a newer version.
-    if (VersionNumber(manifest.Version) <= VersionNumber(FOptions.OldVersion))
+    if (!IsNewerVersion(manifest.Version, FOptions.OldVersion))
         throw EUpdateError(
             QStringLiteral("The update (version %1) is not newer than the installed version %2.")
                 .arg(manifest.Version, FOptions.OldVersion));
@@ -148,6 +167,7 @@ TUpdateManifest TUpdater::FetchManifest()
 void TUpdater::DownloadFiles(const TUpdateManifest& manifest)
 {
     for (qsizetype i = 0; i < manifest.Files.size(); ++i) {
+        CheckCancelled();
         const TUpdateFile& file = manifest.Files[i];
         emit Progress(QStringLiteral("Downloading %1...").arg(file.Path),
                       int(10 + 80 * i / manifest.Files.size()));
@@ -162,8 +182,10 @@ void TUpdater::DownloadFile(const TUpdateFile& file)
         throw EUpdateError(QStringLiteral("The file \"%1\" could not be written.").arg(staged));
     TSafeSave target(staged);
     try {
-        FHttp->Get(FileUrl(FOptions.BaseUrl, file.Path), target.Device());
+        // Reading stops at the signed size: a longer answer is not the listed file.
+        FHttp->Get(FileUrl(FOptions.BaseUrl, file.Path), target.Device(), file.Size);
     } catch (const EHttpError& error) {
+        CheckCancelled();
         // A full disk stops the download too; its own reason is the one to show.
         target.CheckWritten();
         throw EUpdateError(

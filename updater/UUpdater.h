@@ -1,5 +1,6 @@
 #pragma once
 
+#include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
 #include "news/UUpdateSigning.h"
 
@@ -8,7 +9,6 @@
 #include <memory>
 
 class QLockFile;
-class THttpClient;
 
 // Quillon holds this lock in its folder while it runs; the updater waits until it can take it.
 inline constexpr auto InstanceLockFileName = "Quillon.lock";
@@ -24,11 +24,14 @@ struct TUpdaterOptions
     QString OldVersion;
     QByteArray PublicKey;
     int WaitForExitMs = 120000;
+    // Each request ends when connecting takes this long, or when the server then sends nothing for as long.
+    int RequestTimeoutMs = DefaultIdleTimeoutMs;
 };
 
 struct TUpdateResult
 {
     bool Installed = false;
+    bool Cancelled = false; // by the user, who needs no message about it
     QString Message;
     // False when Quillon may still be running: then it must not be started a second time.
     bool MayStartProgram = true;
@@ -36,7 +39,7 @@ struct TUpdateResult
 
 // Installs a signed update: waits for Quillon to exit, downloads the listed files beside the program,
 // checks each against its digest and size, then moves them into place, putting the old files back if any
-// step fails.
+// step fails. Until the files are moved into place, Cancel (or a time-out) ends the run with nothing changed.
 class TUpdater : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,8 @@ public:
     ~TUpdater() override;
 
     TUpdateResult Run();
+    // Ends the run at the next chance before the install: the request under way ends at once.
+    void Cancel();
     // Starts Quillon (new or old) from the program folder.
     bool StartProgram();
 
@@ -55,6 +60,7 @@ signals:
     void Progress(const QString& step, int percent);
 
 private:
+    void CheckCancelled() const;
     void WaitForProgramExit();
     TUpdateManifest FetchManifest();
     void DownloadFiles(const TUpdateManifest& manifest);
@@ -68,4 +74,5 @@ private:
     TUpdaterOptions FOptions;
     THttpClient* FHttp = nullptr;
     std::unique_ptr<QLockFile> FLock;
+    bool FCancelled = false;
 };

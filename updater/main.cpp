@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-// Updater BASEURL OLDVERSION A: started by Quillon, which then exits.
+// Updater BASEURL OLDVERSION A: started by Quillon, which then exits. Whatever ends the run (done, refused,
+// cancelled, timed out), Quillon is started again unless it is still running: the new version or the
+// unchanged old one.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -28,13 +30,7 @@ int main(int argc, char** argv)
     form.show();
     int exitCode = 0;
     QTimer::singleShot(0, &form, [&] {
-        const TUpdateResult result = updater.Run();
-        if (!result.Installed) {
-            exitCode = 1;
-            QMessageBox::critical(&form, app.applicationName(), result.Message);
-        }
-        if (result.MayStartProgram)
-            updater.StartProgram();
+        exitCode = form.RunUpdate();
         app.quit();
     });
     app.exec();

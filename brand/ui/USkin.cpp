@@ -28,7 +28,8 @@ void ApplyDesignSkin()
 bool ApplySkinFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Packed, a style sheet of at most MaxSkinBytes is smaller still: a larger file is not read.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxSkinBytes)
         return false;
     const QString styleSheet = SkinFromFileContent(file.readAll());
     if (styleSheet.isEmpty())

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
+#include <QWindow>
 
 namespace {
 
@@ -33,8 +36,11 @@ QString ShownText(const QString& text)
 
 } // namespace
 
+// The balloon covers part of the news button it points at. A click must reach what lies below it, so the
+// window lets input through where the window system allows it; where it still receives a click, it passes
+// the click on itself.
 THintBalloon::THintBalloon(const QString& text, QWidget* owner)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint), FText(text)
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput), FText(text)
 {
     setObjectName(QStringLiteral("LMDMessageHint1"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -61,9 +67,42 @@ void THintBalloon::ShowAt(const QPoint& screenPoint)
 
 bool THintBalloon::eventFilter(QObject* watched, QEvent* event)
 {
-    if (ClosesBalloon(event->type()) && isVisible())
+    // A click on the balloon itself closes it on release, when it is passed on.
+    const bool onBalloon = watched == this || (windowHandle() && watched == windowHandle());
+    if (!onBalloon && ClosesBalloon(event->type()) && isVisible())
         close();
     return QWidget::eventFilter(watched, event);
+}
+
+void THintBalloon::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void THintBalloon::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint screenPoint = event->globalPosition().toPoint();
+    const Qt::MouseButton button = event->button();
+    close();
+    PassClickOn(screenPoint, button);
+}
+
+void THintBalloon::PassClickOn(const QPoint& screenPoint, Qt::MouseButton button)
+{
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!window)
+        return;
+    QWidget* target = window->childAt(window->mapFromGlobal(screenPoint));
+    if (!target)
+        target = window;
+    const QPointF local = target->mapFromGlobal(QPointF(screenPoint));
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(screenPoint), button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(screenPoint), button, Qt::NoButton,
+                        Qt::NoModifier);
+    const QPointer<QWidget> guarded(target);
+    QApplication::sendEvent(target, &press);
+    if (guarded)
+        QApplication::sendEvent(target, &release);
 }
 
 void THintBalloon::ApplicationStateChanged(Qt::ApplicationState state)

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -569,6 +570,20 @@ void tst_BrandReader::skinFile_data()
         << qCompress(QByteArray("QWidget { \xff\xfe }")) << "";
     QTest::newRow("compressed blank") << qCompress(QByteArray("  \r\n")) << "";
     QTest::newRow("empty file") << QByteArray() << "";
+    // The first four bytes give the unpacked size: beyond the cap, or not the true size, and it is refused.
+    const QByteArray atCap = QByteArray("QWidget { color: red; }").leftJustified(MaxSkinBytes, ' ');
+    QTest::newRow("unpacks to exactly the cap") << qCompress(atCap) << QString::fromUtf8(atCap);
+    QTest::newRow("unpacks to one byte more") << qCompress(atCap + ' ') << "";
+    const QByteArray packed = SkinToFileContent(sheet);
+    const auto withSize = [&packed](quint32 size) {
+        QByteArray bomb = packed;
+        qToBigEndian(size, bomb.data());
+        return bomb;
+    };
+    const quint32 trueSize = qFromBigEndian<quint32>(packed.constData());
+    QTest::newRow("says it unpacks to 1 GiB") << withSize(1u << 30) << "";
+    QTest::newRow("says less than it unpacks to") << withSize(trueSize - 1) << "";
+    QTest::newRow("says more than it unpacks to") << withSize(trueSize + 1) << "";
 }
 
 void tst_BrandReader::skinFile()

@@ -19,6 +19,16 @@ private:
         client.Get(url, buffer);
         return body;
     }
+    // The message of the EHttpError the call throws; empty when it succeeds.
+    template <typename TCall> static QString FailureOf(TCall call)
+    {
+        try {
+            call();
+        } catch (const EHttpError& error) {
+            return error.Message();
+        }
+        return {};
+    }
     static QString ClosedPortUrl()
     {
         QTcpServer probe;
@@ -215,6 +225,124 @@ private slots:
         // The client serves the next request as usual.
         server.Route("/after", TTestHttpServer::TResponse{});
         GetBody(client, server.Url("/after"));
+    }
+
+    // A server that stops answering ends the request at the time-out, whatever it still sends nothing of.
+    void aServerThatStopsAnsweringTimesOut_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<QString>("failure");
+        const QString idle = QStringLiteral("The server of \"%1\" sent nothing for 0.3 seconds");
+        QTest::newRow("accepts and never answers") << "silent" << false << idle;
+        QTest::newRow("accepts a post and never answers") << "silent" << true << idle;
+        QTest::newRow("stops midway") << "stall" << false << idle;
+        QTest::newRow("never completes the connection")
+            << "full" << false << "No connection to \"%1\" within 0.3 seconds";
+    }
+    void aServerThatStopsAnsweringTimesOut()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, post);
+        QFETCH(QString, failure);
+        TTestHttpServer peer;
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        peer.Route("/hang", silent);
+        TTestHttpServer::TResponse stall;
+        stall.Body = QByteArray(5000, 'x');
+        stall.StallAfterBytes = 1000;
+        peer.Route("/stall", stall);
+        TFullListener full;
+        if (server == QLatin1String("full") && !full.IsListening())
+            QSKIP("No listener with a full queue could be set up here.");
+        const QString url = server == QLatin1String("full")    ? full.Url(QStringLiteral("/x"))
+                            : server == QLatin1String("stall") ? peer.Url("/stall")
+                                                               : peer.Url("/hang");
+        THttpClient client;
+        client.SetConnectTimeoutMs(300);
+        client.SetIdleTimeoutMs(300);
+        // Were the time-out missing, this would end the request and the message would say so.
+        QTimer::singleShot(20000, &client, &THttpClient::Disconnect);
+        const QString message = FailureOf([&] {
+            if (post)
+                client.PostMultipart(url, {{"a", "b"}});
+            else
+                GetBody(client, url);
+        });
+        QVERIFY2(message.contains(failure.arg(url)), qPrintable(message));
+        QVERIFY(!client.Busy());
+        // The client serves the next request as usual.
+        peer.Route("/after", TTestHttpServer::TResponse{});
+        GetBody(client, peer.Url("/after"));
+    }
+
+    void theTimeOutsAreAtMostThirtySeconds()
+    {
+        THttpClient client;
+        QVERIFY(client.ConnectTimeoutMs() > 0 && client.ConnectTimeoutMs() <= 30000);
+        QVERIFY(client.IdleTimeoutMs() > 0 && client.IdleTimeoutMs() <= 30000);
+    }
+
+    // Reading stops at the cap: the server's sending stops with it and the target holds no more than the cap.
+    void anAnswerBeyondTheCapFails_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("endless") << "endless" << qint64(100000) << true;
+        QTest::newRow("endless, default cap") << "endless" << DefaultMaxAnswerBytes << true;
+        QTest::newRow("announced one byte longer") << "announced" << qint64(100000) << true;
+        QTest::newRow("one byte longer, compressed") << "compressed" << qint64(100000) << true;
+        QTest::newRow("exactly the cap") << "exact" << qint64(100000) << false;
+    }
+    void anAnswerBeyondTheCapFails()
+    {
+        QFETCH(QString, answer);
+        QFETCH(qint64, cap);
+        QFETCH(bool, fails);
+        TTestHttpServer server;
+        TTestHttpServer::TResponse response;
+        response.Body = QByteArray(cap + (answer == QLatin1String("exact") ? 0 : 1), 'x');
+        response.Endless = answer == QLatin1String("endless");
+        if (answer == QLatin1String("compressed")) {
+            response.Body = qCompress(response.Body).mid(4);
+            response.Headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+        }
+        server.Route("/big", response);
+        THttpClient client;
+        QByteArray body;
+        QBuffer buffer(&body);
+        buffer.open(QIODevice::WriteOnly);
+        const QString message = FailureOf([&] { client.Get(server.Url("/big"), buffer, cap); });
+        QCOMPARE(message.isEmpty(), !fails);
+        if (!fails) {
+            QCOMPARE(body.size(), cap);
+            return;
+        }
+        QVERIFY2(message.contains(QStringLiteral("larger than the %1 bytes").arg(cap)), qPrintable(message));
+        QVERIFY(body.size() <= cap);
+        QTRY_COMPARE(server.OpenConnections(), 0);
+        const qint64 sent = server.BodyBytesSent;
+        QTest::qWait(300);
+        QCOMPARE(server.BodyBytesSent, sent);
+        // What the connection's buffers in the kernel held when it closed (tens of MiB on loopback), no more.
+        QVERIFY2(sent < cap + 64 * 1024 * 1024, qPrintable(QString::number(sent)));
+    }
+
+    void aNewsReplyIsCappedToo()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse endless;
+        endless.Endless = true;
+        server.Route("/getlastnews.php", endless);
+        THttpClient client;
+        const QString message = FailureOf([&] {
+            client.PostMultipart(server.Url("/getlastnews.php"), {{"a", "b"}});
+        });
+        QVERIFY2(message.contains(QStringLiteral("larger than the %1 bytes").arg(DefaultMaxAnswerBytes)),
+                 qPrintable(message));
+        QTRY_COMPARE(server.OpenConnections(), 0);
     }
 
     void destroyingTheClientEndsTheWaitingRequest()

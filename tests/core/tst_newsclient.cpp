@@ -134,6 +134,22 @@ private slots:
         QCOMPARE(MultipartFields(peer.Requests[0].Body), expected);
     }
 
+    // The service speaks Windows-1252: the fields go out in it, a character it lacks as "?".
+    void requestFieldsGoOutInWindows1252()
+    {
+        TTestHttpServer peer;
+        THttpClient http;
+        FetchNewsDetails(http, MasterBrand(peer.Url(QStringLiteral("/"))),
+                         MasterQuery(QStringLiteral("Caf\u00e9 \u20ac"), QStringLiteral("Pro\u4e2d")),
+                         QStringLiteral("\u00fc7"));
+        QCOMPARE(peer.Requests.size(), 1);
+        const auto fields = MultipartFields(peer.Requests[0].Body);
+        QCOMPARE(fields.value(0).second, QByteArray("Caf\xe9 \x80"));
+        QCOMPARE(fields.value(1).second, QByteArray("Pro?"));
+        QCOMPARE(fields.value(3).second, QByteArray("\xfc"
+                                                    "7"));
+    }
+
     void baseUrlsWithAndWithoutSlashReachTheSameScript_data()
     {
         QTest::addColumn<bool>("trailingSlash");
@@ -283,6 +299,8 @@ private slots:
         QTest::newRow("dead server") << DeadServerUrl();
         QTest::newRow("empty base URL") << QString();
         QTest::newRow("HTTP error status") << "status";
+        QTest::newRow("server that never answers") << "silent";
+        QTest::newRow("endless reply") << "endless";
     }
     void transportFailuresReadAsEmptyReplies()
     {
@@ -291,11 +309,20 @@ private slots:
         TTestHttpServer::TResponse broken;
         broken.Status = 500;
         broken.Body = "OK";
-        peer.Route("/getlastnews.php", broken);
-        peer.Route("/getnewsdetails.php", broken);
-        if (baseUrl == QLatin1String("status"))
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        TTestHttpServer::TResponse endless;
+        endless.Endless = true;
+        endless.Body = QByteArray("OK\xAF", 3).repeated(1000);
+        const TTestHttpServer::TResponse& answer = baseUrl == QLatin1String("silent")    ? silent
+                                                   : baseUrl == QLatin1String("endless") ? endless
+                                                                                         : broken;
+        peer.Route("/getlastnews.php", answer);
+        peer.Route("/getnewsdetails.php", answer);
+        if (!baseUrl.startsWith(QLatin1String("http")) && !baseUrl.isEmpty())
             baseUrl = peer.Url(QStringLiteral("/"));
         THttpClient http;
+        http.SetIdleTimeoutMs(300);
         const TBrandSettings brand = MasterBrand(baseUrl);
         const TNewsListResult list = FetchNewsList(http, brand, MasterQuery());
         QVERIFY(!list.Ok);

@@ -1,98 +1,11 @@
 #include "news/UPublish.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/UpdaterFixture.h"
 #include "updater/UUpdater.h"
 
-#include <QDirIterator>
 #include <QLockFile>
 #include <QTest>
-
-namespace {
-
-using TFiles = QMap<QString, QByteArray>;
-
-QByteArray QuillonScript(const char* version)
-{
-    return QByteArray("#!/bin/sh\necho ") + version + " > \"$(dirname \"$0\")/started.tmp\"\n" +
-           "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started.txt\"\n";
-}
-
-void WriteFiles(const QString& folder, const TFiles& files)
-{
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const QString path = folder + it.key();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(it.value());
-    }
-}
-
-// Every file of a folder, hidden ones included, by relative path.
-TFiles ReadFiles(const QString& folder)
-{
-    TFiles files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        files.insert(QDir(folder).relativeFilePath(path), file.readAll());
-    }
-    return files;
-}
-
-const TFiles OldVersion{{"Quillon", QuillonScript("2.0")},
-                        {"data.txt", "old data"},
-                        {"lib/helper.txt", "old helper"},
-                        {"Projects.dat", "^user's own^\r\n"}};
-const TFiles NewVersion{{"Quillon", QuillonScript("2.1")},
-                        {"data.txt", QByteArray(300000, 'n')},
-                        {"lib/helper.txt", "new helper"},
-                        {"docs/readme.txt", "added in 2.1"}};
-
-// An installed 2.0 in a temporary program folder and a signed 2.1 served over loopback.
-struct TUpdaterFixture
-{
-    TTempProgramDir Program;
-    QTemporaryDir Publisher;
-    QTemporaryDir Update;
-    TTestHttpServer Server;
-    QByteArray PublicKey;
-    QString UpdateDir;
-
-    TUpdaterFixture(const QString& version = QStringLiteral("2.1"))
-    {
-        WriteFiles(Program.Path(), OldVersion);
-        QFile::setPermissions(Program.File("Quillon"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        UpdateDir = Update.path() + QLatin1Char('/');
-        WriteFiles(UpdateDir, NewVersion);
-        QFile::setPermissions(UpdateDir + "Quillon", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        PublicKey = QByteArray::fromBase64(WriteSigningKeyPair(Publisher.path()).toLatin1());
-        SignUpdateFolder(Update.path(), SecretKeyFile(), version, QStringLiteral("Quillon"));
-        Server.ServeFolder(Update.path());
-    }
-    QString SecretKeyFile() const { return Publisher.path() + QStringLiteral("/update-secret.key"); }
-    TUpdaterOptions Options() const
-    {
-        return {Program.Path(), Server.Url(QStringLiteral("/")), QStringLiteral("2.0"), PublicKey, 5000};
-    }
-    QByteArray Info() const { return ReadFiles(UpdateDir).value(QStringLiteral("mainappupdate.inf")); }
-    void ServeInfo(const QByteArray& text)
-    {
-        TTestHttpServer::TResponse r;
-        r.Body = text;
-        Server.Route("/mainappupdate.inf", r);
-    }
-    TUpdateResult Run()
-    {
-        TUpdater updater(Options());
-        return updater.Run();
-    }
-};
-
-} // namespace
 
 class TestUpdater : public QObject
 {
@@ -197,6 +110,14 @@ private slots:
                                         << "update information could not be downloaded";
         QTest::newRow("fails while moving into place") << "blocked"
                                                        << "could not be put in place";
+        QTest::newRow("listed file without end") << "endless file"
+                                                 << "larger than the 300000 bytes";
+        QTest::newRow("listed file longer than signed") << "longer file"
+                                                        << "larger than the 300000 bytes";
+        QTest::newRow("information without end") << "endless info"
+                                                 << "update information could not be downloaded";
+        QTest::newRow("server stops answering") << "silent"
+                                                << "sent nothing for 0.3 seconds";
     }
     void aFaultyUpdateIsRefused()
     {
@@ -205,7 +126,9 @@ private slots:
         TUpdaterFixture f(fault == QLatin1String("old version") ? QStringLiteral("2.0")
                                                                 : QStringLiteral("2.1"));
         TUpdaterOptions options = f.Options();
+        options.RequestTimeoutMs = 300;
         TFiles old = OldVersion;
+        TTestHttpServer::TResponse misbehaving;
         if (fault == QLatin1String("tampered")) {
             QByteArray tampered = NewVersion.value("lib/helper.txt");
             tampered[0] = 'N';
@@ -233,6 +156,18 @@ private slots:
             QFile::remove(f.UpdateDir + "docs/readme.txt");
         } else if (fault == QLatin1String("no info")) {
             QFile::remove(f.UpdateDir + "mainappupdate.inf");
+        } else if (fault == QLatin1String("endless file")) {
+            misbehaving.Endless = true;
+            f.Server.Route("/data.txt", misbehaving);
+        } else if (fault == QLatin1String("longer file")) {
+            misbehaving.Body = NewVersion.value("data.txt") + "n";
+            f.Server.Route("/data.txt", misbehaving);
+        } else if (fault == QLatin1String("endless info")) {
+            misbehaving.Endless = true;
+            f.Server.Route("/mainappupdate.inf", misbehaving);
+        } else if (fault == QLatin1String("silent")) {
+            misbehaving.Silent = true;
+            f.Server.Route("/lib/helper.txt", misbehaving);
         } else if (fault == QLatin1String("blocked")) {
             // "docs" is a file here, so "docs/readme.txt" cannot be placed after the others were moved.
             old.insert("docs", "a file where the update wants a folder");
@@ -250,6 +185,75 @@ private slots:
         QCOMPARE(left, old);
         QVERIFY(QFileInfo(f.Program.File("Quillon")).isExecutable());
         QVERIFY(!f.Program.Exists("../escaped"));
+        // Every connection ended with the run.
+        QTRY_COMPARE(f.Server.OpenConnections(), 0);
+    }
+
+    void versionsCompareAsDottedNumbers_data()
+    {
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("installs");
+        QTest::newRow("2.10 over 2.9") << "2.9"
+                                       << "2.10" << true;
+        QTest::newRow("2.9 over 2.10") << "2.10"
+                                       << "2.9" << false;
+    }
+    void versionsCompareAsDottedNumbers()
+    {
+        QFETCH(QString, installed);
+        QFETCH(QString, offered);
+        QFETCH(bool, installs);
+        TUpdaterFixture f(offered);
+        TUpdaterOptions options = f.Options();
+        options.OldVersion = installed;
+        TUpdater updater(options);
+        const TUpdateResult result = updater.Run();
+        QCOMPARE(result.Installed, installs);
+        if (!installs)
+            QVERIFY2(result.Message.contains(QStringLiteral("is not newer")), qPrintable(result.Message));
+        QCOMPARE(f.Program.Read("data.txt"), (installs ? NewVersion : OldVersion).value("data.txt"));
+    }
+
+    // Cancel ends the run at once with nothing changed; the old program is started unless it is still
+    // running.
+    void cancellingChangesNothing_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("waiting for Quillon to close") << "waiting";
+        QTest::newRow("reading the information") << "information";
+        QTest::newRow("downloading a file") << "file";
+    }
+    void cancellingChangesNothing()
+    {
+        QFETCH(QString, phase);
+        TUpdaterFixture f;
+        QLockFile running(f.Program.File(InstanceLockFileName));
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        if (phase == QLatin1String("waiting"))
+            QVERIFY(running.tryLock(0));
+        else
+            f.Server.Route(phase == QLatin1String("information") ? "/mainappupdate.inf" : "/lib/helper.txt",
+                           silent);
+        TUpdaterOptions options = f.Options();
+        options.WaitForExitMs = 60000;
+        TUpdater updater(options);
+        QTimer::singleShot(300, &updater, &TUpdater::Cancel);
+        const TUpdateResult result = updater.Run();
+        QVERIFY(!result.Installed);
+        QVERIFY(result.Cancelled);
+        QVERIFY2(result.Message.contains(QStringLiteral("cancelled")), qPrintable(result.Message));
+        QCOMPARE(result.MayStartProgram, phase != QLatin1String("waiting"));
+        TFiles left = ReadFiles(f.Program.Path());
+        left.remove(QStringLiteral("Quillon.lock"));
+        QCOMPARE(left, OldVersion);
+        QTRY_COMPARE(f.Server.OpenConnections(), 0);
+        if (result.MayStartProgram) {
+            QVERIFY(updater.StartProgram());
+            QTRY_VERIFY_WITH_TIMEOUT(f.Program.Exists("started.txt"), 10000);
+            QCOMPARE(f.Program.Read("started.txt"), QByteArray("2.0\n"));
+        }
     }
 
     void theOldVersionStartsAgainAfterARefusal()

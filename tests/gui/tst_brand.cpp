@@ -463,6 +463,8 @@ void tst_brand::skin_data()
     QTest::newRow("plain style sheet") << sheet.toUtf8() << false;
     QTest::newRow("compressed binary") << qCompress(QByteArray("\x00\xff\xfe\x80", 4)) << false;
     QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("unpacks beyond the cap")
+        << qCompress(sheet.toUtf8().leftJustified(MaxSkinBytes + 1, ' ')) << false;
 }
 
 void tst_brand::skin()

@@ -82,6 +82,7 @@ private slots:
     void rankColumnsSortNumbersThenTexts_data();
     void rankColumnsSortNumbersThenTexts();
     void exceptionInHandlerIsReportedAndProgramGoesOn();
+    void aHugeFieldIsShownShortAndKeptWhole();
 };
 
 void TestMainWindow::layoutFollowsTheWindowDesign()
@@ -317,6 +318,40 @@ void TestMainWindow::exceptionInHandlerIsReportedAndProgramGoesOn()
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(reported, (QStringList{"Cannot write \"x\"", "Cannot write \"x\""}));
+}
+
+// A field of megabytes (a shared list can hold anything) is drawn and measured by its first characters
+// only; the row and the file keep all of it.
+void TestMainWindow::aHugeFieldIsShownShortAndKeptWhole()
+{
+    TTempProgramDir dir;
+    WriteQuietSettings(dir);
+    const QString huge(2 * 1024 * 1024, QLatin1Char('w'));
+    {
+        TDDirectories store;
+        auto directory = std::make_unique<TDDirectory>();
+        directory->Title = QStringLiteral("Big");
+        directory->URL = QStringLiteral("http://big.example/");
+        directory->Category = huge;
+        store.Add(QStringLiteral("BIG"), std::move(directory));
+        store.SaveAll();
+    }
+    {
+        TWindow window = MakeWindow();
+        TfrmMain& form = *window.Form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int shownWidth =
+            form.lvwItems->fontMetrics().horizontalAdvance(QString(MaxShownCellChars + 1, QLatin1Char('w')));
+        QVERIFY(form.lvwItems->columnWidth(1) <= shownWidth + 50);
+        QVERIFY(form.lvwItems->columnWidth(1) >= shownWidth / 2);
+        QCOMPARE(form.lvwItems->topLevelItem(0)->text(1), huge);
+        QVERIFY(window.Messages->Shown.isEmpty());
+    }
+    TDDirectories saved;
+    saved.LoadAll();
+    QCOMPARE(saved.Count(), 1);
+    QCOMPARE(saved.Record(0).Category, huge);
 }
 
 int main(int argc, char** argv)

@@ -190,9 +190,9 @@ private slots:
         QTest::newRow("only the first line")
             << QStringList{"<%%LastNewsId%%>1<%%/LastNewsId%%>", "<%%LastNewsId%%>2<%%/LastNewsId%%>"}
             << QStringList{e5, "<%%LastNewsId%%>2<%%/LastNewsId%%>"};
-        QTest::newRow("start tag in other case is not the line")
-            << QStringList{"<%%lastnewsid%%>1<%%/lastnewsid%%>"}
-            << QStringList{"<%%lastnewsid%%>1<%%/lastnewsid%%>", e5};
+        // The reading finds the element in any case, so the writing changes that one.
+        QTest::newRow("tags in other case")
+            << QStringList{"a", "<%%lastnewsid%%>1<%%/LASTNEWSID%%>", "b"} << QStringList{"a", e5, "b"};
     }
     void saveReplacesOnlyTheElement()
     {
@@ -202,6 +202,7 @@ private slots:
         TRun run(MasterBrand(FServer.BaseUrl()));
         run.Form->SaveLastNewsId(QStringLiteral("5"));
         QCOMPARE(ReadBrandFile(*FDir), after);
+        QCOMPARE(run.Form->LoadLastNewsId(), QStringLiteral("5"));
     }
 
     void savingNeedsABrandFile()
@@ -304,6 +305,72 @@ private slots:
         else
             QTest::mouseClick(run.Form->lvwItems->viewport(), Qt::LeftButton);
         QTRY_VERIFY(run.Form->findChildren<THintBalloon*>().isEmpty());
+    }
+
+    // The balloon covers part of the news button: a click there closes the balloon and presses the button,
+    // as a click beside it does.
+    void theFirstClickOnTheNewsButtonAlsoPressesIt_data()
+    {
+        QTest::addColumn<bool>("onBalloon");
+        QTest::newRow("where the balloon covers the button") << true;
+        QTest::newRow("where it does not") << false;
+    }
+    void theFirstClickOnTheNewsButtonAlsoPressesIt()
+    {
+        QFETCH(bool, onBalloon);
+        TRun run(MasterBrand(FServer.BaseUrl()));
+        run.Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run.Form.get()));
+        run.Form->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
+        THintBalloon* balloon = run.Balloon();
+        QVERIFY(balloon);
+        QToolButton* button = run.Form->btnNews;
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        QVERIFY(balloon->geometry().contains(centre));
+        int pressed = 0;
+        connect(button, &QToolButton::clicked, this, [&] { ++pressed; });
+        // The news window is not the subject here: the click's command finds no tier and says so.
+        BrandSettings.BranderType = QStringLiteral("Free");
+
+        if (onBalloon)
+            QTest::mouseClick(balloon, Qt::LeftButton, {}, balloon->mapFromGlobal(centre));
+        else
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, 3));
+
+        QTRY_VERIFY(run.Form->findChildren<THintBalloon*>().isEmpty());
+        QCOMPARE(pressed, 1);
+        QCOMPARE(run.Messages->Texts(), QStringList{QStringLiteral("There's no news for this application!")});
+    }
+
+    // A news server that accepts and never answers holds neither the start-up check nor "Check News"
+    // beyond the time-out, and the commands work again.
+    void aServerThatNeverAnswersEndsEveryNewsRequest()
+    {
+        TTestHttpServer hanging;
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        hanging.Route("/getlastnews.php", silent);
+        hanging.Route("/liveupdate/quillon/mainappupdate.inf", silent);
+        WriteProgramSettings(*FDir, hanging.Url(QStringLiteral("/liveupdate/quillon/")));
+        TRun run(MasterBrand(hanging.Url()));
+        run.Form->IdHTTP1->SetIdleTimeoutMs(300);
+        QTimer::singleShot(20000, run.Form.get(), [&run] { run.Form->IdHTTP1->Disconnect(); });
+
+        run.Form->Timer1Timer();
+        QCOMPARE(hanging.Requests.size(), 2);
+        QVERIFY(!run.Balloon());
+        QVERIFY(run.Messages->Shown.isEmpty());
+        QVERIFY(run.Form->btnNews->isEnabled());
+        QVERIFY(run.Form->bsSkinSpeedButton1->isEnabled());
+
+        run.Form->btnNews->click();
+        QCOMPARE(hanging.Requests.size(), 3);
+        QCOMPARE(
+            run.Messages->Texts(),
+            QStringList({QStringLiteral("There is a trouble accessing the news site. Contact your provider."),
+                         QStringLiteral("There's no news for this application!")}));
+        QVERIFY(run.Form->btnNews->isEnabled());
+        QVERIFY(run.Form->bsSkinSpeedButton1->isEnabled());
     }
 
 private:

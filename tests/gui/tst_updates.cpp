@@ -4,6 +4,7 @@
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/UpdateInfo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,11 +37,13 @@ public:
     }
 };
 
-// A main window in a temporary program folder whose update server is a loopback server.
+// A main window in a temporary program folder whose update server is a loopback server, and the
+// publisher's keys it trusts.
 struct TUpdateFixture
 {
     TTempProgramDir Dir;
     TTestHttpServer Server;
+    TSigningKeyPair Keys = GenerateSigningKeyPair();
     TScriptedMessageDialog* Messages = nullptr;
     std::unique_ptr<TfrmMain> Window;
     TCloseWatcher Watcher;
@@ -52,7 +55,9 @@ struct TUpdateFixture
     explicit TUpdateFixture(const QString& baseUrl = {})
     {
         BaseUrl = baseUrl.isEmpty() ? Server.Url(QStringLiteral("/liveupdate/quillon/")) : baseUrl;
-        Dir.Write(QStringLiteral("quillon.ini"), "[Settings]\r\nUpdateBaseURL=" + BaseUrl.toUtf8() + "\r\n");
+        Dir.Write(QStringLiteral("quillon.ini"), "[Settings]\r\nUpdateBaseURL=" + BaseUrl.toUtf8() +
+                                                     "\r\nUpdatePublicKey=" + Keys.PublicKey.toBase64() +
+                                                     "\r\n");
         ReloadProgramSettings();
         auto messages = std::make_unique<TScriptedMessageDialog>();
         Messages = messages.get();
@@ -66,12 +71,25 @@ struct TUpdateFixture
             return true;
         };
     }
+    // The information as the publisher signs it.
+    void ServeVersion(const QByteArray& version) { ServeInfo(Signed(UpdateInfoBody(version))); }
+    QByteArray Signed(const QByteArray& body) const { return SignedUpdateInfo(body, Keys.SecretKey); }
     void ServeInfo(const QByteArray& text)
     {
         TTestHttpServer::TResponse info;
         info.Body = text;
         info.ContentType = "text/plain";
+        ServeInfo(info);
+    }
+    void ServeInfo(const TTestHttpServer::TResponse& info)
+    {
         Server.Route("/liveupdate/quillon/mainappupdate.inf", info);
+    }
+    // Ends a request that the client's own time-outs failed to end, so a fault fails the test instead of
+    // hanging it.
+    void GuardAgainstHanging()
+    {
+        QTimer::singleShot(20000, Window.get(), [this] { Window->IdHTTP1->Disconnect(); });
     }
     void PlaceUpdater(const QByteArray& script = "#!/bin/sh\nexit 0\n")
     {
@@ -100,6 +118,7 @@ private slots:
         QTest::newRow("success") << "/file.bin" << true;
         QTest::newRow("not found") << "/missing.bin" << false;
         QTest::newRow("cut midway") << "/cut.bin" << false;
+        QTest::newRow("endless") << "/endless.bin" << false;
         QTest::newRow("refused") << "closed-port" << false;
         QTest::newRow("no host") << "http:///file.bin" << false;
     }
@@ -114,6 +133,9 @@ private slots:
         f.Server.Route("/file.bin", file);
         file.DropAfterBytes = 70000;
         f.Server.Route("/cut.bin", file);
+        TTestHttpServer::TResponse endless;
+        endless.Endless = true;
+        f.Server.Route("/endless.bin", endless);
         const QString url = path == QLatin1String("closed-port") ? ClosedPortUrl(QStringLiteral("/file.bin"))
                             : path.startsWith(QLatin1Char('/'))  ? f.Server.Url(path)
                                                                  : path;
@@ -164,53 +186,96 @@ private slots:
         QVERIFY(f.Window->bsSkinSpeedButton1->isEnabled());
     }
 
+    // Anything but a verified newer version offers nothing. Only the check on request says so, and it tells
+    // "no updates" from "not reached" and "not verified".
     void checkWithoutAnOffer_data()
     {
-        QTest::addColumn<QByteArray>("info");
-        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("silent");
-        QTest::addColumn<QStringList>("expected");
-        const QByteArray equal = "[APPLICATION]\r\nName=Quillon\r\nVersion=2.0\r\n";
-        const QStringList none{QLatin1String(NoUpdatesText)};
-        QTest::newRow("equal, silent") << equal << true << true << QStringList();
-        QTest::newRow("equal, on request") << equal << true << false << none;
-        QTest::newRow("older") << QByteArray("[APPLICATION]\nVersion=1.9\n") << true << false << none;
-        QTest::newRow("equal, written 2.00")
-            << QByteArray("[APPLICATION]\nVersion=2.00\n") << true << false << none;
-        QTest::newRow("not a number") << QByteArray("[APPLICATION]\nVersion=abc\n") << true << false << none;
-        QTest::newRow("comma") << QByteArray("[APPLICATION]\nVersion=2,5\n") << true << false << none;
-        QTest::newRow("no version key")
-            << QByteArray("[APPLICATION]\nName=Quillon\n") << true << false << none;
-        QTest::newRow("version in another section")
-            << QByteArray("[OTHER]\nVersion=9.0\n") << true << false << none;
-        QTest::newRow("unreachable, silent") << QByteArray() << false << true << QStringList();
-        QTest::newRow("unreachable, on request") << QByteArray() << false << false << none;
+        QTest::addColumn<QString>("shown"); // the start of the one message, or empty for none
+        const QString none = QLatin1String(NoUpdatesText);
+        const QString unverified = QLatin1String(UpdateNotVerifiedText);
+        const QString unreachable = QLatin1String(UpdateServerUnreachableText);
+        QTest::newRow("equal, silent") << "signed 2.0" << true << "";
+        QTest::newRow("equal, on request") << "signed 2.0" << false << none;
+        QTest::newRow("older") << "signed 1.9" << false << none;
+        QTest::newRow("equal, written 2.00") << "signed 2.00" << false << none;
+        QTest::newRow("unsigned, silent") << "unsigned 2.1" << true << "";
+        QTest::newRow("unsigned, on request") << "unsigned 2.1" << false << unverified;
+        QTest::newRow("forged, silent") << "forged 2.1" << true << "";
+        QTest::newRow("forged, on request") << "forged 2.1" << false << unverified;
+        QTest::newRow("signed with another key") << "other key 2.1" << false << unverified;
+        QTest::newRow("signed, version not a number") << "signed abc" << false << unverified;
+        QTest::newRow("signed, decimal comma") << "signed 2,5" << false << unverified;
+        QTest::newRow("unreachable, silent") << "unreachable" << true << "";
+        QTest::newRow("unreachable, on request") << "unreachable" << false << unreachable;
+        QTest::newRow("not found") << "not found" << false << unreachable;
+        QTest::newRow("endless answer, silent") << "endless" << true << "";
+        QTest::newRow("endless answer, on request") << "endless" << false << unreachable;
+        QTest::newRow("oversized answer") << "oversized" << false << unreachable;
     }
     void checkWithoutAnOffer()
     {
-        QFETCH(QByteArray, info);
-        QFETCH(bool, reachable);
+        QFETCH(QString, answer);
         QFETCH(bool, silent);
-        QFETCH(QStringList, expected);
-        TUpdateFixture f(reachable ? QString() : ClosedPortUrl(QStringLiteral("/liveupdate/quillon/")));
+        QFETCH(QString, shown);
+        TUpdateFixture f(answer == QLatin1String("unreachable")
+                             ? ClosedPortUrl(QStringLiteral("/liveupdate/quillon/"))
+                             : QString());
+        const QByteArray version = answer.section(QLatin1Char(' '), -1).toUtf8();
+        TTestHttpServer::TResponse info;
+        info.Body = f.Signed(UpdateInfoBody(version));
+        if (answer.startsWith(QLatin1String("unsigned")))
+            info.Body = UpdateInfoBody(version);
+        else if (answer.startsWith(QLatin1String("forged")))
+            info.Body.replace("Version=" + version, "Version=9.0");
+        else if (answer.startsWith(QLatin1String("other key")))
+            info.Body = SignedUpdateInfo(UpdateInfoBody(version), GenerateSigningKeyPair().SecretKey);
+        else if (answer == QLatin1String("not found"))
+            info.Status = 404;
+        else if (answer == QLatin1String("endless"))
+            info.Endless = true;
+        else if (answer == QLatin1String("oversized"))
+            info.Body = f.Signed(UpdateInfoBody("2.1")).leftJustified(DefaultMaxAnswerBytes + 1, '\n');
         f.ServeInfo(info);
         f.PlaceUpdater();
+        // A copy an earlier version left in the program folder goes too.
+        f.Dir.Write(QStringLiteral("mainappupdate.inf"), f.Signed(UpdateInfoBody("2.1")));
+        f.GuardAgainstHanging();
+
         f.Window->CheckForUpdates(silent);
-        QCOMPARE(f.Messages->Texts(), expected);
-        for (const auto& shown : f.Messages->Shown) {
-            QCOMPARE(shown.Kind, TMsgKind::Information);
-            QCOMPARE(shown.Buttons, TMsgButtons::Ok);
+
+        if (shown.isEmpty()) {
+            QCOMPARE(f.Messages->Texts(), QStringList());
+        } else {
+            QCOMPARE(f.Messages->Shown.size(), 1);
+            const QString text = f.Messages->Texts()[0];
+            QVERIFY2(text.startsWith(shown), qPrintable(text));
+            // A failure says why.
+            QVERIFY2(shown == QLatin1String(NoUpdatesText) || text.size() > shown.size() + 10,
+                     qPrintable(text));
+            QCOMPARE(f.Messages->Shown[0].Kind,
+                     shown == QLatin1String(NoUpdatesText) ? TMsgKind::Information : TMsgKind::Warning);
+            QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::Ok);
         }
         QCOMPARE(f.Launches, 0);
         QCOMPARE(f.Watcher.Closes, 0);
-        // The downloaded copy stays in the program folder.
-        QCOMPARE(f.Dir.Read(QStringLiteral("mainappupdate.inf")), info);
+        QVERIFY(!f.Dir.Exists(QStringLiteral("mainappupdate.inf")));
+        QVERIFY(!f.Window->IdHTTP1->Busy());
+        if (answer == QLatin1String("endless")) {
+            // The answer was cut off at the cap: the server's sending stops.
+            QTRY_COMPARE(f.Server.OpenConnections(), 0);
+            const qint64 sent = f.Server.BodyBytesSent;
+            QTest::qWait(300);
+            QCOMPARE(f.Server.BodyBytesSent, sent);
+            QVERIFY(silent || f.Messages->Texts()[0].contains(QLatin1String("larger than")));
+        }
     }
 
     void theButtonChecksOnRequest()
     {
         TUpdateFixture f;
-        f.ServeInfo("[APPLICATION]\nVersion=2.0\n");
+        f.ServeVersion("2.0");
         f.Window->bsSkinSpeedButton1->click();
         QCOMPARE(f.Messages->Texts(), QStringList{QLatin1String(NoUpdatesText)});
         QCOMPARE(f.Server.Requests.value(0).Path, QByteArray("/liveupdate/quillon/mainappupdate.inf"));
@@ -218,19 +283,21 @@ private slots:
 
     void aNewerVersionIsOfferedAsWritten_data()
     {
-        QTest::addColumn<QByteArray>("info");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("written");
-        QTest::newRow("2.1") << QByteArray("[APPLICATION]\r\nName=Quillon\r\nVersion=2.1\r\n") << "2.1";
-        QTest::newRow("2.10") << QByteArray("[APPLICATION]\nVersion=2.10\n") << "2.10";
-        QTest::newRow("names in other case") << QByteArray("[application]\nVERSION=3\n") << "3";
+        QTest::newRow("2.1") << UpdateInfoBody("2.1") << "2.1";
+        QTest::newRow("2.10") << UpdateInfoBody("2.10") << "2.10";
+        QTest::newRow("names in other case")
+            << QByteArray("[application]\nVERSION=3\n[files]\nQuillon=" + Sha256Of("new").toHex() + " 3\n")
+            << "3";
     }
     void aNewerVersionIsOfferedAsWritten()
     {
-        QFETCH(QByteArray, info);
+        QFETCH(QByteArray, body);
         QFETCH(QString, written);
         for (const bool silent : {true, false}) {
             TUpdateFixture f;
-            f.ServeInfo(info);
+            f.ServeInfo(f.Signed(body));
             f.PlaceUpdater();
             f.Messages->Answers = {mrCancel};
             f.Window->CheckForUpdates(silent);
@@ -239,19 +306,54 @@ private slots:
             QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::OkCancel);
             QCOMPARE(f.Launches, 0);
             QCOMPARE(f.Watcher.Closes, 0);
+            QVERIFY(!f.Dir.Exists(QStringLiteral("mainappupdate.inf")));
         }
     }
 
     void aMissingUpdaterIsReportedAndTheProgramGoesOn()
     {
         TUpdateFixture f;
-        f.ServeInfo("[APPLICATION]\nVersion=2.1\n");
+        f.ServeVersion("2.1");
         f.Window->CheckForUpdates(true);
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdaterMissingText)}));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Warning);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::Ok);
         QCOMPARE(f.Launches, 0);
         QCOMPARE(f.Watcher.Closes, 0);
+    }
+
+    // An updater that does not start leaves Quillon open and says why.
+    void anUpdaterThatCannotStartIsReported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("questions"); // asked before the message
+        QTest::newRow("no run bit") << "no run bit" << 1;
+        QTest::newRow("the start fails") << "start fails" << 2;
+    }
+    void anUpdaterThatCannotStartIsReported()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, questions);
+        TUpdateFixture f;
+        f.ServeVersion("2.1");
+        f.PlaceUpdater();
+        if (fault == QLatin1String("no run bit")) {
+            QFile::setPermissions(f.Dir.File(QStringLiteral("Updater")),
+                                  QFile::ReadOwner | QFile::WriteOwner);
+            f.Window->UpdaterLauncher = &StartDetachedProgram;
+        } else {
+            f.Window->UpdaterLauncher = [](const QString&, const QStringList&) { return false; };
+        }
+        f.Window->show();
+        f.Messages->Answers = {mrOk, mrOk};
+        f.Window->CheckForUpdates(false);
+        QCOMPARE(f.Messages->Shown.size(), questions + 1);
+        const QString message = f.Messages->Texts().last();
+        QVERIFY2(message.startsWith(QLatin1String(UpdaterNotStartedText)), qPrintable(message));
+        QVERIFY(message.contains(f.Dir.File(QStringLiteral("Updater"))));
+        QCOMPARE(f.Messages->Shown.last().Kind, TMsgKind::Warning);
+        QCOMPARE(f.Watcher.Closes, 0);
+        QVERIFY(f.Window->isVisible());
     }
 
     void bothConfirmationsStartTheUpdaterAndClose_data()
@@ -264,7 +366,7 @@ private slots:
     {
         QFETCH(TModalResult, second);
         TUpdateFixture f;
-        f.ServeInfo("[APPLICATION]\nVersion=2.1\n");
+        f.ServeVersion("2.1");
         f.PlaceUpdater();
         f.Messages->Answers = {mrOk, second};
         f.Window->CheckForUpdates(true);
@@ -286,7 +388,7 @@ private slots:
     {
         TUpdateFixture f;
         f.Window->UpdaterLauncher = &StartDetachedProgram;
-        f.ServeInfo("[APPLICATION]\nVersion=2.1\n");
+        f.ServeVersion("2.1");
         f.PlaceUpdater(
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
             "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/updater-args.txt\"\n");
@@ -297,6 +399,45 @@ private slots:
         QCOMPARE(f.Watcher.Closes, 1);
     }
 
+    // A server that accepts the request and then says nothing holds the check only until the idle
+    // time-out; the commands that wait for the client work again afterwards.
+    void aServerThatStopsAnsweringEndsTheCheck_data()
+    {
+        QTest::addColumn<bool>("midway");
+        QTest::newRow("says nothing") << false;
+        QTest::newRow("stops midway") << true;
+    }
+    void aServerThatStopsAnsweringEndsTheCheck()
+    {
+        QFETCH(bool, midway);
+        TUpdateFixture f;
+        TTestHttpServer::TResponse info;
+        info.Body = f.Signed(UpdateInfoBody("2.1"));
+        info.Silent = !midway;
+        info.StallAfterBytes = midway ? 20 : -1;
+        f.ServeInfo(info);
+        f.Window->IdHTTP1->SetIdleTimeoutMs(300);
+        f.GuardAgainstHanging();
+        bool newsDuring = true;
+        bool updatesDuring = true;
+        QTimer::singleShot(100, f.Window.get(), [&] {
+            newsDuring = f.Window->btnNews->isEnabled();
+            updatesDuring = f.Window->bsSkinSpeedButton1->isEnabled();
+        });
+
+        f.Window->bsSkinSpeedButton1->click();
+
+        QVERIFY(!newsDuring);
+        QVERIFY(!updatesDuring);
+        QCOMPARE(f.Messages->Shown.size(), 1);
+        const QString message = f.Messages->Texts()[0];
+        QVERIFY2(message.startsWith(QLatin1String(UpdateServerUnreachableText)), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("sent nothing for 0.3 seconds")), qPrintable(message));
+        QVERIFY(f.Window->btnNews->isEnabled());
+        QVERIFY(f.Window->bsSkinSpeedButton1->isEnabled());
+        QCOMPARE(f.Launches, 0);
+    }
+
     void aDecimalCommaLocaleStillReadsAPoint()
     {
         const QLocale previous;
@@ -305,12 +446,10 @@ private slots:
         std::setlocale(LC_ALL, "de_DE.UTF-8");
         {
             TUpdateFixture f;
-            f.ServeInfo("[APPLICATION]\nVersion=2.1\n");
+            f.ServeVersion("2.1");
             f.Messages->Answers = {mrCancel};
             f.Window->CheckForUpdates(true);
             QCOMPARE(f.Messages->Texts(), QStringList{Offer("2.1")});
-            QCOMPARE(VersionNumber(QStringLiteral("2.1")), 2.1f);
-            QCOMPARE(VersionNumber(QStringLiteral("2,1")), 0.0f);
         }
         std::setlocale(LC_ALL, previousC.constData());
         QLocale::setDefault(previous);

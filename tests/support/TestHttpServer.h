@@ -11,9 +11,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: fixed routes, an optional folder of files, and a record
-// of every request it saw. One request per connection ("Connection: close").
+// of every request it saw. One request per connection ("Connection: close"). Besides plain answers it can
+// misbehave: say nothing at all, stop midway and keep the connection open, or send without end.
 class TTestHttpServer : public QObject
 {
 public:
@@ -23,8 +27,11 @@ public:
         QByteArray Body;
         QByteArray ContentType = "text/html; charset=utf-8";
         QList<QPair<QByteArray, QByteArray>> Headers;
-        int DelayMs = 0;         // wait before answering
-        int DropAfterBytes = -1; // close the connection after this many body bytes
+        int DelayMs = 0;          // wait before answering
+        int DropAfterBytes = -1;  // close the connection after this many body bytes
+        bool Silent = false;      // read the request, never answer, keep the connection open
+        int StallAfterBytes = -1; // send the head and this many body bytes, then nothing, connection open
+        bool Endless = false;     // no length, and Body repeated for as long as the client reads
     };
     struct TRequest
     {
@@ -54,6 +61,9 @@ public:
     void ServeFolder(const QString& folder) { FFolder = folder; }
 
     QList<TRequest> Requests;
+    // Body bytes handed to the connections so far, and the connections still open.
+    qint64 BodyBytesSent = 0;
+    int OpenConnections() const { return FOpen; }
 
     static TResponse Redirect(const QByteArray& location)
     {
@@ -68,8 +78,12 @@ private:
     {
         while (QTcpSocket* socket = FServer.nextPendingConnection()) {
             socket->setParent(this);
+            ++FOpen;
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                --FOpen;
+                socket->deleteLater();
+            });
         }
     }
 
@@ -98,8 +112,10 @@ private:
         FBuffers.remove(socket);
         Requests.append(request);
         const TResponse response = Answer(request);
+        if (response.Silent)
+            return;
         QPointer<QTcpSocket> guarded(socket);
-        auto send = [guarded, response] {
+        auto send = [this, guarded, response] {
             if (guarded)
                 Send(guarded, response);
         };
@@ -130,28 +146,101 @@ private:
         return notFound;
     }
 
-    static void Send(QTcpSocket* socket, const TResponse& response)
+    void Send(QTcpSocket* socket, const TResponse& response)
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.Status) + " " +
                           (response.Status < 400 ? "OK" : "Error") + "\r\n";
         head += "Content-Type: " + response.ContentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\n";
+        if (!response.Endless)
+            head += "Content-Length: " + QByteArray::number(response.Body.size()) + "\r\n";
         for (const auto& [name, value] : response.Headers)
             head += name + ": " + value + "\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
+        if (response.Endless) {
+            SendWithoutEnd(socket, response.Body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.Body);
+            return;
+        }
+        if (response.StallAfterBytes >= 0) {
+            WriteBody(socket, response.Body.left(response.StallAfterBytes));
+            return;
+        }
         if (response.DropAfterBytes >= 0) {
-            socket->write(response.Body.left(response.DropAfterBytes));
+            WriteBody(socket, response.Body.left(response.DropAfterBytes));
             socket->flush();
             socket->abort();
             return;
         }
-        socket->write(response.Body);
+        WriteBody(socket, response.Body);
         socket->disconnectFromHost();
+    }
+
+    void WriteBody(QTcpSocket* socket, const QByteArray& bytes)
+    {
+        socket->write(bytes);
+        BodyBytesSent += bytes.size();
+    }
+
+    // Keeps a little queued and adds more as the client takes it, until the client goes away.
+    void SendWithoutEnd(QTcpSocket* socket, const QByteArray& chunk)
+    {
+        QPointer<QTcpSocket> guarded(socket);
+        auto pump = [this, guarded, chunk] {
+            while (guarded && guarded->state() == QAbstractSocket::ConnectedState &&
+                   guarded->bytesToWrite() < 4 * chunk.size())
+                WriteBody(guarded, chunk);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, pump);
+        pump();
     }
 
     QTcpServer FServer;
     QHash<QByteArray, THandler> FHandlers;
     QHash<QTcpSocket*, QByteArray> FBuffers;
     QString FFolder;
+    int FOpen = 0;
+};
+
+// A port on 127.0.0.1 whose queue of waiting connections is full: a new connection is never completed, so
+// a client stays in connecting.
+class TFullListener
+{
+public:
+    TFullListener()
+    {
+        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(FListener, 0) != 0 ||
+            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        FPort = ntohs(address.sin_port);
+        // Never accepted, this one fills the queue of a listener with no room for waiting connections.
+        FFiller = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (FFiller >= 0 && ::connect(FFiller, reinterpret_cast<sockaddr*>(&address), length) != 0)
+            FPort = 0;
+    }
+    ~TFullListener()
+    {
+        if (FFiller >= 0)
+            ::close(FFiller);
+        if (FListener >= 0)
+            ::close(FListener);
+    }
+    TFullListener(const TFullListener&) = delete;
+    TFullListener& operator=(const TFullListener&) = delete;
+
+    bool IsListening() const { return FPort != 0; }
+    QString Url(const QString& path = QStringLiteral("/")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(path);
+    }
+
+private:
+    int FListener = -1;
+    int FFiller = -1;
+    quint16 FPort = 0;
 };
