@@ -22,7 +22,9 @@ namespace {
 
 constexpr qsizetype DataSize = 64 * 1024 * 1024;
 constexpr int Repeats = 5;
-constexpr int HmacRepeats = 7;
+// HMAC-SHA1 alone: many short turns, so that some of them find the machine quiet.
+constexpr int HmacRepeats = 31;
+constexpr qsizetype HmacDataSize = 8 * 1024 * 1024;
 constexpr size_t Chunk = 262144;
 // The envelope hands the MAC slices of this size.
 constexpr size_t HmacSlice = 4096;
@@ -228,7 +230,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (application.arguments().contains(QStringLiteral("--hmac-pair"))) {
-        PrintHmacPair(plain);
+        PrintHmacPair(plain.left(HmacDataSize));
         return 0;
     }
     const QString self = application.applicationFilePath();
@@ -256,8 +258,8 @@ int main(int argc, char* argv[])
     const TCapsRow hmacRows[] = {{"no SIMD (integer code)", NoSimdCaps},
                                  {"SIMD, no SHA extensions", NoShaExtensionsCaps},
                                  {"all paths (SHA extensions)", nullptr}};
-    std::printf("\nHMAC-SHA1 alone, %zu-byte updates, 64 MiB, best of %d, taking turns in one process\n",
-                HmacSlice, HmacRepeats);
+    std::printf("\nHMAC-SHA1 alone, %zu-byte updates, %lld MiB, best of %d, taking turns in one process\n",
+                HmacSlice, HmacDataSize / (1024 * 1024), HmacRepeats);
     std::printf("  %-28s %-36s %9s %9s %6s\n", "OpenSSL path", "OPENSSL_ia32cap", "Quillon", "OpenSSL",
                 "ratio");
     for (const TCapsRow& row : hmacRows) {

@@ -31,6 +31,8 @@ inline constexpr int Sha1BlockSize = 64;
 // The SHA-1 compression function applied to count consecutive 64-byte blocks (big-endian words) read
 // where they lie, no padding.
 void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count);
+// The same in plain integer code: what processors without SSE2 run, kept so tests can compare the two.
+void Sha1CompressBlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count);
 inline void Sha1Compress(uint32_t state[5], const uint8_t* block)
 {
     Sha1CompressBlocks(state, block, 1);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t InitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
@@ -60,7 +64,7 @@ inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d)
 
 namespace {
 
-// One block; the state stays in registers across the caller's loop.
+// One block in plain integer code; the state stays in registers across the caller's loop.
 inline void CompressBlock(uint32_t& a0, uint32_t& b0, uint32_t& c0, uint32_t& d0, uint32_t& e0,
                           const uint8_t* block)
 {
@@ -111,7 +115,7 @@ inline void CompressBlock(uint32_t& a0, uint32_t& b0, uint32_t& c0, uint32_t& d0
 
 } // namespace
 
-void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+void Sha1CompressBlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count)
 {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     for (; count > 0; --count, blocks += Sha1BlockSize)
@@ -122,6 +126,113 @@ void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
     state[3] = d;
     state[4] = e;
 }
+
+#if defined(__SSE2__)
+
+// The rounds are bound by the integer units; the message schedule runs beside them in SSE2 (present on
+// every x86-64 processor), four words at a time, a few steps ahead, and hands each step its word plus
+// round constant through memory.
+namespace {
+
+constexpr uint32_t RoundConstants[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
+
+inline __m128i RotlLanes(__m128i x, int n)
+{
+    return _mm_or_si128(_mm_slli_epi32(x, n), _mm_srli_epi32(x, 32 - n));
+}
+
+inline __m128i ByteSwapLanes(__m128i x)
+{
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+    return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+// Message words 4G .. 4G+3 into w[G], and with their round constant added into wk.
+template <int G> inline void ScheduleGroup(__m128i (&w)[20], uint32_t* wk, const uint8_t* block)
+{
+    if constexpr (G < 4) {
+        w[G] = ByteSwapLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * G)));
+    } else if constexpr (G < 8) {
+        // W[i] = rotl(W[i-3] ^ W[i-8] ^ W[i-14] ^ W[i-16], 1): the last lane's W[i-3] is this group's
+        // first word, so it is added afterwards (rotation distributes over xor).
+        const __m128i minus3 = _mm_srli_si128(w[G - 1], 4);
+        const __m128i minus14 = _mm_or_si128(_mm_srli_si128(w[G - 4], 8), _mm_slli_si128(w[G - 3], 8));
+        const __m128i partial =
+            RotlLanes(_mm_xor_si128(_mm_xor_si128(minus3, w[G - 2]), _mm_xor_si128(minus14, w[G - 4])), 1);
+        w[G] = _mm_xor_si128(partial, RotlLanes(_mm_slli_si128(partial, 12), 1));
+    } else if constexpr (G < 20) {
+        // From word 32 on, W[i] = rotl(W[i-6] ^ W[i-16] ^ W[i-28] ^ W[i-32], 2): no word of the group
+        // depends on another.
+        const __m128i minus6 = _mm_or_si128(_mm_srli_si128(w[G - 2], 8), _mm_slli_si128(w[G - 1], 8));
+        w[G] =
+            RotlLanes(_mm_xor_si128(_mm_xor_si128(minus6, w[G - 4]), _mm_xor_si128(w[G - 7], w[G - 8])), 2);
+    }
+    if constexpr (G < 20)
+        _mm_store_si128(reinterpret_cast<__m128i*>(wk + 4 * G),
+                        _mm_add_epi32(w[G], _mm_set1_epi32(int(RoundConstants[G / 5]))));
+}
+
+} // namespace
+
+// Schedules group g + 2, then runs the four steps of group g. The empty assembly statement makes the
+// compiler store the scheduled words and read them back, which is cheaper than moving each lane from a
+// vector register.
+#define SHA1_GROUP(f, g, a, b, c, d, e)                                                                      \
+    ScheduleGroup<(g) + 2>(w, wk, block);                                                                    \
+    __asm__ volatile("" : : "r"(wk) : "memory");                                                             \
+    SHA1_ROUND(f, a, b, c, d, e, 4 * (g));                                                                   \
+    SHA1_ROUND(f, e, a, b, c, d, 4 * (g) + 1);                                                               \
+    SHA1_ROUND(f, d, e, a, b, c, 4 * (g) + 2);                                                               \
+    SHA1_ROUND(f, c, d, e, a, b, 4 * (g) + 3)
+#define SHA1_ROUND(f, a, b, c, d, e, i)                                                                      \
+    e += Rotl(a, 5) + f(b, c, d) + wk[i];                                                                    \
+    b = Rotl(b, 30)
+// Twenty steps, five groups; the roles of a..e come back to where they started.
+#define SHA1_TWENTY(f, g)                                                                                    \
+    SHA1_GROUP(f, (g), a, b, c, d, e);                                                                       \
+    SHA1_GROUP(f, (g) + 1, b, c, d, e, a);                                                                   \
+    SHA1_GROUP(f, (g) + 2, c, d, e, a, b);                                                                   \
+    SHA1_GROUP(f, (g) + 3, d, e, a, b, c);                                                                   \
+    SHA1_GROUP(f, (g) + 4, e, a, b, c, d)
+
+void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+{
+    uint32_t a0 = state[0], b0 = state[1], c0 = state[2], d0 = state[3], e0 = state[4];
+    alignas(16) uint32_t wk[80];
+    for (const uint8_t* block = blocks; count > 0; --count, block += Sha1BlockSize) {
+        __m128i w[20];
+        ScheduleGroup<0>(w, wk, block);
+        ScheduleGroup<1>(w, wk, block);
+        uint32_t a = a0, b = b0, c = c0, d = d0, e = e0;
+        SHA1_TWENTY(Choose, 0);
+        SHA1_TWENTY(Parity, 5);
+        SHA1_TWENTY(Majority, 10);
+        SHA1_TWENTY(Parity, 15);
+        a0 += a;
+        b0 += b;
+        c0 += c;
+        d0 += d;
+        e0 += e;
+    }
+    state[0] = a0;
+    state[1] = b0;
+    state[2] = c0;
+    state[3] = d0;
+    state[4] = e0;
+}
+
+#undef SHA1_GROUP
+#undef SHA1_ROUND
+#undef SHA1_TWENTY
+
+#else
+
+void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+{
+    Sha1CompressBlocksPortable(state, blocks, count);
+}
+
+#endif
 
 #undef SHA1_W
 #undef SHA1_STEP0
