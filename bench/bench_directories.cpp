@@ -1,23 +1,33 @@
 // Loads and shows 20,000 directories in the main window's list and sorts them by each column, beside the
-// time to just read and decrypt the same file; then the same list with one field of 10 MB.
+// time to just read and decrypt the same file. Every load is cold: the file is made by a process of its own
+// beforehand, and each timed load runs in a fresh process, with a heap that has never held the data.
+//
+//   bench_directories [runs]      prints min / median / max per step and the ratios
 
 #include "app/FMain.h"
+#include "bench/FirstPaint.h"
 #include "store/UDataFiles.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 
-#include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <vector>
 
 namespace {
 
 constexpr int DirectoryCount = 20000;
+constexpr int ChildTimeoutMs = 120000;
+const char* const ColumnNames[] = {"Website Directory", "Category", "Type", "PR", "Alexa"};
 
 class TPrintedMessages : public TMessageDialog
 {
@@ -29,9 +39,15 @@ public:
     }
 };
 
-// hugeField > 0: the first directory's category holds that many characters.
-void WriteDirectories(qsizetype hugeField = 0)
+// Child process: the settings and the directory list, saved through the store.
+int WriteDirectories(const QString& dir)
 {
+    QFile settings(dir + QLatin1Char('/') + QLatin1String(SettingsFileName));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+    settings.close();
+    SetProgramDir(dir);
+    ReloadProgramSettings();
     TDDirectories store;
     const char* categories[] = {"Business", "arts", "Computers", "health", "Regional", "Shopping"};
     const char* types[] = {"Free", "Paid", "Reciprocal"};
@@ -44,12 +60,12 @@ void WriteDirectories(qsizetype hugeField = 0)
         d->Type = QLatin1String(types[i % 3]);
         d->PageRank = QString::number((i * 13) % 10);
         d->AlexaRank = QString::number((i * 104729) % 5000000);
-        if (i == 0 && hugeField > 0)
-            d->Category = QString(hugeField, QLatin1Char('w'));
         const QString key = UpperAscii(d->Title);
         store.Add(key, std::move(d));
     }
     store.SaveAll();
+    std::printf("made %lld\n", QFile(ProgramDir() + QLatin1String(DirectoriesFileName)).size());
+    return 0;
 }
 
 double Ms(const QElapsedTimer& timer)
@@ -65,88 +81,198 @@ template <typename TStep> double Timed(TStep step)
     return Ms(timer);
 }
 
+void PrintFigure(const char* name, double ms)
+{
+    std::printf("figure %s %.3f\n", name, ms);
+}
+
+// The floor: the file read and decrypted in memory and its text decoded into lines.
+void MeasureDecryptOnly()
+{
+    const double ms = Timed([] {
+        QByteArray plain;
+        ReadDataFile(ProgramDir() + QLatin1String(DirectoriesFileName), plain);
+        const QStringList lines = QString::fromUtf8(plain).split(QStringLiteral("\r\n"));
+        if (lines.size() < DirectoryCount)
+            std::printf("message: unexpected line count %lld\n", qlonglong(lines.size()));
+    });
+    PrintFigure("decrypt", ms);
+}
+
+void MeasureStoreLoad()
+{
+    PrintFigure("store", Timed([] {
+                    TDDirectories store;
+                    store.LoadAll();
+                }));
+}
+
+// The main window made (both stores loaded, rows built) and shown up to the first paint of its filled list,
+// then one click on each column header twice, then the window closed (the list saved).
+int MeasureWindow(TFirstPaintApplication& app)
+{
+    std::unique_ptr<TfrmMain> frm;
+    PrintFigure("create",
+                Timed([&] { frm = std::make_unique<TfrmMain>(std::make_unique<TPrintedMessages>()); }));
+    QAbstractItemView* list = DirectoryListOf(frm.get());
+    if (!ListHoldsRows(list, DirectoryCount)) {
+        std::printf("message: the list holds too few rows\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsSet("BENCH_NO_RTC"))
+        if (auto* tree = qobject_cast<QTreeView*>(list))
+            tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    QElapsedTimer shown;
+    shown.start();
+    QEventLoop painted;
+    app.WatchFirstPaint(
+        list->viewport(), [list] { return ListHoldsRows(list, DirectoryCount); },
+        [&painted] { painted.quit(); });
+    frm->show();
+    painted.exec();
+    PrintFigure("show", Ms(shown));
+
+    for (int column = 0; column < 5; ++column)
+        for (int pass = 0; pass < 2; ++pass)
+            PrintFigure(qPrintable(QStringLiteral("sort%1.%2").arg(column).arg(pass)), Timed([&] {
+                            frm->lvwItemsColumnClick(column);
+                            list->viewport()->repaint();
+                            QApplication::processEvents();
+                        }));
+    frm->Timer1->stop();
+    PrintFigure("destroy", Timed([&] { frm.reset(); }));
+    return 0;
+}
+
+int RunChild(const QString& step, const QString& dir, int argc, char** argv)
+{
+    TQuillonApplication::PrepareEnvironment();
+    TFirstPaintApplication app(argc, argv);
+    QTimer::singleShot(ChildTimeoutMs - 10000, &app, [] {
+        std::printf("message: gave up waiting\n");
+        std::fflush(stdout);
+        std::_Exit(1);
+    });
+    SetProgramDir(dir);
+    ReloadProgramSettings();
+    if (step == QLatin1String("decrypt"))
+        MeasureDecryptOnly();
+    else if (step == QLatin1String("store"))
+        MeasureStoreLoad();
+    else
+        return MeasureWindow(app);
+    return 0;
+}
+
+using TFigures = QMap<QString, std::vector<double>>;
+
+// One fresh process for one step; its figures are added to figures.
+void RunStep(const QString& self, const QString& step, const QString& dir, TFigures& figures)
+{
+    QProcess child;
+    child.start(self, {QStringLiteral("--child"), step, dir});
+    if (!child.waitForFinished(ChildTimeoutMs))
+        child.kill();
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.value(0) == "figure")
+            figures[QString::fromLatin1(parts.value(1))].push_back(parts.value(2).toDouble());
+        else if (!line.isEmpty())
+            std::printf("  %s: %s\n", qPrintable(step), line.constData());
+    }
+}
+
+struct TStats
+{
+    double Min = 0, Median = 0, Max = 0;
+};
+
+TStats StatsOf(std::vector<double> times)
+{
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    return {times.front(), median, times.back()};
+}
+
+void Print(const QString& name, const TStats& s)
+{
+    std::printf("%-40s min %8.1f  median %8.1f  max %8.1f ms\n", qPrintable(name), s.Min, s.Median, s.Max);
+}
+
+// Sums of one run's figures, run by run.
+std::vector<double> Sum(const TFigures& figures, const QStringList& names)
+{
+    std::vector<double> sums;
+    for (size_t run = 0;; ++run) {
+        double sum = 0;
+        for (const QString& name : names) {
+            const std::vector<double>& times = figures.value(name);
+            if (run >= times.size())
+                return sums;
+            sum += times[run];
+        }
+        sums.push_back(sum);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    SetProgramDir(dir.path());
-    QFile settings(dir.filePath(QLatin1String(SettingsFileName)));
-    if (settings.open(QIODevice::WriteOnly))
-        settings.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-    settings.close();
-    ReloadProgramSettings();
-    WriteDirectories();
-    const QString dat = ProgramDir() + QLatin1String(DirectoriesFileName);
-    std::printf("%d directories, Directories.dat %lld bytes\n", DirectoryCount, QFile(dat).size());
-
-    const double decryptOnly = Timed([&] {
-        QByteArray plain;
-        ReadDataFile(dat, plain);
-        const QStringList lines = SplitLines(DecodeText(plain));
-        if (lines.size() != DirectoryCount)
-            std::printf("unexpected line count %lld\n", qlonglong(lines.size()));
-    });
-    std::printf("read + decrypt only:              %8.1f ms\n", decryptOnly);
-
-    const double storeOnly = Timed([] {
-        TDDirectories store;
-        store.LoadAll();
-    });
-    std::printf("store LoadAll (decrypt + parse):  %8.1f ms\n", storeOnly);
-
-    std::unique_ptr<TfrmMain> frm;
-    const double create =
-        Timed([&] { frm = std::make_unique<TfrmMain>(std::make_unique<TPrintedMessages>()); });
-    std::printf("main window created, rows built:  %8.1f ms (%d rows)\n", create,
-                frm->lvwItems->topLevelItemCount());
-    if (qEnvironmentVariableIsSet("BENCH_NO_RTC"))
-        frm->lvwItems->header()->setSectionResizeMode(QHeaderView::Interactive);
-    const double shown = Timed([&] {
-        frm->show();
-        frm->lvwItems->viewport()->repaint();
-        QApplication::processEvents();
-    });
-    std::printf("window shown and painted:         %8.1f ms\n", shown);
-    std::printf("load + show total:                %8.1f ms (%.1f x read + decrypt)\n", create + shown,
-                (create + shown) / decryptOnly);
-
-    const char* names[] = {"Website Directory", "Category", "Type", "PR", "Alexa"};
-    for (int column = 0; column < 5; ++column) {
-        for (int pass = 0; pass < 2; ++pass) {
-            const double sorted = Timed([&] {
-                frm->lvwItemsColumnClick(column);
-                frm->lvwItems->viewport()->repaint();
-                QApplication::processEvents();
-            });
-            std::printf("sort by %-18s %-10s %8.1f ms\n", names[column], pass == 0 ? "" : "(reverse)",
-                        sorted);
-        }
+    if (argc >= 4 && QByteArray(argv[1]) == "--child")
+        return RunChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+    if (argc >= 3 && QByteArray(argv[1]) == "--make") {
+        QCoreApplication app(argc, argv);
+        return WriteDirectories(QString::fromLocal8Bit(argv[2]));
     }
-    // What a save after a change costs the window, and what runs on the worker thread.
-    std::function<void()> write;
-    const double taken = Timed([&] { write = frm->Directories.PrepareSave(); });
-    const double written = Timed([&] { write(); });
-    std::printf("save taken on the window's thread:%8.1f ms\n", taken);
-    std::printf("save written on the worker:       %8.1f ms\n", written);
-    const double destroyed = Timed([&] { frm.reset(); });
-    std::printf("window destroyed (list saved):    %8.1f ms\n", destroyed);
 
-    WriteDirectories(10 * 1024 * 1024);
-    const double hugeStore = Timed([] {
-        TDDirectories store;
-        store.LoadAll();
-    });
-    const double hugeShown = Timed([&] {
-        frm = std::make_unique<TfrmMain>(std::make_unique<TPrintedMessages>());
-        frm->show();
-        frm->lvwItems->viewport()->repaint();
-        QApplication::processEvents();
-    });
-    std::printf("with a 10 MB field: LoadAll %8.1f ms, window created and shown %8.1f ms\n", hugeStore,
-                hugeShown);
-    frm.reset();
-    SetProgramDir({});
+    const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 7;
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir dir;
+    QProcess maker;
+    maker.start(self, {QStringLiteral("--make"), dir.path()});
+    maker.waitForFinished(300000);
+    const QByteArray made = maker.readAllStandardOutput().trimmed();
+    if (!made.startsWith("made ")) {
+        std::printf("the data could not be made: %s\n", made.constData());
+        return 1;
+    }
+    std::printf("%d directories, Directories.dat %s bytes, %d runs; every timed load in a fresh process\n\n",
+                DirectoryCount, made.mid(5).constData(), runs);
+
+    // Every step once per round, so a machine that gets busier slows all steps alike; the first round
+    // only brings the libraries and the file into the page cache.
+    TFigures figures;
+    for (int round = -1; round < runs; ++round) {
+        TFigures roundFigures;
+        for (const char* step : {"decrypt", "store", "window"})
+            RunStep(self, QLatin1String(step), dir.path(), round < 0 ? roundFigures : figures);
+    }
+
+    const TStats decrypt = StatsOf(figures.value(QStringLiteral("decrypt")));
+    const TStats store = StatsOf(figures.value(QStringLiteral("store")));
+    const TStats loadAndShow = StatsOf(Sum(figures, {QStringLiteral("create"), QStringLiteral("show")}));
+    Print(QStringLiteral("read + decrypt only (the floor)"), decrypt);
+    Print(QStringLiteral("store LoadAll (decrypt + parse)"), store);
+    Print(QStringLiteral("main window created, rows built"),
+          StatsOf(figures.value(QStringLiteral("create"))));
+    Print(QStringLiteral("shown, to the first paint of the list"),
+          StatsOf(figures.value(QStringLiteral("show"))));
+    Print(QStringLiteral("load + show total"), loadAndShow);
+    for (int column = 0; column < 5; ++column)
+        for (int pass = 0; pass < 2; ++pass)
+            Print(QStringLiteral("sort by %1%2")
+                      .arg(QLatin1String(ColumnNames[column]), pass ? " (reverse)" : ""),
+                  StatsOf(figures.value(QStringLiteral("sort%1.%2").arg(column).arg(pass))));
+    Print(QStringLiteral("window destroyed (list saved)"), StatsOf(figures.value(QStringLiteral("destroy"))));
+
+    if (decrypt.Median > 0) {
+        std::printf("\n  store LoadAll / read + decrypt      %.2f\n", store.Median / decrypt.Median);
+        std::printf("  load + show / read + decrypt       %.2f\n", loadAndShow.Median / decrypt.Median);
+    }
     return 0;
 }

@@ -1,21 +1,26 @@
 // Start-up and exit costs of the main window with a large program folder, next to an empty folder and to a
-// bare Qt window holding an empty web view (the platform's floor). Each start is a fresh process, so every
-// figure includes what a user waits for: process start, Qt, the web engine where it is created, the data.
+// bare Qt window holding an empty list (the platform's floor: the same program file, so the same libraries
+// are loaded). Each start is a fresh process and ends at the first paint of the window with its list
+// filled, so every figure is what a user waits for: process start, Qt, the data, the first frame on the
+// screen. (The main window creates its web view when it first shows a page, not at start.)
+//
+// The data is made beforehand by a process of its own through the stores, as the program saves it: 20,000
+// directories and 1,000 projects, each with a password sealed under a key file in a temporary key folder.
 //
 //   bench_startup [runs]          prints min / median / max per case and the ratios
 
 #include "app/FMain.h"
-#include "app/TQuillonApplication.h"
+#include "bench/FirstPaint.h"
 #include "store/UGeneral.h"
+#include "store/UUserSecret.h"
 #include "store/UUtils.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineView>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -24,6 +29,7 @@ namespace {
 
 constexpr int DirectoryCount = 20000;
 constexpr int ProjectCount = 1000;
+constexpr int ChildTimeoutMs = 60000;
 
 // Peak resident memory of this process, in KiB.
 long PeakMemoryKiB()
@@ -37,8 +43,17 @@ long PeakMemoryKiB()
     return -1;
 }
 
-void MakeLargeProgramFolder(const QString& dir)
+void WriteSettings(const QString& dir)
 {
+    QFile settings(dir + QStringLiteral("/quillon.ini"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[Settings]\nUpdateBaseURL=http://127.0.0.1:9/\n");
+}
+
+// Child process: the large program folder, saved through the stores (which seal the passwords).
+int MakeLargeProgramFolder(const QString& dir)
+{
+    WriteSettings(dir);
     SetProgramDir(dir);
     TDProjects projects;
     for (int i = 0; i < ProjectCount; ++i) {
@@ -47,6 +62,8 @@ void MakeLargeProgramFolder(const QString& dir)
         p->FirstName = QStringLiteral("Ann");
         p->LastName = QStringLiteral("Baker");
         p->Email = QStringLiteral("ann%1@example.org").arg(i);
+        p->Username = QStringLiteral("ann%1").arg(i);
+        p->Password = QStringLiteral("pw-%1-Kq7v").arg(i);
         p->MainURL = QStringLiteral("https://site%1.example.org/").arg(i);
         p->Titles = QStringLiteral("A title$$Another title");
         p->Descriptions = QStringLiteral("A description of the site, long enough to be realistic.");
@@ -68,9 +85,9 @@ void MakeLargeProgramFolder(const QString& dir)
         directories.Add(key, std::move(d));
     }
     directories.SaveAll();
-    QFile settings(dir + QStringLiteral("/quillon.ini"));
-    if (settings.open(QIODevice::WriteOnly))
-        settings.write("[Settings]\nUpdateBaseURL=http://127.0.0.1:9/\n");
+    const bool sealed = QFile::exists(KeyDirectory() + QLatin1Char('/') + QLatin1String(KeyFileName));
+    std::printf("%s\n", sealed ? "made" : "no password key was made");
+    return sealed ? 0 : 1;
 }
 
 void PrintReady(qint64 elapsedNs)
@@ -79,28 +96,64 @@ void PrintReady(qint64 elapsedNs)
     std::fflush(stdout);
 }
 
-// Child process: shows a window, reports when the event loop is idle after it was exposed, then leaves.
-int RunChild(const QString& mode, const QString& dir, int argc, char** argv)
+// A child that never paints says so instead of keeping the parent waiting.
+void GiveUpLater(QCoreApplication& app)
 {
-    TQuillonApplication::PrepareEnvironment();
-    TQuillonApplication app(argc, argv);
-    if (mode == QLatin1String("bare")) {
-        QWidget window;
-        auto* view = new QWebEngineView(&window);
-        view->resize(919, 663);
-        window.resize(919, 663);
-        window.show();
-        QTimer::singleShot(0, &app, [] {
+    QTimer::singleShot(ChildTimeoutMs - 10000, &app, [] {
+        std::printf("failed: no first paint\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(1);
+    });
+}
+
+int RunBareWindow(TFirstPaintApplication& app)
+{
+    QWidget window;
+    auto* list = new QTreeWidget(&window);
+    list->resize(919, 663);
+    window.resize(919, 663);
+    app.WatchFirstPaint(
+        &window, [] { return true; },
+        [] {
             PrintReady(0);
             QCoreApplication::exit(0);
         });
-        return app.exec();
-    }
+    window.show();
+    return app.exec();
+}
+
+// Child process: one start of the main window on dir; what it prints depends on mode.
+//   start  "ready" at the first paint of the list with expectedRows rows (the parent times it)
+//   exit   after that paint, the time to close the window (both stores saved)
+//   read   the time to load both stores, window left aside
+int RunChild(const QString& mode, const QString& dir, int expectedRows, int argc, char** argv)
+{
+    TQuillonApplication::PrepareEnvironment();
+    TFirstPaintApplication app(argc, argv);
+    GiveUpLater(app);
+    if (mode == QLatin1String("bare"))
+        return RunBareWindow(app);
     SetProgramDir(dir);
+    if (mode == QLatin1String("read")) {
+        QElapsedTimer timer;
+        timer.start();
+        TDProjects projects;
+        projects.LoadAll();
+        TDDirectories directories;
+        directories.LoadAll();
+        PrintReady(timer.nsecsElapsed());
+        return 0;
+    }
     auto form = std::make_unique<TfrmMain>();
-    form->show();
-    if (mode == QLatin1String("exit")) {
-        QTimer::singleShot(0, &app, [&form] {
+    QAbstractItemView* list = DirectoryListOf(form.get());
+    app.WatchFirstPaint(
+        list->viewport(), [list, expectedRows] { return ListHoldsRows(list, expectedRows); },
+        [&form, &mode] {
+            if (mode != QLatin1String("exit")) {
+                PrintReady(0);
+                QCoreApplication::exit(0);
+                return;
+            }
             form->Timer1->stop();
             QElapsedTimer timer;
             timer.start();
@@ -108,26 +161,7 @@ int RunChild(const QString& mode, const QString& dir, int argc, char** argv)
             PrintReady(timer.nsecsElapsed());
             QCoreApplication::exit(0);
         });
-        return app.exec();
-    }
-    if (mode == QLatin1String("read")) {
-        QTimer::singleShot(0, &app, [] {
-            QElapsedTimer timer;
-            timer.start();
-            TDProjects projects;
-            projects.LoadAll();
-            TDDirectories directories;
-            directories.LoadAll();
-            PrintReady(timer.nsecsElapsed());
-            QCoreApplication::exit(0);
-        });
-        return app.exec();
-    }
-    QTimer::singleShot(0, &app, [&form] {
-        form->Timer1->stop();
-        PrintReady(0);
-        QCoreApplication::exit(0);
-    });
+    form->show();
     return app.exec();
 }
 
@@ -138,84 +172,132 @@ struct TSample
 };
 
 // Runs the child once; "wall" measures from process start to "ready", otherwise the child's own figure.
-TSample RunOnce(const QString& self, const QString& mode, const QString& dir, bool wall)
+TSample RunOnce(const QString& self, const QString& mode, const QString& dir, int rows, bool wall)
 {
     QProcess child;
     QElapsedTimer timer;
     timer.start();
-    child.start(self, {QStringLiteral("--child"), mode, dir});
+    child.start(self, {QStringLiteral("--child"), mode, dir, QString::number(rows)});
     QByteArray line;
-    while (child.waitForReadyRead(60000)) {
+    while (child.waitForReadyRead(ChildTimeoutMs)) {
         line += child.readAllStandardOutput();
         if (line.contains('\n'))
             break;
     }
-    const double wallMs = timer.nsecsElapsed() / 1e6;
-    child.waitForFinished(60000);
+    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+    if (!child.waitForFinished(ChildTimeoutMs))
+        child.kill();
     const QList<QByteArray> parts = line.trimmed().split(' ');
-    if (parts.value(0) != "ready")
+    if (parts.value(0) != "ready") {
+        std::printf("  a %s child gave no figure: %s\n", qPrintable(mode), line.trimmed().constData());
         return {-1, -1};
-    return {wall ? wallMs : parts.value(1).toLongLong() / 1e6, parts.value(2).toLong()};
+    }
+    return {wall ? wallMs : double(parts.value(1).toLongLong()) / 1e6, parts.value(2).toLong()};
 }
 
-struct TStats
+struct TCase
 {
-    double Min, Median, Max;
-    long PeakKiB;
+    const char* Name;
+    QString Mode;
+    QString Dir;
+    int Rows;
+    bool Wall;
+    std::vector<double> Times = {};
+    long PeakKiB = 0;
+
+    void Add(const TSample& s)
+    {
+        if (s.Ms < 0)
+            return;
+        Times.push_back(s.Ms);
+        PeakKiB = std::max(PeakKiB, s.PeakKiB);
+    }
+    double Min() const { return Times.empty() ? 0 : *std::min_element(Times.begin(), Times.end()); }
+    double Median() const
+    {
+        if (Times.empty())
+            return 0;
+        std::vector<double> sorted = Times;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+    double Max() const { return Times.empty() ? 0 : *std::max_element(Times.begin(), Times.end()); }
+    void Print() const
+    {
+        std::printf("%-48s min %8.1f  median %8.1f  max %8.1f ms   peak %7.1f MiB\n", Name, Min(), Median(),
+                    Max(), double(PeakKiB) / 1024.0);
+    }
 };
 
-TStats Measure(const QString& self, const QString& mode, const QString& dir, bool wall, int runs)
+// Runs every case once per round, so a machine that gets busier slows all cases alike. One round first
+// is not counted: it brings the libraries into the page cache.
+void MeasureInRounds(const QString& self, std::vector<TCase*> cases, int runs)
 {
-    std::vector<double> times;
-    long peak = 0;
-    for (int i = 0; i < runs; ++i) {
-        const TSample s = RunOnce(self, mode, dir, wall);
-        times.push_back(s.Ms);
-        peak = std::max(peak, s.PeakKiB);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2], times.back(), peak};
+    for (int round = -1; round < runs; ++round)
+        for (TCase* c : cases) {
+            const TSample s = RunOnce(self, c->Mode, c->Dir, c->Rows, c->Wall);
+            if (round >= 0)
+                c->Add(s);
+        }
 }
 
-void Print(const char* name, const TStats& s)
+double Ratio(double a, double b)
 {
-    std::printf("%-44s min %8.1f  median %8.1f  max %8.1f ms   peak %7.1f MiB\n", name, s.Min, s.Median,
-                s.Max, s.PeakKiB / 1024.0);
+    return b > 0 ? a / b : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 4 && QByteArray(argv[1]) == "--child")
-        return RunChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+    if (argc >= 5 && QByteArray(argv[1]) == "--child")
+        return RunChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]), argc,
+                        argv);
+    if (argc >= 3 && QByteArray(argv[1]) == "--make")
+        return MakeLargeProgramFolder(QString::fromLocal8Bit(argv[2]));
 
     const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 7;
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    QTemporaryDir large, empty;
-    MakeLargeProgramFolder(large.path());
-    QFile settings(empty.path() + QStringLiteral("/quillon.ini"));
-    if (settings.open(QIODevice::WriteOnly))
-        settings.write("[Settings]\nUpdateBaseURL=http://127.0.0.1:9/\n");
-    settings.close();
+    QTemporaryDir keys, large, empty;
+    // Every child seals and opens with a key file of its own: the user's Secret Service and key stay
+    // untouched.
+    qputenv("QUILLON_KEY_DIR", QFile::encodeName(keys.path()));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    WriteSettings(empty.path());
+    QProcess maker;
+    maker.start(self, {QStringLiteral("--make"), large.path()});
+    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
+        std::printf("the data could not be made: %s\n", maker.readAllStandardOutput().constData());
+        return 1;
+    }
 
-    std::printf("Quillon start-up and exit, %d runs each (%d directories, %d projects)\n\n", runs,
-                DirectoryCount, ProjectCount);
-    const TStats bare = Measure(self, QStringLiteral("bare"), empty.path(), true, runs);
-    const TStats none = Measure(self, QStringLiteral("start"), empty.path(), true, runs);
-    const TStats full = Measure(self, QStringLiteral("start"), large.path(), true, runs);
-    Print("bare Qt window with an empty web view", bare);
-    Print("Quillon, no data files", none);
-    Print("Quillon, 20,000 directories + 1,000 projects", full);
-    std::printf("\n  start with data / without data     %.2f  (aim <= 1.3)\n", full.Median / none.Median);
-    std::printf("  start with data / bare window      %.2f  (aim <= 1.5)\n", full.Median / bare.Median);
-    std::printf("  peak memory with data / bare       %.2f\n\n", double(full.PeakKiB) / bare.PeakKiB);
+    std::printf(
+        "Quillon start-up and exit, %d runs each (%d directories, %d projects with sealed passwords);\n"
+        "a start ends at the first paint of the window with its list filled\n\n",
+        runs, DirectoryCount, ProjectCount);
+    TCase bare{"bare Qt window with an empty list", QStringLiteral("bare"), empty.path(), 0, true};
+    TCase none{"Quillon, no data files", QStringLiteral("start"), empty.path(), 0, true};
+    TCase full{"Quillon, 20,000 directories + 1,000 projects", QStringLiteral("start"), large.path(),
+               DirectoryCount, true};
+    MeasureInRounds(self, {&bare, &none, &full}, runs);
+    bare.Print();
+    none.Print();
+    full.Print();
+    std::printf("\n  start with data / without data     %.2f  (aim <= 1.3)\n",
+                Ratio(full.Median(), none.Median()));
+    std::printf("  start with data / bare window      %.2f\n", Ratio(full.Median(), bare.Median()));
+    std::printf("  peak memory with data / bare       %.2f\n\n",
+                Ratio(double(full.PeakKiB), double(bare.PeakKiB)));
 
-    const TStats read = Measure(self, QStringLiteral("read"), large.path(), false, runs);
-    const TStats exit = Measure(self, QStringLiteral("exit"), large.path(), false, runs);
-    Print("read both stores (decrypt + parse)", read);
-    Print("exit: save both stores (encrypt + write)", exit);
-    std::printf("\n  exit / read                        %.2f\n", exit.Median / read.Median);
+    TCase read{"read both stores (decrypt, parse, passwords)", QStringLiteral("read"), large.path(), 0,
+               false};
+    TCase exit{"exit: save both stores (seal, encrypt, write)", QStringLiteral("exit"), large.path(),
+               DirectoryCount, false};
+    MeasureInRounds(self, {&read, &exit}, runs);
+    read.Print();
+    exit.Print();
+    std::printf("\n  exit / read                        %.2f\n", Ratio(exit.Median(), read.Median()));
     return 0;
 }

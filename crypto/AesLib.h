@@ -28,8 +28,15 @@ int AesEncryptBlock(const uint8_t* input, uint8_t* output, const AesContext& con
 inline constexpr int Sha1DigestSize = 20;
 inline constexpr int Sha1BlockSize = 64;
 
-// One application of the SHA-1 compression function to a 64-byte block (big-endian words), no padding.
-void Sha1Compress(uint32_t state[5], const uint8_t* block);
+// The SHA-1 compression function applied to count consecutive 64-byte blocks (big-endian words) read
+// where they lie, no padding.
+void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count);
+// The same in plain integer code: what processors without SSE2 run, kept so tests can compare the two.
+void Sha1CompressBlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count);
+inline void Sha1Compress(uint32_t state[5], const uint8_t* block)
+{
+    Sha1CompressBlocks(state, block, 1);
+}
 
 struct Sha1Context
 {
@@ -44,13 +51,13 @@ void Sha1Update(Sha1Context& context, const uint8_t* data, size_t length);
 void Sha1Final(Sha1Context& context, uint8_t digest[Sha1DigestSize]);
 QByteArray Sha1(const QByteArray& data);
 
+// Both key blocks are hashed once, at Init: the inner hash goes on from its state, the outer one starts
+// from OuterStart at Final.
 struct HmacSha1Context
 {
-    uint8_t KeyBlock[Sha1BlockSize];
     Sha1Context Sha1;
-    uint32_t KeyLength; // HmacKeyTaken once the key is set and data hashing has begun
+    uint32_t OuterStart[5];
 };
-inline constexpr uint32_t HmacKeyTaken = 0xFFFFFFFFu;
 
 void HmacSha1Init(HmacSha1Context& context, const uint8_t* key, size_t keyLength);
 void HmacSha1Update(HmacSha1Context& context, const uint8_t* data, size_t length);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t InitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
@@ -58,12 +62,16 @@ inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d)
     SHA1_STEP(f, K, c, d, e, a, b, (i) + 3);                                                                 \
     SHA1_STEP(f, K, b, c, d, e, a, (i) + 4)
 
-void Sha1Compress(uint32_t state[5], const uint8_t* block)
+namespace {
+
+// One block in plain integer code; the state stays in registers across the caller's loop.
+inline void CompressBlock(uint32_t& a0, uint32_t& b0, uint32_t& c0, uint32_t& d0, uint32_t& e0,
+                          const uint8_t* block)
 {
     uint32_t w[16];
     for (int i = 0; i < 16; ++i)
         w[i] = LoadBigEndian(block + 4 * i);
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    uint32_t a = a0, b = b0, c = c0, d = d0, e = e0;
 
     SHA1_STEP0(a, b, c, d, e, 0);
     SHA1_STEP0(e, a, b, c, d, 1);
@@ -98,12 +106,133 @@ void Sha1Compress(uint32_t state[5], const uint8_t* block)
     SHA1_FIVE(Parity, 0xCA62C1D6, 70);
     SHA1_FIVE(Parity, 0xCA62C1D6, 75);
 
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
+    a0 += a;
+    b0 += b;
+    c0 += c;
+    d0 += d;
+    e0 += e;
 }
+
+} // namespace
+
+void Sha1CompressBlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count)
+{
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    for (; count > 0; --count, blocks += Sha1BlockSize)
+        CompressBlock(a, b, c, d, e, blocks);
+    state[0] = a;
+    state[1] = b;
+    state[2] = c;
+    state[3] = d;
+    state[4] = e;
+}
+
+#if defined(__SSE2__)
+
+// The rounds are bound by the integer units; the message schedule runs beside them in SSE2 (present on
+// every x86-64 processor), four words at a time, a few steps ahead, and hands each step its word plus
+// round constant through memory.
+namespace {
+
+constexpr uint32_t RoundConstants[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
+
+inline __m128i RotlLanes(__m128i x, int n)
+{
+    return _mm_or_si128(_mm_slli_epi32(x, n), _mm_srli_epi32(x, 32 - n));
+}
+
+inline __m128i ByteSwapLanes(__m128i x)
+{
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+    return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+// Message words 4G .. 4G+3 into w[G], and with their round constant added into wk.
+template <int G> inline void ScheduleGroup(__m128i (&w)[20], uint32_t* wk, const uint8_t* block)
+{
+    if constexpr (G < 4) {
+        w[G] = ByteSwapLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * G)));
+    } else if constexpr (G < 8) {
+        // W[i] = rotl(W[i-3] ^ W[i-8] ^ W[i-14] ^ W[i-16], 1): the last lane's W[i-3] is this group's
+        // first word, so it is added afterwards (rotation distributes over xor).
+        const __m128i minus3 = _mm_srli_si128(w[G - 1], 4);
+        const __m128i minus14 = _mm_or_si128(_mm_srli_si128(w[G - 4], 8), _mm_slli_si128(w[G - 3], 8));
+        const __m128i partial =
+            RotlLanes(_mm_xor_si128(_mm_xor_si128(minus3, w[G - 2]), _mm_xor_si128(minus14, w[G - 4])), 1);
+        w[G] = _mm_xor_si128(partial, RotlLanes(_mm_slli_si128(partial, 12), 1));
+    } else if constexpr (G < 20) {
+        // From word 32 on, W[i] = rotl(W[i-6] ^ W[i-16] ^ W[i-28] ^ W[i-32], 2): no word of the group
+        // depends on another.
+        const __m128i minus6 = _mm_or_si128(_mm_srli_si128(w[G - 2], 8), _mm_slli_si128(w[G - 1], 8));
+        w[G] =
+            RotlLanes(_mm_xor_si128(_mm_xor_si128(minus6, w[G - 4]), _mm_xor_si128(w[G - 7], w[G - 8])), 2);
+    }
+    if constexpr (G < 20)
+        _mm_store_si128(reinterpret_cast<__m128i*>(wk + 4 * G),
+                        _mm_add_epi32(w[G], _mm_set1_epi32(int(RoundConstants[G / 5]))));
+}
+
+} // namespace
+
+// Schedules group g + 2, then runs the four steps of group g. The empty assembly statement makes the
+// compiler store the scheduled words and read them back, which is cheaper than moving each lane from a
+// vector register.
+#define SHA1_GROUP(f, g, a, b, c, d, e)                                                                      \
+    ScheduleGroup<(g) + 2>(w, wk, block);                                                                    \
+    __asm__ volatile("" : : "r"(wk) : "memory");                                                             \
+    SHA1_ROUND(f, a, b, c, d, e, 4 * (g));                                                                   \
+    SHA1_ROUND(f, e, a, b, c, d, 4 * (g) + 1);                                                               \
+    SHA1_ROUND(f, d, e, a, b, c, 4 * (g) + 2);                                                               \
+    SHA1_ROUND(f, c, d, e, a, b, 4 * (g) + 3)
+#define SHA1_ROUND(f, a, b, c, d, e, i)                                                                      \
+    e += Rotl(a, 5) + f(b, c, d) + wk[i];                                                                    \
+    b = Rotl(b, 30)
+// Twenty steps, five groups; the roles of a..e come back to where they started.
+#define SHA1_TWENTY(f, g)                                                                                    \
+    SHA1_GROUP(f, (g), a, b, c, d, e);                                                                       \
+    SHA1_GROUP(f, (g) + 1, b, c, d, e, a);                                                                   \
+    SHA1_GROUP(f, (g) + 2, c, d, e, a, b);                                                                   \
+    SHA1_GROUP(f, (g) + 3, d, e, a, b, c);                                                                   \
+    SHA1_GROUP(f, (g) + 4, e, a, b, c, d)
+
+void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+{
+    uint32_t a0 = state[0], b0 = state[1], c0 = state[2], d0 = state[3], e0 = state[4];
+    alignas(16) uint32_t wk[80];
+    for (const uint8_t* block = blocks; count > 0; --count, block += Sha1BlockSize) {
+        __m128i w[20];
+        ScheduleGroup<0>(w, wk, block);
+        ScheduleGroup<1>(w, wk, block);
+        uint32_t a = a0, b = b0, c = c0, d = d0, e = e0;
+        SHA1_TWENTY(Choose, 0);
+        SHA1_TWENTY(Parity, 5);
+        SHA1_TWENTY(Majority, 10);
+        SHA1_TWENTY(Parity, 15);
+        a0 += a;
+        b0 += b;
+        c0 += c;
+        d0 += d;
+        e0 += e;
+    }
+    state[0] = a0;
+    state[1] = b0;
+    state[2] = c0;
+    state[3] = d0;
+    state[4] = e0;
+}
+
+#undef SHA1_GROUP
+#undef SHA1_ROUND
+#undef SHA1_TWENTY
+
+#else
+
+void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+{
+    Sha1CompressBlocksPortable(state, blocks, count);
+}
+
+#endif
 
 #undef SHA1_W
 #undef SHA1_STEP0
@@ -131,8 +260,11 @@ void Sha1Update(Sha1Context& context, const uint8_t* data, size_t length)
         Sha1Compress(context.State, context.Pending);
         context.PendingLength = 0;
     }
-    for (; length >= Sha1BlockSize; data += Sha1BlockSize, length -= Sha1BlockSize)
-        Sha1Compress(context.State, data);
+    // Whole blocks are hashed where they lie; only a tail shorter than a block is kept.
+    const size_t whole = length / Sha1BlockSize;
+    Sha1CompressBlocks(context.State, data, whole);
+    data += whole * Sha1BlockSize;
+    length -= whole * Sha1BlockSize;
     if (length > 0) {
         std::memcpy(context.Pending, data, length);
         context.PendingLength = uint32_t(length);
@@ -171,6 +303,7 @@ QByteArray Sha1(const QByteArray& data)
 
 namespace {
 
+// The hash state after the one block of key xor pad: where HMAC's inner or outer hash starts.
 void StartPadded(Sha1Context& sha1, const uint8_t keyBlock[Sha1BlockSize], uint8_t pad)
 {
     uint8_t padded[Sha1BlockSize];
@@ -180,21 +313,38 @@ void StartPadded(Sha1Context& sha1, const uint8_t keyBlock[Sha1BlockSize], uint8
     Sha1Update(sha1, padded, Sha1BlockSize);
 }
 
+// Finishes a hash of one block (already in start) followed by a 20-byte message: one compression.
+void FinishAfterOneBlock(const uint32_t start[5], const uint8_t message[Sha1DigestSize],
+                         uint8_t digest[Sha1DigestSize])
+{
+    uint8_t block[Sha1BlockSize] = {};
+    std::memcpy(block, message, Sha1DigestSize);
+    block[Sha1DigestSize] = 0x80;
+    StoreBigEndian(block + 60, (Sha1BlockSize + Sha1DigestSize) * 8);
+    uint32_t state[5];
+    std::memcpy(state, start, sizeof state);
+    Sha1Compress(state, block);
+    for (int i = 0; i < 5; ++i)
+        StoreBigEndian(digest + 4 * i, state[i]);
+}
+
 } // namespace
 
 void HmacSha1Init(HmacSha1Context& context, const uint8_t* key, size_t keyLength)
 {
-    std::memset(context.KeyBlock, 0, Sha1BlockSize);
+    uint8_t keyBlock[Sha1BlockSize] = {};
     if (keyLength > Sha1BlockSize) {
         Sha1Context keyHash;
         Sha1Init(keyHash);
         Sha1Update(keyHash, key, keyLength);
-        Sha1Final(keyHash, context.KeyBlock);
+        Sha1Final(keyHash, keyBlock);
     } else if (keyLength > 0) {
-        std::memcpy(context.KeyBlock, key, keyLength);
+        std::memcpy(keyBlock, key, keyLength);
     }
-    StartPadded(context.Sha1, context.KeyBlock, 0x36);
-    context.KeyLength = HmacKeyTaken;
+    StartPadded(context.Sha1, keyBlock, 0x36);
+    Sha1Context outer;
+    StartPadded(outer, keyBlock, 0x5C);
+    std::memcpy(context.OuterStart, outer.State, sizeof context.OuterStart);
 }
 
 void HmacSha1Update(HmacSha1Context& context, const uint8_t* data, size_t length)
@@ -206,10 +356,7 @@ void HmacSha1Final(HmacSha1Context& context, uint8_t mac[Sha1DigestSize])
 {
     uint8_t inner[Sha1DigestSize];
     Sha1Final(context.Sha1, inner);
-    Sha1Context outer;
-    StartPadded(outer, context.KeyBlock, 0x5C);
-    Sha1Update(outer, inner, Sha1DigestSize);
-    Sha1Final(outer, mac);
+    FinishAfterOneBlock(context.OuterStart, inner, mac);
 }
 
 QByteArray HmacSha1(const QByteArray& key, const QByteArray& data)
@@ -222,39 +369,13 @@ QByteArray HmacSha1(const QByteArray& key, const QByteArray& data)
     return mac;
 }
 
-namespace {
-
-// HMAC of one 20-byte message from the precomputed inner and outer states: two compressions.
-void HmacOfDigest(const uint32_t innerStart[5], const uint32_t outerStart[5], const uint8_t message[20],
-                  uint8_t mac[20])
-{
-    uint8_t block[Sha1BlockSize] = {};
-    std::memcpy(block, message, 20);
-    block[20] = 0x80;
-    StoreBigEndian(block + 60, (Sha1BlockSize + 20) * 8);
-    uint32_t state[5];
-    std::memcpy(state, innerStart, sizeof state);
-    Sha1Compress(state, block);
-    for (int i = 0; i < 5; ++i)
-        StoreBigEndian(block + 4 * i, state[i]);
-    std::memcpy(state, outerStart, sizeof state);
-    Sha1Compress(state, block);
-    for (int i = 0; i < 5; ++i)
-        StoreBigEndian(mac + 4 * i, state[i]);
-}
-
-} // namespace
-
 void Pbkdf2HmacSha1(const uint8_t* password, size_t passwordLength, const uint8_t* salt, size_t saltLength,
                     uint32_t iterations, uint8_t* output, size_t outputLength)
 {
     HmacSha1Context keyed;
     HmacSha1Init(keyed, password, passwordLength);
-    Sha1Context outer;
-    StartPadded(outer, keyed.KeyBlock, 0x5C);
-    uint32_t innerStart[5], outerStart[5];
-    std::memcpy(innerStart, keyed.Sha1.State, sizeof innerStart);
-    std::memcpy(outerStart, outer.State, sizeof outerStart);
+    const uint32_t* innerStart = keyed.Sha1.State;
+    const uint32_t* outerStart = keyed.OuterStart;
 
     for (uint32_t blockNumber = 1; outputLength > 0; ++blockNumber) {
         HmacSha1Context first = keyed;
@@ -266,7 +387,9 @@ void Pbkdf2HmacSha1(const uint8_t* password, size_t passwordLength, const uint8_
         HmacSha1Final(first, u);
         std::memcpy(t, u, Sha1DigestSize);
         for (uint32_t i = 1; i < iterations; ++i) {
-            HmacOfDigest(innerStart, outerStart, u, u);
+            // The HMAC of a 20-byte message from the two key states: two compressions.
+            FinishAfterOneBlock(innerStart, u, u);
+            FinishAfterOneBlock(outerStart, u, u);
             for (int j = 0; j < Sha1DigestSize; ++j)
                 t[j] ^= u[j];
         }
