@@ -388,7 +388,7 @@ QWidget* TfrmMain::BuildBrowserArea()
     toolLayout->setSpacing(2);
     btnHome = MakeToolButton("btnHome", "Home", QStyle::SP_DirHomeIcon, QSize(25, 25), 20);
     btnBack = MakeToolButton("btnBack", "Back", QStyle::SP_ArrowBack, QSize(25, 25), 20);
-    btnFoward = MakeToolButton("btnFoward", "Foward", QStyle::SP_ArrowForward, QSize(25, 25), 20);
+    btnFoward = MakeToolButton("btnFoward", "Forward", QStyle::SP_ArrowForward, QSize(25, 25), 20);
     btnStop = MakeToolButton("btnStop", "Stop", QStyle::SP_BrowserStop, QSize(25, 25), 20);
     btnRefresh = MakeToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, QSize(25, 25), 20);
     btnFill = MakeToolButton("btnFill", "Fill", QStyle::SP_DialogApplyButton, QSize(25, 25), 20);

@@ -116,7 +116,7 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
         {"bsSkinSpeedButton2", "Help"},
         {"btnHome", "Home"},
         {"btnBack", "Back"},
-        {"btnFoward", "Foward"},
+        {"btnFoward", "Forward"},
         {"btnStop", "Stop"},
         {"btnRefresh", "Refresh"},
         {"btnFill", "Fill"},
