@@ -102,6 +102,7 @@ public:
     void btnUpdateClick();
     // Starts the updater; tests replace it to see the arguments without running anything.
     TProgramLauncher UpdaterLauncher;
+    void SetUpdaterLauncher(TProgramLauncher launcher) { UpdaterLauncher = std::move(launcher); }
 
     // News
     QStringList NewsList;

@@ -234,7 +234,7 @@ private slots:
     {
         TBrowserTestWindow window;
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.Form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.Window.get()));
         QVERIFY(window.Load(FServer.Url("/opener")));
         QWidget* surface = window.Browser()->View()->focusProxy();
         QVERIFY(surface);

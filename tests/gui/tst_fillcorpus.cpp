@@ -115,7 +115,7 @@ class TestFillCorpus : public QObject
         }
         QWebEnginePage* page = FWindow->Browser()->Page();
         const QJsonArray before = Snapshot(page);
-        FWindow->Form->btnFill->click();
+        FWindow->Window->btnFill->click();
         const QJsonArray after = Snapshot(page);
         if (before.size() != after.size() || before.isEmpty()) {
             faults.append(file + QStringLiteral(": the elements changed"));
@@ -155,7 +155,7 @@ private slots:
     {
         FWindow = std::make_unique<TBrowserTestWindow>();
         const TDProject project = SampleProject();
-        TfrmMain* form = FWindow->Form.get();
+        TfrmMain* form = FWindow->Window.get();
         form->Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
         form->FillProjectList();
         form->cbxProjects->setCurrentIndex(0);

@@ -35,7 +35,7 @@ class TestFormFill : public QObject
 
     void UseProject(const TDProject& project)
     {
-        TfrmMain* form = FWindow->Form.get();
+        TfrmMain* form = FWindow->Window.get();
         form->Projects.Clear();
         form->Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
         form->FillProjectList();
@@ -64,8 +64,8 @@ class TestFormFill : public QObject
             .toStringList();
     }
     QString Value(const QString& name) const { return Values(name).value(0, QStringLiteral("<missing>")); }
-    void Fill() const { FWindow->Form->btnFill->click(); }
-    QString Status() const { return FWindow->Form->MainStatusPanel->text(); }
+    void Fill() const { FWindow->Window->btnFill->click(); }
+    QString Status() const { return FWindow->Window->MainStatusPanel->text(); }
     // The value of every element of every form, in form order.
     QStringList AllValues() const
     {
@@ -344,13 +344,13 @@ private slots:
 
     void hintsTurnedOffInTheSettings()
     {
-        FWindow->FDir.Write(QStringLiteral("quillon.ini"),
+        FWindow->Dir.Write(QStringLiteral("quillon.ini"),
                             "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n"
                             "FillByHints=0\r\n");
         ReloadProgramSettings();
         OpenForm("<input autocomplete=email><label>Title <input name=f2></label><input name=email>");
         Fill();
-        FWindow->FDir.Write(QStringLiteral("quillon.ini"),
+        FWindow->Dir.Write(QStringLiteral("quillon.ini"),
                             "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
         ReloadProgramSettings();
         QCOMPARE(AllValues(), (QStringList{"", "", "ada@example.org"}));
@@ -381,7 +381,7 @@ private slots:
     void statusAfterFill()
     {
         OpenForm("<input name=category value=x><input name=comments>");
-        FWindow->Form->MainStatusPanel->clear();
+        FWindow->Window->MainStatusPanel->clear();
         Fill();
         QCOMPARE(Status(), QStringLiteral("No fields recognised on this page"));
         Open("<!doctype html><p>No form here</p>");
@@ -390,8 +390,8 @@ private slots:
         OpenForm("<input name=title><input name=title><input name=email>");
         Fill();
         QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
-        FWindow->Form->MainStatusPanel->clear();
-        FWindow->Form->cbxProjects->setCurrentIndex(-1);
+        FWindow->Window->MainStatusPanel->clear();
+        FWindow->Window->cbxProjects->setCurrentIndex(-1);
         Fill();
         QCOMPARE(Status(), QString()); // no project: nothing happens
     }
@@ -519,7 +519,7 @@ private slots:
     void noProjectSelectedDoesNothing()
     {
         OpenForm("<input name=email value=keep>");
-        FWindow->Form->cbxProjects->setCurrentIndex(-1);
+        FWindow->Window->cbxProjects->setCurrentIndex(-1);
         Fill();
         QCOMPARE(Value("email"), QStringLiteral("keep"));
     }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "app/FMain.h"
-#include "browser/ui/TEmbeddedWB.h"
-#include "support/ScriptedMessageDialog.h"
-#include "support/TestSupport.h"
+#include "support/MainWindowFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,40 +10,15 @@
 #include <QWebEnginePage>
 #include <memory>
 
-// A main window in a temporary program folder whose start-up never reaches the network.
-class TBrowserTestWindow
+// A main window, opened at once, whose start-up never reaches the network.
+class TBrowserTestWindow : public TMainWindowFixture
 {
 public:
     explicit TBrowserTestWindow(const QString& homeUrl = QStringLiteral("http://127.0.0.1:9/"))
+        : TMainWindowFixture(OfflineSettings(homeUrl))
     {
-        FDir.Write(QStringLiteral("quillon.ini"), "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n"
-                                                  "BrowserHomeURL=" +
-                                                      homeUrl.toUtf8() + "\r\n");
-        ReloadProgramSettings();
-        auto messages = std::make_unique<TScriptedMessageDialog>();
-        Messages = messages.get();
-        Form = std::make_unique<TfrmMain>(std::move(messages));
-        Form->Timer1->stop();
+        Open();
     }
-
-    TfrmMain* operator->() const { return Form.get(); }
-    TEmbeddedWB* Browser() const { return Form->EmbeddedWB1; }
-
-    // Opens the address and waits until the page has finished loading.
-    bool Load(const QString& url) const
-    {
-        Browser()->Navigate(url);
-        return WaitForLoad();
-    }
-    bool WaitForLoad() const
-    {
-        QSignalSpy finished(Browser(), &TEmbeddedWB::DocumentComplete);
-        return finished.wait(15000);
-    }
-
-    TTempProgramDir FDir;
-    TScriptedMessageDialog* Messages = nullptr;
-    std::unique_ptr<TfrmMain> Form;
 };
 
 // Runs script in the page's own world, as the page's scripts see it, and returns its result.
