@@ -3,6 +3,7 @@
 #include "store/UUtils.h"
 
 #include <QFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -94,4 +95,24 @@ const TProgramSettings& ProgramSettings()
 void ReloadProgramSettings()
 {
     CurrentSettings() = TProgramSettings::Load(ProgramDir() + QLatin1String(SettingsFileName));
+}
+
+namespace {
+QString& WindowStateFileOverride()
+{
+    static QString fileName;
+    return fileName;
+}
+} // namespace
+
+QString WindowStateFileName()
+{
+    if (!WindowStateFileOverride().isEmpty())
+        return WindowStateFileOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/state.ini");
+}
+
+void SetWindowStateFileName(const QString& fileName)
+{
+    WindowStateFileOverride() = fileName;
 }

@@ -41,3 +41,8 @@ inline constexpr auto SettingsFileName = "quillon.ini";
 const TProgramSettings& ProgramSettings();
 // Reads the settings file again (after SetProgramDir in tests).
 void ReloadProgramSettings();
+
+// The file where the window remembers its size, columns and choices between runs: in the user's
+// configuration folder, never in the program folder. Tests point it at their own folder.
+QString WindowStateFileName();
+void SetWindowStateFileName(const QString& fileName);

@@ -15,9 +15,14 @@ public:
     TTempProgramDir()
     {
         SetProgramDir(FDir.path());
+        SetWindowStateFileName(FDir.path() + QStringLiteral("/state.ini"));
         ReloadProgramSettings();
     }
-    ~TTempProgramDir() { SetProgramDir({}); }
+    ~TTempProgramDir()
+    {
+        SetProgramDir({});
+        SetWindowStateFileName({});
+    }
     TTempProgramDir(const TTempProgramDir&) = delete;
     TTempProgramDir& operator=(const TTempProgramDir&) = delete;
 
