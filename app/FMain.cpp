@@ -5,6 +5,7 @@
 #include "brand/ui/TLinkLabel.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "browser/ui/THtmlView.h"
+#include "store/UDataDir.h"
 #include "store/TStoreSaver.h"
 #include "store/UErrors.h"
 #include "store/USortStyles.h"
@@ -483,6 +484,7 @@ void TfrmMain::FormCreate()
         Timer1->start();
 
     QString failure;
+    RunStartupStep([] { PrepareDataDir(); });
     FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); }, &failure);
     if (!FProjectsLoaded)
         ReportUnreadableStore(Projects, ProjectsFileName, failure);
@@ -515,7 +517,7 @@ void TfrmMain::ReportUnreadableStore(TStore& store, const char* fileName, const 
     store.Clear();
     ReportError(QStringLiteral("%1 could not be read, so Quillon starts without it. The file was left "
                                "untouched and will not be written while Quillon runs.\n\n%2")
-                    .arg(ProgramDir() + QLatin1String(fileName), reason));
+                    .arg(DataDir() + QLatin1String(fileName), reason));
 }
 
 void TfrmMain::AddDirectoryRow(const TDDirectory& directory)

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr auto BrandSettingsDat = "dbsettings.dat";
-
 TNewsQuery QueryOf(const QString& publId, const QString& branderCode, const QString& tierCode,
                    const QString& newsTarget)
 {
@@ -54,12 +52,12 @@ bool TfrmMain::GetLastNews(const QString& publId, const QString& branderCode, co
 
 QString TfrmMain::LoadLastNewsId()
 {
-    return ReadLastNewsId(ProgramDir() + QLatin1String(BrandSettingsDat));
+    return LoadStoredLastNewsId();
 }
 
 void TfrmMain::SaveLastNewsId(const QString& newsId)
 {
-    WriteLastNewsId(ProgramDir() + QLatin1String(BrandSettingsDat), newsId);
+    StoreLastNewsId(newsId);
 }
 
 void TfrmMain::ShowNewsHint(const QString& text)

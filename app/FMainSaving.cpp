@@ -1,6 +1,7 @@
 #include "app/FMain.h"
 
 #include "store/TStoreSaver.h"
+#include "store/UDataDir.h"
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
 #include "store/UUtils.h"
@@ -49,9 +50,9 @@ void TfrmMain::StartSaving()
 void TfrmMain::FinishSaving()
 {
     // A first run leaves both files behind, changed or not.
-    if (!QFile::exists(ProgramDir() + QLatin1String(ProjectsFileName)))
+    if (!QFile::exists(DataDir() + QLatin1String(ProjectsFileName)))
         ProjectsChanged();
-    if (!QFile::exists(ProgramDir() + QLatin1String(DirectoriesFileName)))
+    if (!QFile::exists(DataDir() + QLatin1String(DirectoriesFileName)))
         DirectoriesChanged();
     // Each store is written on its own, so a failure with one does not cost the other.
     SaveStoresNow();

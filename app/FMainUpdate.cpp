@@ -73,6 +73,10 @@ void TfrmMain::CheckForUpdates(bool silent)
             msgMain->Show(failure, TMsgKind::Warning, TMsgButtons::Ok);
         return;
     }
+    if (!IsProgramDirWritable()) {
+        msgMain->Show(UpdateForInstalledCopyText(offer.VersionText), TMsgKind::Information, TMsgButtons::Ok);
+        return;
+    }
     if (msgMain->Show(UpdateOfferQuestion(offer.VersionText), TMsgKind::Information, TMsgButtons::OkCancel) !=
         mrOk)
         return;

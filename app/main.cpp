@@ -2,9 +2,11 @@
 #include "app/TQuillonApplication.h"
 #include "app/TQuitSignals.h"
 #include "app/TSkinMessageBox.h"
+#include "store/UDataDir.h"
 #include "store/UUtils.h"
 #include "updater/UUpdater.h"
 
+#include <QDir>
 #include <QLockFile>
 #include <cstdio>
 
@@ -36,9 +38,10 @@ int main(int argc, char** argv)
     // Held while the program runs: a second copy on the same folder would write over this one's files,
     // and the updater waits for the files to be free. In a folder where nothing can be written no copy
     // can harm another, and a lock left there by a crash could never be cleared: no lock is needed.
-    QLockFile running(ProgramDir() + QLatin1String(InstanceLockFileName));
+    QDir().mkpath(DataDir());
+    QLockFile running(DataDir() + QLatin1String(InstanceLockFileName));
     running.setStaleLockTime(0);
-    if (!running.tryLock(0) && running.error() == QLockFile::LockFailedError && IsProgramDirWritable())
+    if (!running.tryLock(0) && running.error() == QLockFile::LockFailedError && IsDataDirWritable())
         return RefuseSecondCopy();
     TfrmMain frmMain;
     app.ErrorReporter = [&frmMain](const QString& message) { frmMain.ReportError(message); };

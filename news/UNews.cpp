@@ -1,5 +1,8 @@
 #include "news/UNews.h"
 
+#include "brand/UBrandReader.h"
+#include "store/UDataDir.h"
+#include "store/UDataFiles.h"
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 
@@ -311,4 +314,38 @@ bool WriteLastNewsId(const QString& datPath, const QString& newsId)
     SetLastNewsIdLine(lines, newsId);
     WriteDataFile(datPath, EncodeTextLines(lines));
     return true;
+}
+
+namespace {
+
+QString BrandSettingsPath()
+{
+    return ProgramDir() + QLatin1String(BrandSettingsFileName);
+}
+
+QString UserLastNewsIdPath()
+{
+    return DataDir() + QLatin1String(LastNewsIdFileName);
+}
+
+} // namespace
+
+QString LoadStoredLastNewsId()
+{
+    if (!IsPortableCopy() && QFile::exists(UserLastNewsIdPath()))
+        return ReadLastNewsId(UserLastNewsIdPath());
+    return ReadLastNewsId(BrandSettingsPath());
+}
+
+void StoreLastNewsId(const QString& newsId)
+{
+    if (IsPortableCopy()) {
+        WriteLastNewsId(BrandSettingsPath(), newsId);
+        return;
+    }
+    if (!IsStorableNewsId(newsId))
+        return;
+    if (!QFile::exists(UserLastNewsIdPath()))
+        WriteDataFile(UserLastNewsIdPath(), EncodeTextLines({}));
+    WriteLastNewsId(UserLastNewsIdPath(), newsId);
 }

@@ -125,3 +125,9 @@ bool IsStorableNewsId(const QString& newsId);
 QString ReadLastNewsId(const QString& datPath);
 // True when the id was written.
 bool WriteLastNewsId(const QString& datPath, const QString& newsId);
+
+// The last news id shown to the user. A portable copy keeps it in its brand settings file; an installed
+// copy never writes its program folder and keeps it in the user's data folder ("LastNewsId.dat", made
+// at the first write; until then the id shipped in the brand settings counts).
+QString LoadStoredLastNewsId();
+void StoreLastNewsId(const QString& newsId);

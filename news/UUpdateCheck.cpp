@@ -87,6 +87,14 @@ QString UpdateOfferQuestion(const QString& versionText)
     return QLatin1String(UpdateOfferText1) + versionText + QLatin1String(UpdateOfferText2);
 }
 
+QString UpdateForInstalledCopyText(const QString& versionText)
+{
+    return QStringLiteral("Version %1 is available. This copy is installed in a folder you cannot change, so "
+                          "it is updated the way it was installed (for example by your system's package "
+                          "manager or by whoever installed it for you).")
+        .arg(versionText);
+}
+
 QString UpdateCheckFailureText(const TUpdateOffer& offer)
 {
     switch (offer.Status) {

@@ -58,6 +58,9 @@ TUpdateOffer ReadUpdateOffer(const QByteArray& info, const QByteArray& publicKey
 TUpdateOffer FetchUpdateOffer(THttpClient& http, const QString& baseUrl, const QByteArray& publicKey,
                               const QString& programVersion);
 QString UpdateOfferQuestion(const QString& versionText);
+// An installed copy (its program folder cannot be written) is updated the way it was installed, never by
+// the updater: this tells the user of the new version instead.
+QString UpdateForInstalledCopyText(const QString& versionText);
 // What a check on request shows when it did not get as far as a verified answer; empty otherwise.
 QString UpdateCheckFailureText(const TUpdateOffer& offer);
 

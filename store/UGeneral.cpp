@@ -1,5 +1,6 @@
 #include "store/UGeneral.h"
 
+#include "store/UDataDir.h"
 #include "store/UDataFiles.h"
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
@@ -89,7 +90,7 @@ void TDProject::SetFileField(int position, const QString& value)
 
 void TDProjects::LoadAll()
 {
-    const QString path = ProgramDir() + QLatin1String(ProjectsFileName);
+    const QString path = DataDir() + QLatin1String(ProjectsFileName);
     if (!QFile::exists(path))
         return;
     const QString text = ReadText(path);
@@ -117,7 +118,7 @@ std::function<void()> TDProjects::PrepareSave() const
         fields[PasswordPosition - 1] = PasswordToFile(Record(i));
         lines.append(BuildRecordLine(fields));
     }
-    return [path = ProgramDir() + QLatin1String(ProjectsFileName), lines] { WriteTextLines(path, lines); };
+    return [path = DataDir() + QLatin1String(ProjectsFileName), lines] { WriteTextLines(path, lines); };
 }
 
 QStringList TDDirectory::FileFields() const
@@ -134,7 +135,7 @@ void TDDirectory::SetFileField(int position, const QString& value)
 
 void TDDirectories::LoadAll()
 {
-    const QString dat = ProgramDir() + QLatin1String(DirectoriesFileName);
+    const QString dat = DataDir() + QLatin1String(DirectoriesFileName);
     if (!QFile::exists(dat))
         return;
     QByteArray plain;
@@ -164,7 +165,7 @@ std::function<void()> TDDirectories::PrepareSave() const
     for (int i = 0; i < Count(); ++i)
         records->push_back(Record(i));
     const QByteArray passPhrase = DataPassPhraseBytes(ProgramSettings().DataPassPhrase);
-    return [records, dir = ProgramDir(), passPhrase] {
+    return [records, dir = DataDir(), passPhrase] {
         QStringList lines;
         lines.reserve(qsizetype(records->size()));
         for (const TDDirectory& directory : *records)

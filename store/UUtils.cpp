@@ -61,10 +61,15 @@ void SetProgramDir(const QString& dir)
     ProgramDirOverride() = dir;
 }
 
-bool IsProgramDirWritable()
+bool IsFolderWritable(const QString& dir)
 {
     // access() also answers for a read-only mount, where root's rights do not help.
-    return ::access(QFile::encodeName(ProgramDir()).constData(), W_OK | X_OK) == 0;
+    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+bool IsProgramDirWritable()
+{
+    return IsFolderWritable(ProgramDir());
 }
 
 QString UpperAscii(const QString& text)

@@ -10,6 +10,8 @@ QString ProgramDir();
 void SetProgramDir(const QString& dir);
 // Whether files can be created in the program folder (a read-only one still loads and shows everything).
 bool IsProgramDirWritable();
+// Whether files can be made in the folder (false on a read-only mount, even for root).
+bool IsFolderWritable(const QString& dir);
 
 // Upper-cases the ASCII letters a to z and nothing else: the key rule of both stores.
 QString UpperAscii(const QString& text);

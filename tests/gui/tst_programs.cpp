@@ -6,6 +6,7 @@
 #include "store/UGeneral.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/TmpfsMount.h"
 #include "updater/UUpdater.h"
 
 #include <QDir>
@@ -88,6 +89,7 @@ private slots:
     void quitSignalsSaveTheWorkInMemory();
     void quitSignalDuringAStartupMessage();
     void readOnlyFolderWithAStaleLockStillStarts();
+    void installedCopyKeepsTheUserFilesInTheDataFolder();
     void updaterInstallsASignedUpdateAndStartsIt();
 };
 
@@ -268,6 +270,47 @@ void TestPrograms::readOnlyFolderWithAStaleLockStillStarts()
     QCOMPARE(quillon.exitCode(), 128 + SIGTERM);
     QVERIFY(!quillon.readAllStandardError().contains("already running"));
     QCOMPARE(FolderContent(dir), before);
+}
+
+// An installed copy: a program folder the user cannot write, holding a reseller's list and no projects.
+void TestPrograms::installedCopyKeepsTheUserFilesInTheDataFolder()
+{
+    TTmpfsMount program(128 * 1024);
+    if (!program.Mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + program.Error()));
+    QTemporaryDir userData;
+    QTemporaryDir keys;
+    SetProgramDir(program.Path());
+    WriteFileAtomically(program.File("quillon.ini"), QuietSettings);
+    ReloadProgramSettings();
+    const QByteArray resellerList = "^Curlie^http://curlie.example/^Arts^Free^5^100^^\r\n";
+    WriteDataFile(program.File("Directories.dat"), resellerList);
+    CopyProgram(QStringLiteral(QUILLON_BIN), program.File("Quillon"));
+    QVERIFY(program.MakeReadOnly());
+    const auto shipped = FolderContent(program.Path());
+
+    QProcess quillon;
+    PrepareQuillon(quillon, keys.path());
+    QProcessEnvironment environment = quillon.processEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), userData.path());
+    quillon.setProcessEnvironment(environment);
+    quillon.start(program.File("Quillon"), {});
+    QVERIFY(quillon.waitForStarted());
+    const QString dataDir = userData.path() + QStringLiteral("/Quillon/");
+    QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(quillon.processId(), SIGTERM), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataDir + QLatin1String(InstanceLockFileName)), 20000);
+    ::kill(pid_t(quillon.processId()), SIGTERM);
+    QVERIFY(quillon.waitForFinished(30000));
+    QCOMPARE(quillon.exitCode(), 128 + SIGTERM);
+
+    QByteArray copied;
+    QCOMPARE(ReadDataFile(dataDir + QLatin1String(DirectoriesFileName), copied), TDecryptStatus::Ok);
+    QCOMPARE(copied, resellerList);
+    QVERIFY(QFile::exists(dataDir + QLatin1String(ProjectsFileName)));
+    QVERIFY(!QFile::exists(dataDir + QLatin1String(InstanceLockFileName)));
+    QVERIFY(FolderContent(program.Path()) == shipped);
+    SetProgramDir({});
+    ReloadProgramSettings();
 }
 
 void TestPrograms::updaterInstallsASignedUpdateAndStartsIt()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Where the user's own files live: Projects.dat, Directories.dat, Submissions.db and the last news id.
+// A portable copy (its program folder can be written, or already holds Projects.dat) keeps them beside the
+// executable; an installed copy keeps them in the user's data folder (~/.local/share/Quillon), and reads
+// only its brand files (dbsettings.dat, banners, skin, icon) from the program folder.
+bool IsPortableCopy();
+// The folder of the user's files, ending in "/".
+QString DataDir();
+// Whether saves into DataDir() can succeed.
+bool IsDataDirWritable();
+
+inline constexpr auto LastNewsIdFileName = "LastNewsId.dat";
+
+// Makes the user's data folder of an installed copy and, when it holds no Directories.dat yet, copies the
+// list shipped beside the program (a reseller's list) into it. Throws EFileError when a write fails.
+void PrepareDataDir();

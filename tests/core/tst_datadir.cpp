@@ -1,0 +1,152 @@
+#include "news/UNews.h"
+#include "store/UDataDir.h"
+#include "store/UGeneral.h"
+#include "store/USettings.h"
+#include "store/UUtils.h"
+#include "support/TestSupport.h"
+#include "support/TmpfsMount.h"
+
+#include <QTest>
+
+namespace {
+
+const QByteArray ResellerList = "^Curlie^http://curlie.example/^Arts^Free^5^100^^\r\n";
+const QByteArray BrandWithNewsId = "<%%LastNewsId%%>7<%%/LastNewsId%%>\r\n";
+
+// A program folder on a file system of its own, made read-only once prepared (as an installed copy's
+// folder is to its user), and a user data folder of the test's own.
+class TInstalledCopy
+{
+public:
+    TInstalledCopy()
+    {
+        FDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FUserData.path()));
+    }
+    ~TInstalledCopy()
+    {
+        SetProgramDir({});
+        ReloadProgramSettings();
+        if (FDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", FDataHome);
+    }
+    bool Prepare(const QList<std::pair<QString, QByteArray>>& plainFiles,
+                 const QList<std::pair<QString, QByteArray>>& encryptedFiles, bool readOnly)
+    {
+        if (!Disk.Mounted())
+            return false;
+        SetProgramDir(Disk.Path());
+        ReloadProgramSettings();
+        for (const auto& [name, content] : plainFiles)
+            WriteFileAtomically(Disk.File(name), content);
+        for (const auto& [name, content] : encryptedFiles)
+            WriteDataFile(Disk.File(name), content);
+        return !readOnly || Disk.MakeReadOnly();
+    }
+    QString UserDataDir() const { return FUserData.path() + QStringLiteral("/Quillon/"); }
+
+    TTmpfsMount Disk{256};
+
+private:
+    QTemporaryDir FUserData;
+    QByteArray FDataHome;
+};
+
+} // namespace
+
+class TestDataDir : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Quillon")); }
+
+    // A copy whose folder can be written, or that already keeps its projects there, stays portable.
+    void theModeFollowsTheProgramFolder_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("holdsProjects");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("writable folder") << false << false << true;
+        QTest::newRow("writable folder with projects") << false << true << true;
+        QTest::newRow("read-only folder with projects") << true << true << true;
+        QTest::newRow("read-only folder without projects") << true << false << false;
+    }
+    void theModeFollowsTheProgramFolder()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, holdsProjects);
+        QFETCH(bool, portable);
+        TInstalledCopy copy;
+        QList<std::pair<QString, QByteArray>> files;
+        if (holdsProjects)
+            files.append({QStringLiteral("Projects.dat"), "^Shop^^\r\n"});
+        if (!copy.Prepare(files, {}, readOnly))
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + copy.Disk.Error()));
+        QCOMPARE(IsPortableCopy(), portable);
+        QCOMPARE(DataDir(), portable ? copy.Disk.Path() : copy.UserDataDir());
+    }
+
+    // An installed copy: the reseller's list is copied at the first start and the user's own changes are
+    // never overwritten by it later; the user's files live in the data folder and the program folder stays
+    // as shipped.
+    void anInstalledCopyKeepsTheUsersFilesInTheDataFolder()
+    {
+        TInstalledCopy copy;
+        if (!copy.Prepare({{QStringLiteral("quillon.ini"), "[Settings]\r\n"}},
+                          {{QStringLiteral("Directories.dat"), ResellerList},
+                           {QStringLiteral("dbsettings.dat"), BrandWithNewsId}},
+                          true))
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + copy.Disk.Error()));
+        const QStringList shipped = copy.Disk.Files();
+
+        PrepareDataDir();
+        QVERIFY(IsDataDirWritable());
+        TDDirectories directories;
+        directories.LoadAll();
+        QCOMPARE(directories.Count(), 1);
+        QCOMPARE(directories.Record(0).Title, QStringLiteral("Curlie"));
+        directories.Clear();
+        directories.SaveAll();
+        TDProjects projects;
+        auto project = std::make_unique<TDProject>();
+        project->ProjName = QStringLiteral("Shop");
+        projects.Add(QStringLiteral("SHOP"), std::move(project));
+        projects.SaveAll();
+
+        // The next start finds the user's (now empty) list, not the reseller's.
+        PrepareDataDir();
+        directories.LoadAll();
+        QCOMPARE(directories.Count(), 0);
+        QVERIFY(QFile::exists(copy.UserDataDir() + QStringLiteral("Projects.dat")));
+        QCOMPARE(copy.Disk.Files(), shipped);
+    }
+
+    // The last news id: the brand's until the user has seen one, then the user's own, kept in the data
+    // folder of an installed copy and in the brand settings of a portable one.
+    void theLastNewsIdIsKeptWhereTheCopyMayWrite_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("portable") << false;
+        QTest::newRow("installed") << true;
+    }
+    void theLastNewsIdIsKeptWhereTheCopyMayWrite()
+    {
+        QFETCH(bool, installed);
+        TInstalledCopy copy;
+        if (!copy.Prepare({}, {{QStringLiteral("dbsettings.dat"), BrandWithNewsId}}, installed))
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + copy.Disk.Error()));
+        PrepareDataDir();
+        QCOMPARE(LoadStoredLastNewsId(), QStringLiteral("7"));
+        StoreLastNewsId(QStringLiteral("12"));
+        QCOMPARE(LoadStoredLastNewsId(), QStringLiteral("12"));
+        QCOMPARE(QFile::exists(copy.UserDataDir() + QLatin1String(LastNewsIdFileName)), installed);
+        QCOMPARE(ReadLastNewsId(copy.Disk.File(QStringLiteral("dbsettings.dat"))),
+                 installed ? QStringLiteral("7") : QStringLiteral("12"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataDir)
+#include "tst_datadir.moc"
