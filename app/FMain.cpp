@@ -209,7 +209,6 @@ TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillon"));
-    resize(919, 663);
 
     pgcPrinc = Named(new QTabWidget(this), "pgcPrinc");
     pgcPrinc->tabBar()->hide();
@@ -231,8 +230,10 @@ TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     WireNews();
     WireUpdates();
 
+    resize(919, 663);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    RestoreWindowState();
 
     FormCreate();
 }
@@ -544,6 +545,7 @@ void TfrmMain::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!FShown) {
         FShown = true;
+        FitToScreen();
         FormShow();
     }
 }
@@ -596,6 +598,7 @@ void TfrmMain::lvwItemsColumnClick(int column)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    SaveWindowState();
     FormClose();
     QWidget::closeEvent(event);
 }

@@ -172,6 +172,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's size, place and splitter from the last run (the designed size on a first run), kept
+    // within the screen's available area.
+    void RestoreWindowState();
+    void SaveWindowState() const;
+    void FitToScreen();
     void BuildWelcomePage();
     void BuildMainPage();
     QWidget* BuildCommandBar();
