@@ -1,5 +1,7 @@
 #include "app/TSkinMessageBox.h"
 
+#include "brand/UBrandSettings.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -25,7 +27,7 @@ QMessageBox::Icon IconOfKind(TMsgKind kind)
 TModalResult TSkinMessageBox::Show(const QString& text, TMsgKind kind, TMsgButtons buttons)
 {
     QMessageBox box(
-        IconOfKind(kind), QApplication::applicationDisplayName(), text,
+        IconOfKind(kind), ProgramDisplayName(), text,
         buttons == TMsgButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, FOwner);
     box.setObjectName(QStringLiteral("msgMain"));
     return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;

@@ -34,5 +34,9 @@ struct TBrandSettings
 
 extern TBrandSettings BrandSettings;
 
+// The name the user knows the program by: the brand's application name, or "Quillon" without a brand.
+// Message captions and texts use it.
+QString ProgramDisplayName();
+
 // The program's own version (the project version in CMakeLists.txt): caption, about box and update check.
 inline constexpr auto ProgramVersion = QUILLON_VERSION;
