@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -150,6 +151,35 @@ double CaptionContrast(const QImage& image, const QRect& area)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         best = std::max(best, ContrastRatio(it.key(), background));
     return best;
+}
+
+// The captions, tabs, buttons and boxes of a shown window whose text hardly stands out from what it is
+// drawn on, with their contrast.
+QStringList FaintTexts(QWidget& shown)
+{
+    const QImage image = shown.grab().toImage();
+    QStringList faint;
+    const auto check = [&](const QString& what, QWidget* widget, QRect area) {
+        area.translate(widget->mapTo(&shown, QPoint(0, 0)));
+        const double contrast = CaptionContrast(image, area);
+        if (contrast < 3.0)
+            faint.append(QStringLiteral("%1 %2").arg(what).arg(contrast, 0, 'f', 2));
+    };
+    for (QWidget* widget : shown.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                check(tabs->tabText(i), tabs, tabs->tabRect(i));
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            check(label->objectName(), label, label->contentsRect());
+        } else if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)) {
+            check(widget->objectName(), widget, widget->rect().adjusted(3, 3, -3, -3));
+        }
+    }
+    if (auto* memo = shown.findChild<QPlainTextEdit*>(QStringLiteral("memAbout")))
+        check(memo->objectName(), memo->viewport(), memo->viewport()->rect());
+    return faint;
 }
 
 QPalette DarkPalette()
@@ -292,27 +322,28 @@ private slots:
         QApplication::processEvents();
         const QImage image = shown->grab().toImage();
 
-        QStringList faint;
-        const auto check = [&](const QString& what, QWidget* widget, QRect area) {
-            area.translate(widget->mapTo(shown.get(), QPoint(0, 0)));
-            const double contrast = CaptionContrast(image, area);
-            if (contrast < 3.0)
-                faint.append(QStringLiteral("%1 %2").arg(what).arg(contrast, 0, 'f', 2));
-        };
-        for (QWidget* widget : shown->findChildren<QWidget*>()) {
-            if (!widget->isVisible())
-                continue;
-            if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
-                for (int i = 0; i < tabs->count(); ++i)
-                    check(tabs->tabText(i), tabs, tabs->tabRect(i));
-            } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
-                check(label->objectName(), label, label->contentsRect());
-            } else if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)) {
-                check(widget->objectName(), widget, widget->rect().adjusted(3, 3, -3, -3));
-            }
+        const QStringList faint = FaintTexts(*shown);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral(", "))));
+    }
+
+    // A tab control and a caption in a window the skin gives no background of its own, as the main
+    // window's pages are: on a dark palette their texts stay light.
+    void skinnedTabsReadableOnADarkPalette()
+    {
+        QApplication::setPalette(DarkPalette());
+        ApplyDesignSkin();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* pages = new QTabWidget;
+        for (const char* caption : {"Directories", "Browser"}) {
+            auto* page = new QLabel(QString::fromLatin1(caption) + QStringLiteral(" page"));
+            page->setObjectName(QLatin1String(caption));
+            pages->addTab(page, QLatin1String(caption));
         }
-        if (auto* memo = shown->findChild<QPlainTextEdit*>(QStringLiteral("memAbout")))
-            check(memo->objectName(), memo->viewport(), memo->viewport()->rect());
+        layout->addWidget(pages);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList faint = FaintTexts(window);
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral(", "))));
     }
 
