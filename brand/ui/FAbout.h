@@ -1,14 +1,12 @@
 #pragma once
 
+#include "ui_FAbout.h"
+
 #include <QDialog>
 
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-
-// The about box: the brand's name, the program version, the copyright line and the brand's text. It
-// carries no product or company text of its own and reads the brand only when it is built.
-class TfrmAbout : public QDialog
+// The about box (FAbout.ui): the brand's name, the program version, the copyright line and the brand's
+// text. It carries no product or company text of its own and reads the brand only when it is built.
+class TfrmAbout : public QDialog, private Ui::TfrmAbout
 {
     Q_OBJECT
 
@@ -17,11 +15,4 @@ public:
 
     void FormCreate();
     void editAboutClick();
-
-    QLabel* lblProductName = nullptr;
-    QLabel* lblProductVersion = nullptr;
-    QLabel* lblCopyright = nullptr;
-    QWidget* panAbout = nullptr;
-    QPlainTextEdit* memAbout = nullptr;
-    QPushButton* editAbout = nullptr;
 };

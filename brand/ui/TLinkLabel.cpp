@@ -8,7 +8,8 @@ TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent)
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
-    setStyleSheet(QStringLiteral("QLabel { color: #0000ee; } QLabel:hover { color: blue; }"));
+    // The desktop's link colour, which a dark palette makes light.
+    setForegroundRole(QPalette::Link);
 }
 
 void TLinkLabel::SetLink(const QString& caption, const QString& url)

@@ -6,15 +6,8 @@
 #include "news/UNews.h"
 #include "store/UUtils.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPushButton>
-#include <QScreen>
-#include <QSplitter>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 #include <functional>
 
 namespace {
@@ -72,86 +65,29 @@ private:
     QList<QWidget*> FWidgets;
 };
 
-template <typename TControl> TControl* Named(TControl* control, const char* name)
+// The news list's column widths, and its selection as visible when the list loses the focus.
+void ArrangeNewsList(QTreeWidget* list)
 {
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
-
-QTreeWidget* MakeNewsList()
-{
-    auto* list = Named(new QTreeWidget, "lvwItems");
-    list->setColumnCount(3);
-    list->setHeaderLabels({QStringLiteral("News Title"), QStringLiteral("Published"), QString()});
     list->setColumnHidden(NewsIdColumn, true);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setFont(QFont(QStringLiteral("Arial")));
-    list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(NewsTitleColumn, QHeaderView::Stretch);
     list->header()->setSectionResizeMode(NewsPublishedColumn, QHeaderView::Fixed);
     list->header()->resizeSection(NewsPublishedColumn, 160);
-    // The selection stays as visible when the list loses the focus.
     QPalette palette = list->palette();
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     list->setPalette(palette);
-    return list;
-}
-
-QWidget* FixedHeightPanel(const char* name, int height)
-{
-    auto* panel = Named(new QWidget, name);
-    panel->setFixedHeight(height);
-    return panel;
 }
 
 } // namespace
 
 TfrmNews::TfrmNews(TfrmMain& owner, QWidget* parent) : QDialog(parent), FOwner(owner)
 {
-    setObjectName(QStringLiteral("frmNews"));
-    setWindowTitle(QStringLiteral("News"));
-    setModal(true);
-    resize(682, 411);
-
-    auto* panTop = Named(new QWidget, "panTop");
-    panTop->setMinimumHeight(10);
-    auto* topLayout = new QVBoxLayout(panTop);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    lvwItems = MakeNewsList();
+    setupUi(this);
+    ArrangeNewsList(lvwItems);
     lvwItems->setSelectionModel(
         new TGuardedSelectionModel(lvwItems->model(), lvwItems, [this] { return lvwItemsChanging(); }));
-    topLayout->addWidget(lvwItems);
-
-    prfEditorNews = Named(new THtmlView, "prfEditorNews");
-
-    auto* splitter = Named(new QSplitter(Qt::Vertical), "splNews");
-    splitter->setHandleWidth(10);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(panTop);
-    splitter->addWidget(prfEditorNews);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({105, 411 - 105 - 10 - 41});
-
-    auto* panBottom = FixedHeightPanel("panBottom", 41);
-    auto* bottomLayout = new QHBoxLayout(panBottom);
-    btnExit = Named(new QPushButton(QStringLiteral("Close")), "btnExit");
-    btnExit->setFixedSize(97, 20);
-    bottomLayout->addStretch();
-    bottomLayout->addWidget(btnExit);
-    bottomLayout->addStretch();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(panBottom);
+    // The body gets what the list leaves: the list starts 105 pixels high.
+    splNews->setSizes({105, height() - 105 - splNews->handleWidth() - panBottom->minimumHeight()});
 
     // The list's own selection signal stays with the model it was made with, so listen to the new one.
     connect(lvwItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -160,9 +96,6 @@ TfrmNews::TfrmNews(TfrmMain& owner, QWidget* parent) : QDialog(parent), FOwner(o
     connect(prfEditorNews, &THtmlView::LinkNotOpened, this, [this](const QString& message) {
         FOwner.msgMain->Show(message, TMsgKind::Warning, TMsgButtons::Ok);
     });
-
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 TfrmNews::~TfrmNews() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_FNews.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -8,8 +10,8 @@ class QShowEvent;
 class TfrmMain;
 class THtmlView;
 
-// The news window: the brander's news titles above the body of the selected item.
-class TfrmNews : public QDialog
+// The news window (FNews.ui): the brander's news titles above the body of the selected item.
+class TfrmNews : public QDialog, private Ui::TfrmNews
 {
     Q_OBJECT
 
@@ -27,9 +29,9 @@ public:
                         const QString& newsTarget, const QString& newsId, QString& body);
     bool Busy() const { return FBusy; }
 
-    QTreeWidget* lvwItems = nullptr;
-    THtmlView* prfEditorNews = nullptr;
-    QPushButton* btnExit = nullptr;
+    using Ui::TfrmNews::btnExit;
+    using Ui::TfrmNews::lvwItems;
+    using Ui::TfrmNews::prfEditorNews;
 
 protected:
     void showEvent(QShowEvent* event) override;

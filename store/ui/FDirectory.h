@@ -2,14 +2,12 @@
 
 #include "store/UGeneral.h"
 #include "store/UMessages.h"
+#include "ui_FDirectory.h"
 
 #include <QDialog>
 
-class QLineEdit;
-class QPushButton;
-
-// The directory editor: adds a directory to the store or rewrites one in place.
-class TfrmDirectory : public QDialog
+// The directory editor (FDirectory.ui): adds a directory to the store or rewrites one in place.
+class TfrmDirectory : public QDialog, private Ui::TfrmDirectory
 {
     Q_OBJECT
 
@@ -25,14 +23,15 @@ public:
     void StoreNewDirectory();
     void StoreEditedDirectory();
 
-    QLineEdit* edtTitle = nullptr;
-    QLineEdit* edtURL = nullptr;
-    QLineEdit* edtCategory = nullptr;
-    QLineEdit* edtType = nullptr;
-    QLineEdit* edtPageRank = nullptr;
-    QLineEdit* edtAlexaRank = nullptr;
-    QPushButton* bsSkinButton1 = nullptr;
-    QPushButton* bsSkinButton2 = nullptr;
+    // The controls a caller fills in or reads; the form's labels and layouts stay private.
+    using Ui::TfrmDirectory::bsSkinButton1;
+    using Ui::TfrmDirectory::bsSkinButton2;
+    using Ui::TfrmDirectory::edtAlexaRank;
+    using Ui::TfrmDirectory::edtCategory;
+    using Ui::TfrmDirectory::edtPageRank;
+    using Ui::TfrmDirectory::edtTitle;
+    using Ui::TfrmDirectory::edtType;
+    using Ui::TfrmDirectory::edtURL;
 
 public slots:
     void reject() override;

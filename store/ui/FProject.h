@@ -2,17 +2,12 @@
 
 #include "store/UGeneral.h"
 #include "store/UMessages.h"
+#include "ui_FProject.h"
 
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class TFieldMemo;
-
-// The project editor: adds a project to the store or rewrites one in place.
-class TfrmProject : public QDialog
+// The project editor (FProject.ui): adds a project to the store or rewrites one in place.
+class TfrmProject : public QDialog, private Ui::TfrmProject
 {
     Q_OBJECT
 
@@ -28,33 +23,32 @@ public:
     void StoreNewProject();
     void StoreEditedProject();
 
-    QLineEdit* edtProjName = nullptr;
-    QTabWidget* bsSkinPageControl1 = nullptr;
-    QWidget* bsSkinTabSheet1 = nullptr;
-    QWidget* bsSkinTabSheet2 = nullptr;
-    QLineEdit* edtFirstName = nullptr;
-    QLineEdit* edtLastName = nullptr;
-    QLineEdit* edtEmail = nullptr;
-    QLineEdit* edtUsername = nullptr;
-    QLineEdit* edtPassword = nullptr;
-    QLineEdit* edtAddress = nullptr;
-    QLineEdit* edtCity = nullptr;
-    QLineEdit* edtState = nullptr;
-    QLineEdit* edtZip = nullptr;
-    QLineEdit* edtMainURL = nullptr;
-    QLineEdit* edtRecpURL = nullptr;
-    TFieldMemo* memTitles = nullptr;
-    TFieldMemo* memDescription = nullptr;
-    TFieldMemo* memKeywords = nullptr;
-    QPushButton* bsSkinButton1 = nullptr;
-    QPushButton* bsSkinButton2 = nullptr;
+    // The controls a caller fills in or reads; the form's labels and layouts stay private.
+    using Ui::TfrmProject::bsSkinButton1;
+    using Ui::TfrmProject::bsSkinButton2;
+    using Ui::TfrmProject::bsSkinPageControl1;
+    using Ui::TfrmProject::bsSkinTabSheet1;
+    using Ui::TfrmProject::bsSkinTabSheet2;
+    using Ui::TfrmProject::edtAddress;
+    using Ui::TfrmProject::edtCity;
+    using Ui::TfrmProject::edtEmail;
+    using Ui::TfrmProject::edtFirstName;
+    using Ui::TfrmProject::edtLastName;
+    using Ui::TfrmProject::edtMainURL;
+    using Ui::TfrmProject::edtPassword;
+    using Ui::TfrmProject::edtProjName;
+    using Ui::TfrmProject::edtRecpURL;
+    using Ui::TfrmProject::edtState;
+    using Ui::TfrmProject::edtUsername;
+    using Ui::TfrmProject::edtZip;
+    using Ui::TfrmProject::memDescription;
+    using Ui::TfrmProject::memKeywords;
+    using Ui::TfrmProject::memTitles;
 
 public slots:
     void reject() override;
 
 private:
-    QWidget* BuildPersonalPage();
-    QWidget* BuildWebsitePage();
     void ControlsIntoProject(TDProject& project) const;
 
     TDProjects& FProjects;

@@ -134,8 +134,10 @@ private slots:
         }
         FMain->NewsList = QStringList{QStringLiteral("9^Stale^x")};
         bool opened = false;
+        // The watcher ends with this step: left running, it would write into a later step's stack.
+        QObject step;
         WhenWindowShown<TfrmNews>(
-            this,
+            &step,
             [&](TfrmNews* news) {
                 opened = true;
                 news->btnExit->click();

@@ -2,35 +2,13 @@
 
 #include "updater/UUpdater.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 TfrmUpdater::TfrmUpdater(TUpdater& updater, QWidget* parent) : QWidget(parent), FUpdater(updater)
 {
-    setObjectName(QStringLiteral("frmUpdater"));
-    setWindowTitle(QStringLiteral("Quillon Updater"));
-    setFixedSize(380, 120);
-    auto* layout = new QVBoxLayout(this);
-    lblStep = new QLabel(this);
-    lblStep->setObjectName(QStringLiteral("lblStep"));
-    pgbProgress = new QProgressBar(this);
-    pgbProgress->setObjectName(QStringLiteral("pgbProgress"));
-    pgbProgress->setRange(0, 100);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnCancel);
-    layout->addWidget(lblStep);
-    layout->addWidget(pgbProgress);
-    layout->addLayout(buttons);
+    setupUi(this);
     connect(&updater, &TUpdater::Progress, this, &TfrmUpdater::UpdaterProgress);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmUpdater::btnCancelClick);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
@@ -59,7 +37,7 @@ void TfrmUpdater::UpdaterProgress(const QString& step, int percent)
 void TfrmUpdater::btnCancelClick()
 {
     btnCancel->setEnabled(false);
-    lblStep->setText(QStringLiteral("Cancelling..."));
+    lblStep->setText(tr("Cancelling..."));
     FUpdater.Cancel();
 }
 

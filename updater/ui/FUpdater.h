@@ -1,16 +1,15 @@
 #pragma once
 
+#include "ui_FUpdater.h"
+
 #include <QWidget>
 
 class QCloseEvent;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class TUpdater;
 
-// The updater's small window: what it is doing, how far it has come, and Cancel, which ends the update
-// with nothing changed. Closing the window cancels too.
-class TfrmUpdater : public QWidget
+// The updater's small window (FUpdater.ui): what it is doing, how far it has come, and Cancel, which ends
+// the update with nothing changed. Closing the window cancels too.
+class TfrmUpdater : public QWidget, private Ui::TfrmUpdater
 {
     Q_OBJECT
 
@@ -23,9 +22,10 @@ public:
     void UpdaterProgress(const QString& step, int percent);
     void btnCancelClick();
 
-    QLabel* lblStep = nullptr;
-    QProgressBar* pgbProgress = nullptr;
-    QPushButton* btnCancel = nullptr;
+    // The controls a caller reads or presses; the layouts stay private.
+    using Ui::TfrmUpdater::btnCancel;
+    using Ui::TfrmUpdater::lblStep;
+    using Ui::TfrmUpdater::pgbProgress;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
