@@ -1,5 +1,6 @@
 #include "news/UNews.h"
 
+#include "brand/UBrandReader.h"
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 
@@ -297,6 +298,11 @@ QString ReadLastNewsId(const QString& datPath)
     if (ReadDataFile(datPath, plain) != TDecryptStatus::Ok)
         return {};
     return LastNewsIdOfText(SplitLines(DecodeText(plain)).join(QLatin1String("\r\n")));
+}
+
+QString LastNewsIdFile()
+{
+    return ProgramDir() + QLatin1String(BrandSettingsFileName);
 }
 
 bool WriteLastNewsId(const QString& datPath, const QString& newsId)

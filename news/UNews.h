@@ -123,5 +123,8 @@ bool IsStorableNewsId(const QString& newsId);
 // Reads and writes LastNewsId in an encrypted brand settings file, decrypted and encrypted in memory. A file
 // that does not decrypt reads as no id and is never written back. File errors throw EFileError.
 QString ReadLastNewsId(const QString& datPath);
+// The file that keeps the id of the last news item read (the brand settings file); every reader and writer
+// of the id asks here.
+QString LastNewsIdFile();
 // True when the id was written.
 bool WriteLastNewsId(const QString& datPath, const QString& newsId);
