@@ -10,7 +10,9 @@
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/TmpfsMount.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +127,13 @@ private slots:
         QFETCH(QString, scenario);
         QFETCH(QStringList, messages);
         QFETCH(QList<TMsgKind>, kinds);
+        // A list from an earlier Check News is never shown again.
+        FServer.WriteNews("9^Stale^x\n");
+        WhenWindowShown<TfrmNews>(this, [](TfrmNews* news) { news->btnExit->click(); });
+        News()->btnNewsClick();
+        QCOMPARE(News()->NewsItems().size(), 1);
+        FServer.WriteNews("");
+        FMessages->Shown.clear();
         TTestHttpServer watcher;
         if (scenario == QLatin1String("dead"))
             BrandSettings.MasterNewsBaseURL = DeadServerUrl();
@@ -134,13 +143,6 @@ private slots:
             BrandSettings.BranderType = QStringLiteral("Free");
             BrandSettings.MasterNewsBaseURL = watcher.Url();
         }
-        // A list from an earlier Check News is never shown again.
-        FServer.WriteNews("9^Stale^x\n");
-        WhenWindowShown<TfrmNews>(this, [](TfrmNews* news) { news->btnExit->click(); });
-        News()->btnNewsClick();
-        QCOMPARE(News()->NewsItems().size(), 1);
-        FServer.WriteNews("");
-        FMessages->Shown.clear();
         bool opened = false;
         WhenWindowShown<TfrmNews>(
             this,
@@ -217,6 +219,38 @@ private slots:
         }
         QCOMPARE(FMessages->Texts(), (QStringList{TroubleNews, TroubleNews}));
         QCOMPARE(KindsOf(*FMessages), (QList<TMsgKind>{TMsgKind::Warning, TMsgKind::Warning}));
+    }
+
+    // Remembering the item read fails on a read-only disk: the user is told, the item stays on view and
+    // the program goes on (the failure never leaves the handler).
+    void anUnwritableLastNewsIdIsSaid()
+    {
+        TTmpfsMount disk;
+        if (!disk.Mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.Error()));
+        for (const char* name : {"quillon.ini", "dbsettings.dat"})
+            QVERIFY(QFile::copy(FDir->File(QLatin1String(name)), disk.File(QLatin1String(name))));
+        QVERIFY(disk.MakeReadOnly());
+        SetProgramDir(disk.Path());
+        FServer.WriteNews("1^One^d1\n");
+        FServer.WriteBody(1, "<p>one</p>");
+        QString shown;
+        int messagesMeanwhile = -1;
+        WhenWindowShown<TfrmNews>(this, [&](TfrmNews* news) {
+            news->lvwItems->setCurrentItem(news->lvwItems->topLevelItem(0));
+            shown = news->prfEditorNews->Html();
+            messagesMeanwhile = int(FMessages->Shown.size());
+            news->btnExit->click();
+        });
+        News()->btnNewsClick();
+        SetProgramDir(FDir->Path());
+
+        QCOMPARE(shown, QStringLiteral("<p>one</p>"));
+        QCOMPARE(messagesMeanwhile, 1);
+        QCOMPARE(FMessages->Shown.size(), 1);
+        QCOMPARE(FMessages->Shown.first().Kind, TMsgKind::Error);
+        QVERIFY2(FMessages->Shown.first().Text.contains(QLatin1String("dbsettings.dat")),
+                 qPrintable(FMessages->Shown.first().Text));
     }
 
 private:
