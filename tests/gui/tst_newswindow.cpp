@@ -69,6 +69,8 @@ private slots:
     }
     void cleanup()
     {
+        // A watch for a window that never came must not act on the next test's window.
+        qDeleteAll(findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
         FMain.reset();
         BrandSettings = {};
         FDir.reset();
