@@ -2,6 +2,7 @@
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
 #include "news/ui/TNewsCommands.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -40,39 +41,22 @@ public:
 
 // A main window in a temporary program folder whose update server is a loopback server, and the
 // publisher's keys it trusts.
-struct TUpdateFixture
+struct TUpdateFixture : TMainWindowFixture
 {
-    TTempProgramDir Dir;
     TTestHttpServer Server;
     TSigningKeyPair Keys = GenerateSigningKeyPair();
-    TScriptedMessageDialog* Messages = nullptr;
-    std::unique_ptr<TfrmMain> Window;
     TCloseWatcher Watcher;
     QString BaseUrl;
-    QString LaunchedProgram;
-    QStringList LaunchedArguments;
-    int Launches = 0;
 
     explicit TUpdateFixture(const QString& baseUrl = {})
     {
         BaseUrl = baseUrl.isEmpty() ? Server.Url(QStringLiteral("/liveupdate/quillon/")) : baseUrl;
-        Dir.Write(QStringLiteral("quillon.ini"), "[Settings]\r\nUpdateBaseURL=" + BaseUrl.toUtf8() +
-                                                     "\r\nUpdatePublicKey=" + Keys.PublicKey.toBase64() +
-                                                     "\r\n");
-        ReloadProgramSettings();
-        auto messages = std::make_unique<TScriptedMessageDialog>();
-        Messages = messages.get();
-        Window = std::make_unique<TfrmMain>(std::move(messages));
-        Window->findChild<QTimer*>("Timer1")->stop();
+        WriteSettings("[Settings]\r\nUpdateBaseURL=" + BaseUrl.toUtf8() +
+                      "\r\nUpdatePublicKey=" + Keys.PublicKey.toBase64() + "\r\n");
+        Open();
         Window->installEventFilter(&Watcher);
-        Window->SetUpdaterLauncher([this](const QString& program, const QStringList& arguments) {
-            ++Launches;
-            LaunchedProgram = program;
-            LaunchedArguments = arguments;
-            return true;
-        });
     }
-    TNewsCommands* News() const { return Window->findChild<TNewsCommands*>("NewsCommands"); }
+    TNewsCommands* News() const { return Control<TNewsCommands>(QStringLiteral("NewsCommands")); }
     // The information as the publisher signs it.
     void ServeVersion(const QByteArray& version) { ServeInfo(Signed(UpdateInfoBody(version))); }
     QByteArray Signed(const QByteArray& body) const { return SignedUpdateInfo(body, Keys.SecretKey); }
@@ -261,7 +245,7 @@ private slots:
                      shown == QLatin1String(NoUpdatesText) ? TMsgKind::Information : TMsgKind::Warning);
             QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::Ok);
         }
-        QCOMPARE(f.Launches, 0);
+        QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
         QVERIFY(!f.Dir.Exists(QStringLiteral("mainappupdate.inf")));
         QVERIFY(!f.Window->findChild<THttpClient*>("IdHTTP1")->Busy());
@@ -307,7 +291,7 @@ private slots:
             QCOMPARE(f.Messages->Texts(), QStringList{Offer(written)});
             QCOMPARE(f.Messages->Shown[0].Kind, TMsgKind::Information);
             QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::OkCancel);
-            QCOMPARE(f.Launches, 0);
+            QVERIFY(f.Launches.isEmpty());
             QCOMPARE(f.Watcher.Closes, 0);
             QVERIFY(!f.Dir.Exists(QStringLiteral("mainappupdate.inf")));
         }
@@ -321,7 +305,7 @@ private slots:
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdaterMissingText)}));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Warning);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::Ok);
-        QCOMPARE(f.Launches, 0);
+        QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
     }
 
@@ -378,11 +362,11 @@ private slots:
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Information);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::OkCancel);
         const bool started = second == mrOk;
-        QCOMPARE(f.Launches, started ? 1 : 0);
+        QCOMPARE(f.Launches.size(), started ? 1 : 0);
         QCOMPARE(f.Watcher.Closes, started ? 1 : 0);
         if (started) {
-            QCOMPARE(f.LaunchedProgram, f.Dir.File(QStringLiteral("Updater")));
-            QCOMPARE(f.LaunchedArguments,
+            QCOMPARE(f.Launches.first().Program, f.Dir.File(QStringLiteral("Updater")));
+            QCOMPARE(f.Launches.first().Arguments,
                      QStringList({f.BaseUrl, QStringLiteral("2.0"), QStringLiteral("A")}));
         }
     }
@@ -438,7 +422,7 @@ private slots:
         QVERIFY2(message.contains(QLatin1String("sent nothing for 0.3 seconds")), qPrintable(message));
         QVERIFY(f.Window->findChild<QToolButton*>("btnNews")->isEnabled());
         QVERIFY(f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
-        QCOMPARE(f.Launches, 0);
+        QVERIFY(f.Launches.isEmpty());
     }
 
     void aDecimalCommaLocaleStillReadsAPoint()
