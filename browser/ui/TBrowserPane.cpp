@@ -90,7 +90,8 @@ void TBrowserPane::SetUpToolbar()
         glyph.Button->setCursor(Qt::PointingHandCursor);
         glyph.Button->setMinimumSize(25, 25);
     }
-    // Marked in the page's own colours, so the mark reads on a dark theme too.
+    FUi->lblNotSecure->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Marked in the palette's own colours, so the mark reads on a dark theme too.
     FUi->lblNotSecure->setStyleSheet(QStringLiteral("QLabel { color: palette(highlighted-text);"
                                                     " background: palette(highlight); padding: 2px 6px;"
                                                     " border-radius: 3px; }"));
