@@ -2,11 +2,14 @@
 
 #include "app/TSkinMessageBox.h"
 #include "brand/UBrandSettings.h"
-#include "brand/ui/TLinkLabel.h"
-#include "browser/ui/TEmbeddedWB.h"
+#include "brand/ui/TBrandBar.h"
+#include "browser/ui/TBrowserPane.h"
 #include "browser/ui/THtmlView.h"
-#include "store/UDataDir.h"
+#include "news/UHttp.h"
+#include "news/ui/TNewsCommands.h"
 #include "store/TStoreSaver.h"
+#include "store/UDataDir.h"
+#include "store/UErrorGuard.h"
 #include "store/UErrors.h"
 #include "store/USortStyles.h"
 #include "store/UUtils.h"
@@ -23,7 +26,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -182,19 +184,6 @@ QPushButton* MakeButton(const char* name, const char* caption, int width, int he
     return button;
 }
 
-QToolButton* MakeToolButton(const char* name, const char* hint, QStyle::StandardPixmap glyph, QSize size,
-                            int glyphSize)
-{
-    auto* button = Named(new QToolButton, name);
-    button->setToolTip(QLatin1String(hint));
-    button->setIcon(QApplication::style()->standardIcon(glyph));
-    button->setIconSize(QSize(glyphSize, glyphSize));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(size);
-    return button;
-}
-
 QWidget* FixedHeightBar(const char* name, int height)
 {
     auto* bar = Named(new QWidget, name);
@@ -216,19 +205,20 @@ TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pgcPrinc);
+    IdHTTP1 = new THttpClient(this);
+    IdHTTP1->setObjectName(QStringLiteral("IdHTTP1"));
+    FBrowserPane = new TBrowserPane(*msgMain, [this] { return SelectedProject(); });
+    FBrandBar = new TBrandBar(*msgMain, this);
+    FBrandBar->hide();
+    FNewsCommands = new TNewsCommands(*IdHTTP1, *msgMain);
     BuildWelcomePage();
     BuildMainPage();
-
-    Timer1 = Named(new QTimer(this), "Timer1");
-    Timer1->setInterval(100);
-    Timer1->setSingleShot(true);
 
     WireStartup();
     WireCommands();
     WireBrowserPane();
     WireBrand();
-    WireNews();
-    WireUpdates();
+    WireNewsAndUpdates();
 
     resize(919, 663);
     if (const QScreen* screen = QApplication::primaryScreen())
@@ -269,19 +259,19 @@ void TfrmMain::BuildMainPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(BuildCommandBar());
-    layout->addWidget(BuildBannerBar());
+    layout->addWidget(FBrandBar->Banner());
 
     splitter = Named(new QSplitter(Qt::Vertical), "splitter");
     splitter->setHandleWidth(10);
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(BuildDirectoryArea());
-    splitter->addWidget(BuildBrowserArea());
+    splitter->addWidget(FBrowserPane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({149, 1000});
     layout->addWidget(splitter, 1);
 
-    layout->addWidget(BuildLinksBar());
+    layout->addWidget(FBrandBar->Links());
     layout->addWidget(BuildStatusBar());
     pgcPrinc->addTab(stsMain, QString());
 }
@@ -295,31 +285,13 @@ QWidget* TfrmMain::BuildCommandBar()
     btnDeleteDirectory = MakeButton("btnDeleteDirectory", "Delete Directory", 109);
     btnEditDirectory = MakeButton("btnEditDirectory", "Edit Directory", 109);
     btnGoDirectory = MakeButton("btnGoDirectory", "Go to Directory", 109);
-    btnmakemoney = MakeButton("btnmakemoney", "Make Money", 125);
-    btnAbout = MakeButton("btnAbout", "About", 125);
-    for (QPushButton* button :
-         {btnAddDirectory, btnDeleteDirectory, btnEditDirectory, btnGoDirectory, btnmakemoney, btnAbout})
+    for (QPushButton* button : {btnAddDirectory, btnDeleteDirectory, btnEditDirectory, btnGoDirectory})
         layout->addWidget(button);
+    layout->addWidget(FBrandBar->CommandButtons());
     layout->addStretch();
-    btnNews = MakeToolButton("btnNews", "Check News", QStyle::SP_MessageBoxInformation, QSize(41, 34), 24);
-    bsSkinSpeedButton1 =
-        MakeToolButton("bsSkinSpeedButton1", "Check Updates", QStyle::SP_BrowserReload, QSize(41, 34), 24);
-    bsSkinSpeedButton2 =
-        MakeToolButton("bsSkinSpeedButton2", "Help", QStyle::SP_MessageBoxQuestion, QSize(41, 34), 24);
-    for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2})
-        layout->addWidget(button);
+    layout->addWidget(FNewsCommands);
+    layout->addWidget(FBrandBar->HelpButton());
     return bar;
-}
-
-QWidget* TfrmMain::BuildBannerBar()
-{
-    // The banner controls are placed by hand: they are centred in the panel at every resize.
-    panBanner = FixedHeightBar("panBanner", 65);
-    imgBanner = Named(new QLabel(panBanner), "imgBanner");
-    gifBanner = Named(new QLabel(panBanner), "gifBanner");
-    imgBanner->setGeometry(0, 0, 105, 55);
-    panBanner->installEventFilter(this);
-    return panBanner;
 }
 
 QWidget* TfrmMain::BuildDirectoryArea()
@@ -377,51 +349,6 @@ QWidget* TfrmMain::BuildDirectoryArea()
     return area;
 }
 
-QWidget* TfrmMain::BuildBrowserArea()
-{
-    auto* area = Named(new QWidget, "panBrowser");
-    area->setMinimumHeight(10);
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* toolbar = FixedHeightBar("panBrowserTools", 40);
-    auto* toolLayout = new QHBoxLayout(toolbar);
-    toolLayout->setContentsMargins(6, 0, 6, 0);
-    toolLayout->setSpacing(2);
-    btnHome = MakeToolButton("btnHome", "Home", QStyle::SP_DirHomeIcon, QSize(25, 25), 20);
-    btnBack = MakeToolButton("btnBack", "Back", QStyle::SP_ArrowBack, QSize(25, 25), 20);
-    btnFoward = MakeToolButton("btnFoward", "Forward", QStyle::SP_ArrowForward, QSize(25, 25), 20);
-    btnStop = MakeToolButton("btnStop", "Stop", QStyle::SP_BrowserStop, QSize(25, 25), 20);
-    btnRefresh = MakeToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, QSize(25, 25), 20);
-    btnFill = MakeToolButton("btnFill", "Fill", QStyle::SP_DialogApplyButton, QSize(25, 25), 20);
-    for (QToolButton* button : {btnHome, btnBack, btnFoward, btnStop, btnRefresh, btnFill})
-        toolLayout->addWidget(button);
-    toolLayout->addStretch();
-    layout->addWidget(toolbar);
-    EmbeddedWB1 = Named(new TEmbeddedWB(area), "EmbeddedWB1");
-    layout->addWidget(EmbeddedWB1, 1);
-    return area;
-}
-
-QWidget* TfrmMain::BuildLinksBar()
-{
-    panLinks = FixedHeightBar("panLinks", 32);
-    auto* layout = new QHBoxLayout(panLinks);
-    layout->setContentsMargins(10, 0, 10, 0);
-    lblLink1URL = Named(new TLinkLabel(panLinks), "lblLink1URL");
-    lblLink2URL = Named(new TLinkLabel(panLinks), "lblLink2URL");
-    lblLink2URL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Placeholders shown only when no brand names the links.
-    lblLink1URL->SetLink(QStringLiteral("Quillon on the web"),
-                         QStringLiteral("https://www.quillon-app.com/"));
-    lblLink2URL->SetLink(QStringLiteral("Directory submission tips"),
-                         QStringLiteral("https://www.quillon-app.com/tips/"));
-    layout->addWidget(lblLink1URL);
-    layout->addStretch();
-    layout->addWidget(lblLink2URL);
-    return panLinks;
-}
-
 QWidget* TfrmMain::BuildStatusBar()
 {
     auto* bar = FixedHeightBar("MainStatusBar", 17);
@@ -429,6 +356,7 @@ QWidget* TfrmMain::BuildStatusBar()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     MainStatusPanel = Named(new QLabel, "MainStatusPanel");
+    MainStatusPanel->setAccessibleName(tr("Status"));
     MainStatusPanel->setFrameShape(QFrame::Panel);
     MainStatusPanel->setFrameShadow(QFrame::Sunken);
     stpItems = Named(new QLabel(QStringLiteral("0 directories listed")), "stpItems");
@@ -436,7 +364,8 @@ QWidget* TfrmMain::BuildStatusBar()
     stpItems->setFrameShape(QFrame::Panel);
     stpItems->setFrameShadow(QFrame::Sunken);
     MainGauge = Named(new QProgressBar, "MainGauge");
-    MainGauge->setFixedWidth(130);
+    MainGauge->setAccessibleName(tr("Page loading"));
+    MainGauge->setMinimumWidth(130);
     MainGauge->setRange(0, 100);
     MainGauge->setValue(0);
     MainGauge->setTextVisible(true);
@@ -449,8 +378,9 @@ QWidget* TfrmMain::BuildStatusBar()
 
 void TfrmMain::WireStartup()
 {
-    connect(btnThanks, &QPushButton::clicked, this, &TfrmMain::btnThanksClick);
-    connect(lvwItems->header(), &QHeaderView::sectionClicked, this, &TfrmMain::lvwItemsColumnClick);
+    connect(btnThanks, &QPushButton::clicked, this, Guarded(*msgMain, [this] { btnThanksClick(); }));
+    connect(lvwItems->header(), &QHeaderView::sectionClicked, this,
+            Guarded(*msgMain, [this](int column) { lvwItemsColumnClick(column); }));
 }
 
 template <typename TStep> bool TfrmMain::RunStartupStep(TStep step, QString* failure)
@@ -478,11 +408,10 @@ void TfrmMain::ReportError(const QString& message)
 
 void TfrmMain::FormCreate()
 {
-    gifBanner->setGeometry(imgBanner->geometry());
     // A failure while branding must never keep the stores from loading: each step stands alone.
     RunStartupStep([this] { LoadBrandSettings(); });
     if (BrandSettings.WelcomePage.isEmpty())
-        Timer1->start();
+        FNewsCommands->StartNewsTimer();
 
     QString failure;
     RunStartupStep([] { PrepareDataDir(); });
@@ -565,14 +494,14 @@ void TfrmMain::FormShow()
         btnThanks = nullptr;
         pgcPrinc->setCurrentWidget(stsMain);
     }
-    CenterBanner();
+    FBrandBar->CenterBanner();
 }
 
 void TfrmMain::btnThanksClick()
 {
     pgcPrinc->setCurrentWidget(stsMain);
     if (!BrandSettings.WelcomePage.isEmpty())
-        Timer1->start();
+        FNewsCommands->StartNewsTimer();
 }
 
 void TfrmMain::FormDestroy()
@@ -603,28 +532,19 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TfrmMain::resizeEvent(QResizeEvent* event)
+void TfrmMain::FormClose()
 {
-    QWidget::resizeEvent(event);
-    FormResize();
+    // Ends a request under way: the handler waiting for it returns its failure.
+    IdHTTP1->Disconnect();
+    QCoreApplication::processEvents();
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+void TfrmMain::SetUpdaterLauncher(TProgramLauncher launcher)
 {
-    if (watched == panBanner && event->type() == QEvent::Resize)
-        CenterBanner();
-    return QWidget::eventFilter(watched, event);
+    FNewsCommands->SetUpdaterLauncher(std::move(launcher));
 }
 
-void TfrmMain::FormResize()
+void TfrmMain::WireNewsAndUpdates()
 {
-    CenterBanner();
-}
-
-void TfrmMain::CenterBanner()
-{
-    // The two halves are taken separately, so the result can be one pixel right of the exact centre.
-    for (QLabel* control : {imgBanner, gifBanner})
-        control->move(panBanner->width() / 2 - control->width() / 2,
-                      panBanner->height() / 2 - control->height() / 2);
+    connect(FNewsCommands, &TNewsCommands::UpdaterStarted, this, &TfrmMain::close);
 }

@@ -14,18 +14,19 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QTimer;
-class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QComboBox;
-class TEmbeddedWB;
+class TBrandBar;
+class TBrowserPane;
 class THtmlView;
-class TLinkLabel;
 class THttpClient;
+class TNewsCommands;
 class TStoreSaver;
 
-// The one main window: directory list, project selector, browser pane, brand banner and links.
+// The one main window: directory list, project selector, browser pane, brand bar, news and update commands.
+// It composes the panels and owns what they share: the stores, the message box, the HTTP client, start-up
+// and close.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -45,7 +46,6 @@ public:
     void FormShow();
     void FormClose();
     void FormDestroy();
-    void FormResize();
     void btnThanksClick();
     void FillProjectList();
     void AddDirectoryRow(const TDDirectory& directory);
@@ -69,52 +69,17 @@ public:
     void btnEditDirectoryClick();
     void btnDeleteDirectoryClick();
 
-    // Browser pane and form filling
-    void StopIfBusy();
-    void btnHomeClick();
-    void btnBackClick();
-    void btnFowardClick();
-    void btnStopClick();
-    void btnRefreshClick();
+    // Opening the selected directory in the browser pane
     void OpenSelectedDirectory();
     void lvwItemsDblClick();
     void lvwItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
     void btnGoDirectoryClick();
-    void EmbeddedWB1ProgressChange(int progress, int progressMax);
-    void btnFillClick();
-    void FillPageForm();
 
-    // Brand
+    // The brand: the window's title, the panels' parts, the skin and the icon.
     void LoadBrandSettings();
-    void CenterBanner();
-    void imgBannerClick();
-    void gifBannerClick();
-    void btnMakeMoneyClick();
-    void btnHelpClick();
-    void OpenInDesktopBrowser(const QString& url);
-    void btnAboutClick();
 
-    // HTTP access and the update check
-    THttpClient* IdHTTP1 = nullptr;
-    bool DownloadToFile(const QString& url, const QString& fileName);
-    void CheckForUpdates(bool silent);
-    void ShowUpdaterNotStarted(const QString& why);
-    void btnUpdateClick();
     // Starts the updater; tests replace it to see the arguments without running anything.
-    TProgramLauncher UpdaterLauncher;
-    void SetUpdaterLauncher(TProgramLauncher launcher) { UpdaterLauncher = std::move(launcher); }
-
-    // News
-    QStringList NewsList;
-    bool GetNewsList(const QString& publId, const QString& branderCode, const QString& tierCode,
-                     const QString& newsTarget, QStringList& target);
-    bool GetLastNews(const QString& publId, const QString& branderCode, const QString& tierCode,
-                     const QString& newsTarget, QString& newsId, QString& title);
-    QString LoadLastNewsId();
-    void SaveLastNewsId(const QString& newsId);
-    void ShowNewsHint(const QString& text);
-    void Timer1Timer();
-    void btnNewsClick();
+    void SetUpdaterLauncher(TProgramLauncher launcher);
 
     bool ProjectsLoaded() const { return FProjectsLoaded; }
     bool DirectoriesLoaded() const { return FDirectoriesLoaded; }
@@ -130,15 +95,6 @@ public:
     QPushButton* btnDeleteDirectory = nullptr;
     QPushButton* btnEditDirectory = nullptr;
     QPushButton* btnGoDirectory = nullptr;
-    QPushButton* btnmakemoney = nullptr;
-    QPushButton* btnAbout = nullptr;
-    QToolButton* btnNews = nullptr;
-    QToolButton* bsSkinSpeedButton1 = nullptr;
-    QToolButton* bsSkinSpeedButton2 = nullptr;
-
-    QWidget* panBanner = nullptr;
-    QLabel* imgBanner = nullptr;
-    QLabel* gifBanner = nullptr;
 
     QTreeWidget* lvwItems = nullptr;
     QComboBox* cbxProjects = nullptr;
@@ -147,29 +103,11 @@ public:
     QPushButton* btnEditProject = nullptr;
     QSplitter* splitter = nullptr;
 
-    QToolButton* btnHome = nullptr;
-    QToolButton* btnBack = nullptr;
-    QToolButton* btnFoward = nullptr;
-    QToolButton* btnStop = nullptr;
-    QToolButton* btnRefresh = nullptr;
-    QToolButton* btnFill = nullptr;
-    TEmbeddedWB* EmbeddedWB1 = nullptr;
-
-    QWidget* panLinks = nullptr;
-    TLinkLabel* lblLink1URL = nullptr;
-    TLinkLabel* lblLink2URL = nullptr;
-
-    QLabel* MainStatusPanel = nullptr;
     QLabel* stpItems = nullptr;
-    QProgressBar* MainGauge = nullptr;
-
-    QTimer* Timer1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The window's size, place and splitter from the last run (the designed size on a first run), kept
@@ -180,17 +118,15 @@ private:
     void BuildWelcomePage();
     void BuildMainPage();
     QWidget* BuildCommandBar();
-    QWidget* BuildBannerBar();
     QWidget* BuildDirectoryArea();
-    QWidget* BuildBrowserArea();
-    QWidget* BuildLinksBar();
     QWidget* BuildStatusBar();
     void WireStartup();
     void WireCommands();
     void WireBrowserPane();
     void WireBrand();
-    void WireNews();
-    void WireUpdates();
+    void WireNewsAndUpdates();
+    // The project the Fill writes into the page: the selector's, or null.
+    const TDProject* SelectedProject() const;
     // Runs one step of start-up or shut-down; a failure is reported (or handed back) and the next
     // step still runs.
     template <typename TStep> bool RunStartupStep(TStep step, QString* failure = nullptr);
@@ -201,6 +137,14 @@ private:
     void ShowStoreAvailability();
     void SealClearTextPasswordsOnce();
     void ReportUnreadablePasswords();
+
+    // What the whole window shares: one request at a time, for news and updates.
+    THttpClient* IdHTTP1 = nullptr;
+    TBrowserPane* FBrowserPane = nullptr;
+    TBrandBar* FBrandBar = nullptr;
+    TNewsCommands* FNewsCommands = nullptr;
+    QLabel* MainStatusPanel = nullptr;
+    QProgressBar* MainGauge = nullptr;
 
     bool FShown = false;
     bool FProjectsLoaded = false;

@@ -1,5 +1,6 @@
 #include "app/FMain.h"
 
+#include "store/UErrorGuard.h"
 #include "store/UUtils.h"
 #include "store/ui/FDirectory.h"
 #include "store/ui/FProject.h"
@@ -51,12 +52,17 @@ void SelectRowAfterDelete(QTreeWidget* list, int position)
 
 void TfrmMain::WireCommands()
 {
-    connect(btnAddProject, &QPushButton::clicked, this, &TfrmMain::btnAddProjectClick);
-    connect(btnEditProject, &QPushButton::clicked, this, &TfrmMain::btnEditProjectClick);
-    connect(btnDeleteProject, &QPushButton::clicked, this, &TfrmMain::btnDeleteProjectClick);
-    connect(btnAddDirectory, &QPushButton::clicked, this, &TfrmMain::btnAddDirectoryClick);
-    connect(btnEditDirectory, &QPushButton::clicked, this, &TfrmMain::btnEditDirectoryClick);
-    connect(btnDeleteDirectory, &QPushButton::clicked, this, &TfrmMain::btnDeleteDirectoryClick);
+    connect(btnAddProject, &QPushButton::clicked, this, Guarded(*msgMain, [this] { btnAddProjectClick(); }));
+    connect(btnEditProject, &QPushButton::clicked, this,
+            Guarded(*msgMain, [this] { btnEditProjectClick(); }));
+    connect(btnDeleteProject, &QPushButton::clicked, this,
+            Guarded(*msgMain, [this] { btnDeleteProjectClick(); }));
+    connect(btnAddDirectory, &QPushButton::clicked, this,
+            Guarded(*msgMain, [this] { btnAddDirectoryClick(); }));
+    connect(btnEditDirectory, &QPushButton::clicked, this,
+            Guarded(*msgMain, [this] { btnEditDirectoryClick(); }));
+    connect(btnDeleteDirectory, &QPushButton::clicked, this,
+            Guarded(*msgMain, [this] { btnDeleteDirectoryClick(); }));
 }
 
 void TfrmMain::btnAddProjectClick()

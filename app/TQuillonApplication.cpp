@@ -1,10 +1,8 @@
 #include "app/TQuillonApplication.h"
 
 #include "brand/ui/USkin.h"
-#include "store/UErrors.h"
 
 #include <QIcon>
-#include <QMessageBox>
 #include <unistd.h>
 
 TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -15,21 +13,6 @@ TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(
     // The program's own icon, until a brand gives its "main.ico".
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillon.png")));
     ApplyDesignSkin();
-    ErrorReporter = [](const QString& message) {
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
-    };
-}
-
-bool TQuillonApplication::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const EQuillonError& error) {
-        ErrorReporter(error.Message());
-    } catch (const std::exception& error) {
-        ErrorReporter(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
 }
 
 void TQuillonApplication::PrepareEnvironment()

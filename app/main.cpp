@@ -44,7 +44,6 @@ int main(int argc, char** argv)
     if (!running.tryLock(0) && running.error() == QLockFile::LockFailedError && IsDataDirWritable())
         return RefuseSecondCopy();
     TfrmMain frmMain;
-    app.ErrorReporter = [&frmMain](const QString& message) { frmMain.ReportError(message); };
     // A signal taken while a start-up message was open ended only that message's loop.
     if (quitSignal != 0)
         return 128 + quitSignal;

@@ -139,7 +139,7 @@ int MeasureWindow(TFirstPaintApplication& app)
                             list->viewport()->repaint();
                             QApplication::processEvents();
                         }));
-    frm->Timer1->stop();
+    frm->findChild<QTimer*>("Timer1")->stop();
     PrintFigure("destroy", Timed([&] { frm.reset(); }));
     return 0;
 }

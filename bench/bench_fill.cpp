@@ -4,6 +4,7 @@
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
 #include "browser/UFormFill.h"
+#include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     }
 
     TfrmMain form(std::make_unique<TScriptedMessageDialog>());
-    form.Timer1->stop();
+    form.findChild<QTimer*>("Timer1")->stop();
     form.show(); // a page on screen is laid out as it changes, not when the fill first reads it
     const TDProject project = SampleProject();
     form.Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
@@ -142,14 +143,15 @@ int main(int argc, char** argv)
     form.cbxProjects->setCurrentIndex(0);
 
     QEventLoop loaded;
-    QObject::connect(form.EmbeddedWB1, &TEmbeddedWB::DocumentComplete, &loaded, &QEventLoop::quit);
-    form.EmbeddedWB1->Navigate(QUrl::fromLocalFile(pagePath).toString());
+    QObject::connect(form.findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete, &loaded,
+                     &QEventLoop::quit);
+    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Navigate(QUrl::fromLocalFile(pagePath).toString());
     loaded.exec();
-    QWebEnginePage* page = form.EmbeddedWB1->Page();
+    QWebEnginePage* page = form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Page();
 
     QStringList lines;
     QList<TFormField> fields;
-    form.EmbeddedWB1->ListFormFields(lines, fields, true);
+    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->ListFormFields(lines, fields, true);
     const TFillValues values = TFillValues::FromProject(project);
     const QList<TFieldWrite> plan = PlanFormFill(ExtractFieldCandidates(lines), fields, values, true);
     const QString floorScript = FloorScript(plan, false);
@@ -167,7 +169,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         resetFields();
         timer.start();
-        form.FillPageForm();
+        form.findChild<TBrowserPane*>("panBrowser")->FillPageForm();
         fillMs.append(timer.nsecsElapsed() / 1e6);
 
         // The same three steps one by one, to show where a Fill spends its time.
@@ -175,14 +177,14 @@ int main(int argc, char** argv)
         timer.start();
         QStringList listed;
         QList<TFormField> listedFields;
-        form.EmbeddedWB1->ListFormFields(listed, listedFields, true);
+        form.findChild<TEmbeddedWB*>("EmbeddedWB1")->ListFormFields(listed, listedFields, true);
         listMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
         const QList<TFieldWrite> planned =
             PlanFormFill(ExtractFieldCandidates(listed), listedFields, values, true);
         planMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
-        form.EmbeddedWB1->FillFormFields(planned);
+        form.findChild<TEmbeddedWB*>("EmbeddedWB1")->FillFormFields(planned);
         setMs.append(timer.nsecsElapsed() / 1e6);
 
         resetFields();

@@ -154,7 +154,7 @@ int RunChild(const QString& mode, const QString& dir, int expectedRows, int argc
                 QCoreApplication::exit(0);
                 return;
             }
-            form->Timer1->stop();
+            form->findChild<QTimer*>("Timer1")->stop();
             QElapsedTimer timer;
             timer.start();
             form.reset();

@@ -465,6 +465,7 @@ QWebEngineView* TEmbeddedWB::EnsureView()
         connect(FView, &QWebEngineView::loadProgress, this,
                 [this](int progress) { emit ProgressChange(progress, 100); });
         connect(FView, &QWebEngineView::loadFinished, this, &TEmbeddedWB::DocumentComplete);
+        connect(FView, &QWebEngineView::urlChanged, this, &TEmbeddedWB::UrlChanged);
         connect(FView->page(), &QWebEnginePage::certificateError, this, &TEmbeddedWB::PageCertificateError);
     }
     return FView;
@@ -498,6 +499,21 @@ void TEmbeddedWB::GoForward()
     if (!FView || !FView->history()->canGoForward())
         throw EQuillonError(QStringLiteral("There is no later page."));
     FView->forward();
+}
+
+bool TEmbeddedWB::CanGoBack() const
+{
+    return FView && FView->history()->canGoBack();
+}
+
+bool TEmbeddedWB::CanGoForward() const
+{
+    return FView && FView->history()->canGoForward();
+}
+
+QUrl TEmbeddedWB::Url() const
+{
+    return FView ? FView->url() : QUrl();
 }
 
 void TEmbeddedWB::Refresh()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -37,6 +38,10 @@ public:
     // Both throw EQuillonError when there is no such page.
     void GoBack();
     void GoForward();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    // The address on view; empty while nothing has been opened.
+    QUrl Url() const;
     void Refresh();
     // Throws EQuillonError for an address the pane does not open (see PaneAddress).
     void Navigate(const QString& url);
@@ -85,6 +90,8 @@ public:
 signals:
     void ProgressChange(int progress, int progressMax);
     void DocumentComplete(bool ok);
+    // The address on view changed, and with it the history.
+    void UrlChanged(const QUrl& url);
 
 private:
     QWebEngineView* EnsureView();

@@ -1,9 +1,10 @@
 #include "news/ui/FNews.h"
 
-#include "app/FMain.h"
 #include "brand/UBrandSettings.h"
 #include "browser/ui/THtmlView.h"
+#include "news/UHttp.h"
 #include "news/UNews.h"
+#include "store/UMessages.h"
 #include "store/UUtils.h"
 
 #include <QHeaderView>
@@ -80,7 +81,9 @@ void ArrangeNewsList(QTreeWidget* list)
 
 } // namespace
 
-TfrmNews::TfrmNews(TfrmMain& owner, QWidget* parent) : QDialog(parent), FOwner(owner)
+TfrmNews::TfrmNews(const QStringList& news, THttpClient& http, TMessageDialog& messages, TNewsShown newsShown,
+                   QWidget* parent)
+    : QDialog(parent), FNews(news), FHttp(http), FMessages(messages), FNewsShown(std::move(newsShown))
 {
     setupUi(this);
     ArrangeNewsList(lvwItems);
@@ -93,9 +96,8 @@ TfrmNews::TfrmNews(TfrmMain& owner, QWidget* parent) : QDialog(parent), FOwner(o
     connect(lvwItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmNews::lvwItemsChange);
     connect(btnExit, &QPushButton::clicked, this, &TfrmNews::btnExitClick);
-    connect(prfEditorNews, &THtmlView::LinkNotOpened, this, [this](const QString& message) {
-        FOwner.msgMain->Show(message, TMsgKind::Warning, TMsgButtons::Ok);
-    });
+    connect(prfEditorNews, &THtmlView::LinkNotOpened, this,
+            [this](const QString& message) { FMessages.Show(message, TMsgKind::Warning, TMsgButtons::Ok); });
 }
 
 TfrmNews::~TfrmNews() = default;
@@ -113,7 +115,7 @@ void TfrmNews::FormShow()
 {
     lvwItems->clear();
     QStringList fields;
-    for (const QString& record : FOwner.NewsList) {
+    for (const QString& record : FNews) {
         SplitByChar(QLatin1Char('^'), record, fields);
         auto* item = new QTreeWidgetItem(QStringList{fields.value(1), fields.value(2), fields.value(0)});
         lvwItems->addTopLevelItem(item);
@@ -154,7 +156,8 @@ void TfrmNews::ShowNewsItem(const QString& newsId)
     if (GetNewsDetails(tier->PublId, BrandSettings.BranderCode, tier->TierCode,
                        QString::fromLatin1(NewsTargetUA), newsId, body)) {
         prfEditorNews->SetHtml(body);
-        FOwner.SaveLastNewsId(newsId);
+        if (FNewsShown)
+            FNewsShown(newsId);
     }
 }
 
@@ -163,11 +166,9 @@ bool TfrmNews::GetNewsDetails(const QString& publId, const QString& branderCode,
 {
     body.clear();
     const TNewsQuery query{publId, branderCode, tierCode, newsTarget};
-    const TNewsDetailsResult result = FOwner.IdHTTP1
-                                          ? FetchNewsDetails(*FOwner.IdHTTP1, BrandSettings, query, newsId)
-                                          : ReadNewsDetailsReply(QByteArray());
+    const TNewsDetailsResult result = FetchNewsDetails(FHttp, BrandSettings, query, newsId);
     if (!result.Message.isEmpty())
-        FOwner.msgMain->Show(result.Message, TMsgKind::Warning, TMsgButtons::Ok);
+        FMessages.Show(result.Message, TMsgKind::Warning, TMsgButtons::Ok);
     body = result.Body;
     return result.Ok;
 }

@@ -3,20 +3,29 @@
 #include "ui_FNews.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <functional>
 
 class QPushButton;
 class QTreeWidget;
 class QShowEvent;
-class TfrmMain;
 class THtmlView;
+class THttpClient;
+class TMessageDialog;
 
-// The news window (FNews.ui): the brander's news titles above the body of the selected item.
+// The news window (FNews.ui): the brander's news titles above the body of the selected item. Each body is
+// fetched through http when its item is selected; newsShown is told the id of every item whose body was
+// shown.
 class TfrmNews : public QDialog, private Ui::TfrmNews
 {
     Q_OBJECT
 
 public:
-    TfrmNews(TfrmMain& owner, QWidget* parent = nullptr);
+    using TNewsShown = std::function<void(const QString& newsId)>;
+    // news holds the records of the news list ("id^title^published"); http and messages must outlive the
+    // window.
+    TfrmNews(const QStringList& news, THttpClient& http, TMessageDialog& messages, TNewsShown newsShown,
+             QWidget* parent = nullptr);
     ~TfrmNews() override;
 
     void FormShow();
@@ -40,7 +49,10 @@ private:
     void ShowSelectedItem();
     void ShowNewsItem(const QString& newsId);
 
-    TfrmMain& FOwner;
+    QStringList FNews;
+    THttpClient& FHttp;
+    TMessageDialog& FMessages;
+    TNewsShown FNewsShown;
     bool FBusy = false;
     bool FShown = false;
 };

@@ -3,6 +3,7 @@
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
 #include "brand/ui/FAbout.h"
+#include "brand/ui/TBrandBar.h"
 #include "brand/ui/TLinkLabel.h"
 #include "brand/ui/USkin.h"
 #include "browser/ui/THtmlView.h"
@@ -20,6 +21,7 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -27,6 +29,18 @@
 #include <QToolButton>
 
 namespace {
+
+// The window's control with this object name (the test fails on a null one where it is used).
+template <typename TControl> TControl* Find(const std::unique_ptr<TfrmMain>& form, const char* name)
+{
+    return form->findChild<TControl*>(QLatin1String(name));
+}
+
+// A button's caption as the user reads it, without its mnemonic mark.
+QString Caption(const QAbstractButton* button)
+{
+    return QString(button->text()).replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+}
 
 QString Element(const QString& name, const QString& value)
 {
@@ -124,6 +138,7 @@ private slots:
     void centring();
     void clicksOpenTheBrandAddresses();
     void unbrandedHelpAndMakeMoneyOpenTheHelpPage();
+    void f1OpensHelp();
     void unsafeBrandAddressesAreRefusedAndSaid();
     void links_data();
     void links();
@@ -148,12 +163,12 @@ void tst_brand::noBrandFileKeepsTheDesign()
     TBrandedProgram program;
     auto form = program.CreateWindow();
     QCOMPARE(form->windowTitle(), QStringLiteral("Quillon"));
-    QVERIFY(!form->btnNews->isHidden());
-    QCOMPARE(form->btnmakemoney->text(), QStringLiteral("Make Money"));
-    QVERIFY(!form->panBanner->isHidden());
-    QCOMPARE(form->panBanner->height(), 65);
-    QVERIFY(!form->panLinks->isHidden());
-    QVERIFY(!form->lblLink1URL->text().isEmpty());
+    QVERIFY(!Find<QToolButton>(form, "btnNews")->isHidden());
+    QCOMPARE(Caption(Find<QPushButton>(form, "btnmakemoney")), QStringLiteral("Make Money"));
+    QVERIFY(!Find<QWidget>(form, "panBanner")->isHidden());
+    QCOMPARE(Find<QWidget>(form, "panBanner")->height(), 65);
+    QVERIFY(!Find<QWidget>(form, "panLinks")->isHidden());
+    QVERIFY(!Find<TLinkLabel>(form, "lblLink1URL")->text().isEmpty());
     QCOMPARE(qApp->styleSheet(), DesignSkin());
     QVERIFY(program.Messages->Shown.isEmpty());
 }
@@ -188,10 +203,10 @@ void tst_brand::undecryptableFileGivesTheEmptyForms()
                        "another pass phrase");
     auto form = program.CreateWindow();
     QCOMPARE(form->windowTitle(), QStringLiteral(" v2.0"));
-    QVERIFY(form->btnNews->isHidden());
-    QCOMPARE(form->btnmakemoney->text(), QStringLiteral("Make Money"));
-    QVERIFY(form->panBanner->isHidden());
-    QVERIFY(form->panLinks->isHidden());
+    QVERIFY(Find<QToolButton>(form, "btnNews")->isHidden());
+    QCOMPARE(Caption(Find<QPushButton>(form, "btnmakemoney")), QStringLiteral("Make Money"));
+    QVERIFY(Find<QWidget>(form, "panBanner")->isHidden());
+    QVERIFY(Find<QWidget>(form, "panLinks")->isHidden());
     QCOMPARE(program.Dir.PlainTwins(), QStringList());
 }
 
@@ -213,7 +228,7 @@ void tst_brand::newsButton()
     program.WriteBrand(Element("BranderType", type) + Element("MasterNewsBaseURL", "http://127.0.0.1:9/") +
                        Element("MasterPublID", "1"));
     auto form = program.CreateWindow();
-    QCOMPARE(!form->btnNews->isHidden(), shown);
+    QCOMPARE(!Find<QToolButton>(form, "btnNews")->isHidden(), shown);
 }
 
 void tst_brand::makeMoneyCaption_data()
@@ -224,6 +239,10 @@ void tst_brand::makeMoneyCaption_data()
                                    << "Earn With Acme";
     QTest::newRow("empty") << ""
                            << "Make Money";
+    QTest::newRow("ampersand as written") << "Tips & Tricks"
+                                          << "Tips & Tricks";
+    QTest::newRow("long, never cut") << "30% Commission To Every Affiliate, Paid Monthly"
+                                     << "30% Commission To Every Affiliate, Paid Monthly";
 }
 
 void tst_brand::makeMoneyCaption()
@@ -233,7 +252,11 @@ void tst_brand::makeMoneyCaption()
     TBrandedProgram program;
     program.WriteBrand(Element("MakeMoneyButton", value));
     auto form = program.CreateWindow();
-    QCOMPARE(form->btnmakemoney->text(), caption);
+    auto* button = Find<QPushButton>(form, "btnmakemoney");
+    QCOMPARE(Caption(button), caption);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(caption));
 }
 
 void tst_brand::animatedBannerKeepsItsFile()
@@ -247,15 +270,15 @@ void tst_brand::animatedBannerKeepsItsFile()
     auto form = program.CreateWindow();
 
     QVERIFY(program.Messages->Shown.isEmpty());
-    QVERIFY(!form->gifBanner->isHidden());
-    QVERIFY(form->imgBanner->isHidden());
-    QMovie* movie = form->gifBanner->movie();
+    QVERIFY(!Find<QLabel>(form, "gifBanner")->isHidden());
+    QVERIFY(Find<QLabel>(form, "imgBanner")->isHidden());
+    QMovie* movie = Find<QLabel>(form, "gifBanner")->movie();
     QVERIFY(movie);
     QCOMPARE(movie->state(), QMovie::Running);
     QCOMPARE(movie->frameCount(), 3);
-    QCOMPARE(form->gifBanner->size(), QSize(120, 40));
-    QCOMPARE(form->panBanner->height(), 50);
-    QCOMPARE(form->gifBanner->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(Find<QLabel>(form, "gifBanner")->size(), QSize(120, 40));
+    QCOMPARE(Find<QWidget>(form, "panBanner")->height(), 50);
+    QCOMPARE(Find<QLabel>(form, "gifBanner")->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(program.Dir.Read("banner1.dat"), gif);
     QVERIFY(!program.Dir.Exists("Promo.GIF"));
     QStringList after = QDir(program.Dir.Path()).entryList(QDir::Files);
@@ -284,13 +307,13 @@ void tst_brand::stillBanner()
     program.Dir.Write("banner1.dat", ImageBytes(105, 33, format.constData()));
     auto form = program.CreateWindow();
     QVERIFY(program.Messages->Shown.isEmpty());
-    QVERIFY(!form->imgBanner->isHidden());
-    QVERIFY(form->gifBanner->isHidden());
-    QCOMPARE(form->imgBanner->size(), QSize(105, 33));
-    QCOMPARE(form->imgBanner->pixmap().size(), QSize(105, 33));
-    QCOMPARE(form->panBanner->height(), 43);
-    QCOMPARE(form->imgBanner->cursor().shape(), cursor);
-    QCOMPARE(form->gifBanner->cursor().shape(), cursor);
+    QVERIFY(!Find<QLabel>(form, "imgBanner")->isHidden());
+    QVERIFY(Find<QLabel>(form, "gifBanner")->isHidden());
+    QCOMPARE(Find<QLabel>(form, "imgBanner")->size(), QSize(105, 33));
+    QCOMPARE(Find<QLabel>(form, "imgBanner")->pixmap().size(), QSize(105, 33));
+    QCOMPARE(Find<QWidget>(form, "panBanner")->height(), 43);
+    QCOMPARE(Find<QLabel>(form, "imgBanner")->cursor().shape(), cursor);
+    QCOMPARE(Find<QLabel>(form, "gifBanner")->cursor().shape(), cursor);
     QVERIFY(program.Dir.Exists("banner1.dat"));
 }
 
@@ -308,7 +331,7 @@ void tst_brand::bannerNumberNamesTheFile()
         auto form = program.CreateWindow();
         const int number = names.indexOf(BrandSettings.BannerImage) + 1;
         QVERIFY(number >= 1);
-        QCOMPARE(form->imgBanner->width(), 100 + number);
+        QCOMPARE(Find<QLabel>(form, "imgBanner")->width(), 100 + number);
     }
 }
 
@@ -331,7 +354,7 @@ void tst_brand::bannerHidden()
     if (writeFile)
         program.Dir.Write("banner1.dat", ImageBytes(50, 20, "PNG"));
     auto form = program.CreateWindow();
-    QVERIFY(form->panBanner->isHidden());
+    QVERIFY(Find<QWidget>(form, "panBanner")->isHidden());
     QVERIFY(program.Messages->Shown.isEmpty());
 }
 
@@ -341,11 +364,11 @@ void tst_brand::centring()
     program.WriteBrand(BannerBrand("top.jpg"));
     program.Dir.Write("banner1.dat", ImageBytes(105, 40, "JPEG"));
     auto form = program.CreateWindow();
-    form->panBanner->resize(916, 50);
-    form->FormResize();
-    QCOMPARE(form->imgBanner->pos(), QPoint(406, 5));
+    Find<QWidget>(form, "panBanner")->resize(916, 50);
+    Find<TBrandBar>(form, "BrandBar")->CenterBanner();
+    QCOMPARE(Find<QLabel>(form, "imgBanner")->pos(), QPoint(406, 5));
     // The hidden player is centred too, by its own size.
-    QCOMPARE(form->gifBanner->x(), 458 - form->gifBanner->width() / 2);
+    QCOMPARE(Find<QLabel>(form, "gifBanner")->x(), 458 - Find<QLabel>(form, "gifBanner")->width() / 2);
 }
 
 void tst_brand::clicksOpenTheBrandAddresses()
@@ -360,15 +383,15 @@ void tst_brand::clicksOpenTheBrandAddresses()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    QTest::mouseClick(form->imgBanner, Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(form, "imgBanner"), Qt::LeftButton);
     QTRY_COMPARE(program.Opened(), QStringList{"https://acme.example/banner"});
-    form->btnmakemoney->click();
+    Find<QPushButton>(form, "btnmakemoney")->click();
     QTRY_COMPARE(program.Opened().value(1), QStringLiteral("https://acme.example/?aff=77"));
-    form->bsSkinSpeedButton2->click();
+    Find<QToolButton>(form, "bsSkinSpeedButton2")->click();
     QTRY_COMPARE(program.Opened().value(2), QStringLiteral("https://acme.example/help"));
-    form->gifBannerClick();
+    Find<TBrandBar>(form, "BrandBar")->gifBannerClick();
     QTRY_COMPARE(program.Opened().value(3), QStringLiteral("https://acme.example/banner"));
-    QTest::mouseClick(form->lblLink1URL, Qt::LeftButton);
+    QTest::mouseClick(Find<TLinkLabel>(form, "lblLink1URL"), Qt::LeftButton);
     QTRY_COMPARE(program.Opened().value(4), QStringLiteral("https://acme.example/guide"));
     QVERIFY(program.Messages->Shown.isEmpty());
 }
@@ -381,13 +404,27 @@ void tst_brand::unbrandedHelpAndMakeMoneyOpenTheHelpPage()
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     TBrandedProgram program;
     auto form = program.CreateWindow();
-    form->bsSkinSpeedButton2->click();
-    form->btnmakemoney->click();
+    Find<QToolButton>(form, "bsSkinSpeedButton2")->click();
+    Find<QPushButton>(form, "btnmakemoney")->click();
     qputenv("XDG_CACHE_HOME", oldCache);
 
     const QString helpPage = QUrl::fromLocalFile(cache.filePath("tst_brand/help.html")).toString();
     QCOMPARE(program.Opened(), (QStringList{helpPage, helpPage}));
     QVERIFY(QFile::exists(cache.filePath("tst_brand/help.html")));
+    QVERIFY(program.Messages->Shown.isEmpty());
+}
+
+void tst_brand::f1OpensHelp()
+{
+    TBrandedProgram program;
+    program.WriteBrand(Element("AppHelpURL", "https://acme.example/help"));
+    auto form = program.CreateWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    QTRY_COMPARE(program.Opened(), QStringList{"https://acme.example/help"});
+    QVERIFY(Find<QToolButton>(form, "bsSkinSpeedButton2")->toolTip().contains(QLatin1String("F1")));
     QVERIFY(program.Messages->Shown.isEmpty());
 }
 
@@ -403,10 +440,10 @@ void tst_brand::unsafeBrandAddressesAreRefusedAndSaid()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    form->btnmakemoney->click();
-    form->bsSkinSpeedButton2->click();
-    QTest::mouseClick(form->imgBanner, Qt::LeftButton);
-    QTest::mouseClick(form->lblLink1URL, Qt::LeftButton);
+    Find<QPushButton>(form, "btnmakemoney")->click();
+    Find<QToolButton>(form, "bsSkinSpeedButton2")->click();
+    QTest::mouseClick(Find<QLabel>(form, "imgBanner"), Qt::LeftButton);
+    QTest::mouseClick(Find<TLinkLabel>(form, "lblLink1URL"), Qt::LeftButton);
     QCOMPARE(program.Opened(), QStringList());
     const QStringList refused = {"file:///usr/share/applications/x.desktop", "javascript:alert(1)",
                                  "data:text/html,<b>x</b>", "/usr/bin/xterm"};
@@ -440,9 +477,10 @@ void tst_brand::links()
     QSet<QString> firstCaptions;
     for (int run = 0; run < 40 && (firstCaptions.size() < 2 || run < 2); ++run) {
         auto form = program.CreateWindow();
-        QCOMPARE(!form->panLinks->isHidden(), barShown);
-        QStringList shown = {form->lblLink1URL->text(), form->lblLink1URL->Url(), form->lblLink2URL->text(),
-                             form->lblLink2URL->Url()};
+        QCOMPARE(!Find<QWidget>(form, "panLinks")->isHidden(), barShown);
+        QStringList shown = {
+            Find<TLinkLabel>(form, "lblLink1URL")->text(), Find<TLinkLabel>(form, "lblLink1URL")->Url(),
+            Find<TLinkLabel>(form, "lblLink2URL")->text(), Find<TLinkLabel>(form, "lblLink2URL")->Url()};
         firstCaptions.insert(shown.at(0));
         if (shown.at(0) == QLatin1String("B"))
             shown = {shown.at(2), shown.at(3), shown.at(0), shown.at(1)};
@@ -512,16 +550,16 @@ void tst_brand::brokenBannerIsReportedAndStartUpGoesOn()
     QVERIFY(program.Messages->Shown.at(0).Text.contains(QLatin1String("banner1.dat")));
     QCOMPARE(program.Messages->Shown.at(0).Kind, TMsgKind::Error);
     QCOMPARE(form->windowTitle(), QStringLiteral("Acme v2.0"));
-    QVERIFY(form->panBanner->isHidden());
-    QVERIFY(!form->panLinks->isHidden());
-    QCOMPARE(form->lblLink1URL->text(), QStringLiteral("A"));
+    QVERIFY(Find<QWidget>(form, "panBanner")->isHidden());
+    QVERIFY(!Find<QWidget>(form, "panLinks")->isHidden());
+    QCOMPARE(Find<TLinkLabel>(form, "lblLink1URL")->text(), QStringLiteral("A"));
     QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: rgb(9, 9, 9); }"));
     QVERIFY(!qApp->windowIcon().availableSizes().isEmpty());
     QVERIFY(form->ProjectsLoaded());
     QCOMPARE(form->cbxProjects->currentText(), QStringLiteral("Alpha"));
     QVERIFY(program.Dir.Exists("banner1.dat"));
     QVERIFY(!program.Dir.Exists("broken.jpg"));
-    QVERIFY(form->Timer1->isActive());
+    QVERIFY(Find<QTimer>(form, "Timer1")->isActive());
 }
 
 void tst_brand::aboutBoxIsBuiltAtEveryClick()
@@ -563,10 +601,10 @@ void tst_brand::aboutBoxIsBuiltAtEveryClick()
     };
 
     QTimer::singleShot(0, inspectAndClose);
-    form->btnAbout->click();
+    Find<QPushButton>(form, "btnAbout")->click();
     BrandSettings.ApplicationName = QStringLiteral("Renamed");
     QTimer::singleShot(0, inspectAndClose);
-    form->btnAbout->click();
+    Find<QPushButton>(form, "btnAbout")->click();
 
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen[0].Title, QStringLiteral("About Acme Submit..."));
@@ -593,18 +631,18 @@ void tst_brand::welcomePageUntilThanks()
                        Element("Welcome3", "<p>never read</p>"));
     auto form = program.CreateWindow();
     QCOMPARE(BrandSettings.WelcomePage, welcome);
-    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(!Find<QTimer>(form, "Timer1")->isActive());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->pgcPrinc->currentWidget(), form->stsWelcome);
     QCOMPARE(form->pgcPrinc->count(), 2);
     QVERIFY(form->pgcPrinc->tabBar()->isHidden());
     QCOMPARE(form->prfWelcome->Html(), welcome);
-    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(!Find<QTimer>(form, "Timer1")->isActive());
 
     form->btnThanks->click();
     QCOMPARE(form->pgcPrinc->currentWidget(), form->stsMain);
-    QVERIFY(form->Timer1->isActive());
+    QVERIFY(Find<QTimer>(form, "Timer1")->isActive());
 }
 
 void tst_brand::noWelcomePage()
@@ -612,7 +650,7 @@ void tst_brand::noWelcomePage()
     TBrandedProgram program;
     program.WriteBrand(Element("ApplicationName", "Acme") + Element("Welcome2", "<p>after a gap</p>"));
     auto form = program.CreateWindow();
-    QVERIFY(form->Timer1->isActive());
+    QVERIFY(Find<QTimer>(form, "Timer1")->isActive());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(!form->findChild<QWidget*>("stsWelcome"));

@@ -1,9 +1,14 @@
 #include "browser/UAddresses.h"
+#include "browser/UFormFill.h"
+#include "browser/ui/TBrowserPane.h"
 #include "store/UErrors.h"
 #include "support/BrowserTestSupport.h"
 #include "support/TestHttpServer.h"
 #include "support/TestHttpsServer.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -91,7 +96,9 @@ private slots:
     void toolbarCommandsWithoutAPageDoNothing()
     {
         TBrowserTestWindow window;
-        for (QToolButton* button : {window->btnBack, window->btnFoward, window->btnStop, window->btnRefresh})
+        for (QToolButton* button :
+             {window.Control<QToolButton>("btnBack"), window.Control<QToolButton>("btnFoward"),
+              window.Control<QToolButton>("btnStop"), window.Control<QToolButton>("btnRefresh")})
             button->click();
         QCOMPARE(window.Browser()->View(), nullptr);
         QVERIFY(window.Messages->Shown.isEmpty());
@@ -101,19 +108,19 @@ private slots:
     {
         TBrowserTestWindow window;
         QVERIFY(window.Load(FServer.Url("/one")));
-        window->btnBack->click();
-        window->btnFoward->click();
+        window.Control<QToolButton>("btnBack")->click();
+        window.Control<QToolButton>("btnFoward")->click();
         QTest::qWait(200);
         QCOMPARE(Title(window), QStringLiteral("one"));
 
         QVERIFY(window.Load(FServer.Url("/two")));
-        window->btnBack->click();
+        window.Control<QToolButton>("btnBack")->click();
         QVERIFY(window.WaitForLoad());
         QCOMPARE(Title(window), QStringLiteral("one"));
-        window->btnFoward->click();
+        window.Control<QToolButton>("btnFoward")->click();
         QVERIFY(window.WaitForLoad());
         QCOMPARE(Title(window), QStringLiteral("two"));
-        window->btnFoward->click(); // the newest page
+        window.Control<QToolButton>("btnFoward")->click(); // the newest page
         QTest::qWait(200);
         QCOMPARE(Title(window), QStringLiteral("two"));
         QVERIFY(window.Messages->Shown.isEmpty());
@@ -124,7 +131,7 @@ private slots:
         TBrowserTestWindow window;
         QVERIFY(window.Load(FServer.Url("/one")));
         QCOMPARE(window.Browser()->Busy(), false);
-        window->btnStop->click();
+        window.Control<QToolButton>("btnStop")->click();
         QTest::qWait(100);
         QCOMPARE(Title(window), QStringLiteral("one"));
         QVERIFY(window.Messages->Shown.isEmpty());
@@ -136,7 +143,7 @@ private slots:
         QVERIFY(window.Load(FServer.Url("/one")));
         window.Browser()->Navigate(FServer.Url("/slow"));
         QTRY_VERIFY(window.Browser()->Busy());
-        window->btnStop->click();
+        window.Control<QToolButton>("btnStop")->click();
         QTRY_VERIFY(!window.Browser()->Busy());
         QCOMPARE(Title(window), QStringLiteral("one"));
     }
@@ -146,7 +153,7 @@ private slots:
         TBrowserTestWindow window;
         QVERIFY(window.Load(FServer.Url("/one")));
         const qsizetype before = FServer.Requests.size();
-        window->btnRefresh->click();
+        window.Control<QToolButton>("btnRefresh")->click();
         QVERIFY(window.WaitForLoad());
         QCOMPARE(FServer.Requests.size(), before + 1);
         QCOMPARE(FServer.Requests.last().Path, QByteArray("/one"));
@@ -157,7 +164,7 @@ private slots:
         TBrowserTestWindow window(FServer.Url("/home"));
         window.Browser()->Navigate(FServer.Url("/slow"));
         QTRY_VERIFY(window.Browser()->Busy());
-        window->btnHome->click();
+        window.Control<QToolButton>("btnHome")->click();
         QTRY_COMPARE_WITH_TIMEOUT(Title(window), QStringLiteral("home"), 10000);
         QTest::qWait(4500); // the slow answer comes and must not replace the home page
         QCOMPARE(Title(window), QStringLiteral("home"));
@@ -289,7 +296,7 @@ private slots:
     void refusedHomeAddressOpensNothing()
     {
         TBrowserTestWindow window(QStringLiteral("javascript:alert(1)"));
-        window->btnHome->click();
+        window.Control<QToolButton>("btnHome")->click();
         QCOMPARE(window.Messages->Texts(),
                  QStringList{RefusedPaneAddressText(QStringLiteral("The Home setting (BrowserHomeURL)"),
                                                     QStringLiteral("javascript:alert(1)"))});
@@ -303,7 +310,7 @@ private slots:
     {
         const QString bare = QStringLiteral("127.0.0.1:%1").arg(FServer.Port());
         TBrowserTestWindow window(bare + QStringLiteral("/home"));
-        window->btnHome->click();
+        window.Control<QToolButton>("btnHome")->click();
         QVERIFY(window.WaitForLoad());
         QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/home")));
         window->AddDirectoryRow(Directory("Bare", "A", bare + QStringLiteral("/one")));
@@ -394,6 +401,139 @@ private slots:
         QCOMPARE(other.Paths, QList<QByteArray>{"/third"});
     }
 
+    void addressBarShowsTheAddressAndMarksPlainHttp()
+    {
+        const TSelfSignedCertificate certificate = TSelfSignedCertificate::Make();
+        if (certificate.IsNull())
+            QSKIP("openssl could not make a certificate");
+        TTestHttpsServer secure(certificate, TitledPage("secure"));
+        TBrowserTestWindow window;
+        window.Messages->Answers = {mrOk};
+        auto* address = window.Control<QLineEdit>("edtAddress");
+        auto* notSecure = window.Control<QLabel>("lblNotSecure");
+        QVERIFY(address && notSecure);
+        QCOMPARE(address->accessibleName(), QStringLiteral("Address"));
+        QCOMPARE(notSecure->accessibleName(), QStringLiteral("Not secure"));
+        QVERIFY(address->text().isEmpty());
+        QVERIFY(notSecure->isHidden());
+
+        QVERIFY(window.Load(FServer.Url("/one")));
+        QCOMPARE(address->text(), FServer.Url("/one"));
+        QVERIFY(!notSecure->isHidden());
+
+        const QString secureAddress = secure.Url(QStringLiteral("127.0.0.1"), "/first");
+        QVERIFY(window.Load(secureAddress));
+        QCOMPARE(Title(window), QStringLiteral("secure"));
+        QCOMPARE(address->text(), secureAddress);
+        QVERIFY(notSecure->isHidden());
+    }
+
+    void enterInTheAddressBar_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::newRow("http address") << FServer.Url("/two") << FServer.Url("/two");
+        QTest::newRow("without a scheme")
+            << FServer.Url("/three").mid(int(qstrlen("http://"))) << FServer.Url("/three");
+        QTest::newRow("javascript") << "javascript:document.title='x'"
+                                    << "";
+        QTest::newRow("local file") << "file:///etc/hostname"
+                                    << "";
+    }
+    void enterInTheAddressBar()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        TBrowserTestWindow window;
+        QVERIFY(window.Load(FServer.Url("/one")));
+        auto* address = window.Control<QLineEdit>("edtAddress");
+        address->setFocus();
+        address->selectAll();
+        QTest::keyClicks(address, typed);
+        QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
+        QTest::keyClick(address, Qt::Key_Return);
+        if (opened.isEmpty()) {
+            QCOMPARE(window.Messages->Shown.size(), 1);
+            QVERIFY2(window.Messages->Shown.first().Text.contains('"' + typed + '"'),
+                     qPrintable(window.Messages->Shown.first().Text));
+            QTest::qWait(300);
+            QVERIFY(loads.isEmpty());
+            QCOMPARE(Title(window), QStringLiteral("one"));
+            return;
+        }
+        QVERIFY(loads.wait(15000));
+        QCOMPARE(window.Browser()->Page()->url(), QUrl(opened));
+        QCOMPARE(address->text(), opened);
+        QVERIFY(window.Messages->Shown.isEmpty());
+    }
+
+    void backAndForwardFollowTheHistory()
+    {
+        TBrowserTestWindow window;
+        auto* back = window.Control<QToolButton>("btnBack");
+        auto* forward = window.Control<QToolButton>("btnFoward");
+        const auto state = [&] { return QPair<bool, bool>(back->isEnabled(), forward->isEnabled()); };
+        QCOMPARE(state(), qMakePair(false, false));
+        QVERIFY(window.Load(FServer.Url("/one")));
+        QCOMPARE(state(), qMakePair(false, false));
+        QVERIFY(window.Load(FServer.Url("/two")));
+        QTRY_COMPARE(state(), qMakePair(true, false));
+        back->click();
+        QVERIFY(window.WaitForLoad());
+        QTRY_COMPARE(state(), qMakePair(false, true));
+        forward->click();
+        QVERIFY(window.WaitForLoad());
+        QTRY_COMPARE(state(), qMakePair(true, false));
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << "back";
+        QTest::newRow("Alt+Right") << int(Qt::Key_Right) << int(Qt::AltModifier) << "forward";
+        QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << "refresh";
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << int(Qt::ControlModifier) << "address";
+        QTest::newRow("Ctrl+Shift+F")
+            << int(Qt::Key_F) << int(Qt::ControlModifier | Qt::ShiftModifier) << "fill";
+    }
+    void shortcuts()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, command);
+        TBrowserTestWindow window;
+        auto project = std::make_unique<TDProject>();
+        project->ProjName = QStringLiteral("Shop");
+        window->Projects.Add(QStringLiteral("SHOP"), std::move(project));
+        window->FillProjectList();
+        QVERIFY(window.Show());
+        QApplication::setActiveWindow(window.Window.get());
+        QVERIFY(window.Load(FServer.Url("/one")));
+        QVERIFY(window.Load(FServer.Url("/two")));
+        if (command == QLatin1String("forward")) {
+            window.Control<QToolButton>("btnBack")->click();
+            QVERIFY(window.WaitForLoad());
+            QTRY_VERIFY(window.Control<QToolButton>("btnFoward")->isEnabled());
+        }
+        // The keys go to the window, wherever the focus is.
+        window.Control<QWidget>("lvwItems")->setFocus();
+        const int requests = FServer.Requests.size();
+        QTest::keyClick(window.Window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (command == QLatin1String("back"))
+            QTRY_COMPARE(Title(window), QStringLiteral("one"));
+        else if (command == QLatin1String("forward"))
+            QTRY_COMPARE(Title(window), QStringLiteral("two"));
+        else if (command == QLatin1String("refresh"))
+            QTRY_COMPARE(FServer.Requests.size(), requests + 1);
+        else if (command == QLatin1String("address"))
+            QTRY_COMPARE(QApplication::focusWidget(), window.Control<QWidget>("edtAddress"));
+        else
+            QTRY_COMPARE(window.Control<QLabel>("MainStatusPanel")->text(), FillReport(0));
+        QVERIFY(window.Messages->Shown.isEmpty());
+    }
+
     void progressReachesTheGauge()
     {
         TBrowserTestWindow window;
@@ -401,12 +541,12 @@ private slots:
         QVERIFY(window.Load(FServer.Url("/one")));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), (QVariantList{100, 100}));
-        QCOMPARE(window->MainGauge->value(), 100);
-        QCOMPARE(window->MainGauge->maximum(), 100);
+        QCOMPARE(window.Control<QProgressBar>("MainGauge")->value(), 100);
+        QCOMPARE(window.Control<QProgressBar>("MainGauge")->maximum(), 100);
 
-        window->EmbeddedWB1ProgressChange(30, 60);
-        QCOMPARE(window->MainGauge->value(), 30);
-        QCOMPARE(window->MainGauge->maximum(), 60);
+        window.Control<TBrowserPane>("panBrowser")->EmbeddedWB1ProgressChange(30, 60);
+        QCOMPARE(window.Control<QProgressBar>("MainGauge")->value(), 30);
+        QCOMPARE(window.Control<QProgressBar>("MainGauge")->maximum(), 60);
     }
 };
 

@@ -703,7 +703,7 @@ private slots:
             QVERIFY2(!frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
         for (const char* name : {"btnAddDirectory", "btnEditDirectory", "btnDeleteDirectory"})
             QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
-        QCOMPARE(frm->MainStatusPanel->text(),
+        QCOMPARE(frm->findChild<QLabel*>("MainStatusPanel")->text(),
                  QStringLiteral("Projects.dat could not be read: projects cannot be changed in this run."));
         TModalScript<TfrmProject> script([](TfrmProject& dialog) { dialog.reject(); });
         frm->btnAddProjectClick();
@@ -759,7 +759,7 @@ private slots:
         for (const char* name : {"btnAddProject", "btnEditProject", "btnDeleteProject"})
             QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
         QCOMPARE(
-            frm->MainStatusPanel->text(),
+            frm->findChild<QLabel*>("MainStatusPanel")->text(),
             QStringLiteral("Directories.dat could not be read: directories cannot be changed in this run."));
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) { dialog.reject(); });
         frm->btnAddDirectoryClick();

@@ -206,7 +206,7 @@ void TestEndToEnd::submissionRoad()
         QVERIFY(row);
         form->lvwItems->setCurrentItem(row);
         form->lvwItems->scrollToItem(row);
-        QSignalSpy loaded(form->EmbeddedWB1, &TEmbeddedWB::DocumentComplete);
+        QSignalSpy loaded(form->findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete);
         const QRect rowRect = form->lvwItems->visualItemRect(row);
         switch (ways[i]) {
         case TOpen::GoButton:
@@ -223,13 +223,13 @@ void TestEndToEnd::submissionRoad()
             break;
         }
         QVERIFY2(loaded.wait(20000), page.File);
-        QTRY_COMPARE(form->MainGauge->value(), 100);
+        QTRY_COMPARE(form->findChild<QProgressBar*>("MainGauge")->value(), 100);
 
-        QTest::mouseClick(form->btnFill, Qt::LeftButton);
-        const QJsonObject fields = FieldsOnPage(form->EmbeddedWB1->View()->page());
+        QTest::mouseClick(form->findChild<QToolButton*>("btnFill"), Qt::LeftButton);
+        const QJsonObject fields = FieldsOnPage(form->findChild<TEmbeddedWB*>("EmbeddedWB1")->View()->page());
         for (const auto& [name, value] : page.Expected)
             QCOMPARE(fields.value(name).toString(), value);
-        QCOMPARE(form->MainStatusPanel->text(), QLatin1String(page.Status));
+        QCOMPARE(form->findChild<QLabel*>("MainStatusPanel")->text(), QLatin1String(page.Status));
     }
 
     for (const TTestHttpServer::TRequest& request : server.Requests)

@@ -115,7 +115,7 @@ class TestFillCorpus : public QObject
         }
         QWebEnginePage* page = FWindow->Browser()->Page();
         const QJsonArray before = Snapshot(page);
-        FWindow->Window->btnFill->click();
+        FWindow->Control<QToolButton>("btnFill")->click();
         const QJsonArray after = Snapshot(page);
         if (before.size() != after.size() || before.isEmpty()) {
             faults.append(file + QStringLiteral(": the elements changed"));

@@ -64,8 +64,8 @@ class TestFormFill : public QObject
             .toStringList();
     }
     QString Value(const QString& name) const { return Values(name).value(0, QStringLiteral("<missing>")); }
-    void Fill() const { FWindow->Window->btnFill->click(); }
-    QString Status() const { return FWindow->Window->MainStatusPanel->text(); }
+    void Fill() const { FWindow->Control<QToolButton>("btnFill")->click(); }
+    QString Status() const { return FWindow->Control<QLabel>("MainStatusPanel")->text(); }
     // The value of every element of every form, in form order.
     QStringList AllValues() const
     {
@@ -345,13 +345,13 @@ private slots:
     void hintsTurnedOffInTheSettings()
     {
         FWindow->Dir.Write(QStringLiteral("quillon.ini"),
-                            "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n"
-                            "FillByHints=0\r\n");
+                           "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n"
+                           "FillByHints=0\r\n");
         ReloadProgramSettings();
         OpenForm("<input autocomplete=email><label>Title <input name=f2></label><input name=email>");
         Fill();
         FWindow->Dir.Write(QStringLiteral("quillon.ini"),
-                            "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
+                           "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
         ReloadProgramSettings();
         QCOMPARE(AllValues(), (QStringList{"", "", "ada@example.org"}));
         QCOMPARE(Status(), QStringLiteral("Filled 1 field"));
@@ -381,7 +381,7 @@ private slots:
     void statusAfterFill()
     {
         OpenForm("<input name=category value=x><input name=comments>");
-        FWindow->Window->MainStatusPanel->clear();
+        FWindow->Control<QLabel>("MainStatusPanel")->clear();
         Fill();
         QCOMPARE(Status(), QStringLiteral("No fields recognised on this page"));
         Open("<!doctype html><p>No form here</p>");
@@ -390,7 +390,7 @@ private slots:
         OpenForm("<input name=title><input name=title><input name=email>");
         Fill();
         QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
-        FWindow->Window->MainStatusPanel->clear();
+        FWindow->Control<QLabel>("MainStatusPanel")->clear();
         FWindow->Window->cbxProjects->setCurrentIndex(-1);
         Fill();
         QCOMPARE(Status(), QString()); // no project: nothing happens

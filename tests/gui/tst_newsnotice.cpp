@@ -3,6 +3,7 @@
 #include "news/UHttp.h"
 #include "news/ui/FNews.h"
 #include "news/ui/THintBalloon.h"
+#include "news/ui/TNewsCommands.h"
 #include "support/BrandFile.h"
 #include "support/ModalWindow.h"
 #include "support/NewsServer.h"
@@ -32,10 +33,11 @@ struct TRun
         Messages = dialog.get();
         Form = std::make_unique<TfrmMain>(std::move(dialog));
         // The test drives the timer's handler itself; the brand values are the test's own.
-        Form->Timer1->stop();
+        Form->findChild<QTimer*>("Timer1")->stop();
         BrandSettings = brand;
         Messages->Shown.clear();
     }
+    TNewsCommands* News() const { return Form->findChild<TNewsCommands*>("NewsCommands"); }
     THintBalloon* Balloon() const
     {
         THintBalloon* balloon = Form->findChild<THintBalloon*>();
@@ -95,7 +97,7 @@ private slots:
         FServer.WriteNews(news);
 
         TRun run(MasterBrand(FServer.BaseUrl()));
-        run.Form->Timer1Timer();
+        run.News()->Timer1Timer();
 
         if (balloonTitle.isEmpty()) {
             QVERIFY(!run.Balloon());
@@ -141,39 +143,39 @@ private slots:
         brand.BranderType = branderType;
 
         TRun run(brand);
-        run.Form->Timer1Timer();
+        run.News()->Timer1Timer();
 
         QCOMPARE(news.Requests.size(), newsRequests);
         QCOMPARE(updates.Requests.size(), 1);
         QCOMPARE(updates.Requests[0].Path, QByteArray("/liveupdate/quillon/mainappupdate.inf"));
         QCOMPARE(bool(run.Balloon()), newsRequests == 1);
         QVERIFY(run.Messages->Shown.isEmpty());
-        QVERIFY(!run.Form->Timer1->isActive());
+        QVERIFY(!run.Form->findChild<QTimer*>("Timer1")->isActive());
     }
 
     void theTimerRunsTheCheckOnce()
     {
         FServer.WriteNews("3^Three\n");
         TRun run(MasterBrand(FServer.BaseUrl()));
-        run.Form->Timer1->start();
+        run.Form->findChild<QTimer*>("Timer1")->start();
         QTRY_VERIFY(run.Balloon());
         QCOMPARE(run.Balloon()->Text(), NoticeHead + QStringLiteral("Three"));
-        QVERIFY(!run.Form->Timer1->isActive());
+        QVERIFY(!run.Form->findChild<QTimer*>("Timer1")->isActive());
     }
 
     void saveAppendsOnceThenChangesTheSameLine()
     {
         WriteBrandFile(*FDir, SomeBrandLines);
         TRun run(MasterBrand(FServer.BaseUrl()));
-        QCOMPARE(run.Form->LoadLastNewsId(), QString());
+        QCOMPARE(run.News()->LoadLastNewsId(), QString());
 
-        run.Form->SaveLastNewsId(QStringLiteral("7"));
+        run.News()->SaveLastNewsId(QStringLiteral("7"));
         QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("7"))});
-        QCOMPARE(run.Form->LoadLastNewsId(), QStringLiteral("7"));
+        QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("7"));
 
-        run.Form->SaveLastNewsId(QStringLiteral("9"));
+        run.News()->SaveLastNewsId(QStringLiteral("9"));
         QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("9"))});
-        QCOMPARE(run.Form->LoadLastNewsId(), QStringLiteral("9"));
+        QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("9"));
         QCOMPARE(FDir->PlainTwins(), QStringList());
     }
 
@@ -200,15 +202,15 @@ private slots:
         QFETCH(QStringList, after);
         WriteBrandFile(*FDir, before);
         TRun run(MasterBrand(FServer.BaseUrl()));
-        run.Form->SaveLastNewsId(QStringLiteral("5"));
+        run.News()->SaveLastNewsId(QStringLiteral("5"));
         QCOMPARE(ReadBrandFile(*FDir), after);
-        QCOMPARE(run.Form->LoadLastNewsId(), QStringLiteral("5"));
+        QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("5"));
     }
 
     void savingNeedsABrandFile()
     {
         TRun run(MasterBrand(FServer.BaseUrl()));
-        run.Form->SaveLastNewsId(QStringLiteral("5"));
+        run.News()->SaveLastNewsId(QStringLiteral("5"));
         QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.dat")));
         QCOMPARE(FDir->PlainTwins(), QStringList());
     }
@@ -218,8 +220,8 @@ private slots:
     {
         WriteBrandFile(*FDir, SomeBrandLines);
         TRun run(MasterBrand(FServer.BaseUrl()));
-        run.Form->SaveLastNewsId(QStringLiteral("1<%%/LastNewsId%%><%%BannerURL%%>http://evil/"));
-        run.Form->SaveLastNewsId(QStringLiteral("1\r\n2"));
+        run.News()->SaveLastNewsId(QStringLiteral("1<%%/LastNewsId%%><%%BannerURL%%>http://evil/"));
+        run.News()->SaveLastNewsId(QStringLiteral("1\r\n2"));
         QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines);
     }
 
@@ -236,9 +238,9 @@ private slots:
         FServer.WriteNews("1^One\n");
 
         TRun run(MasterBrand(FServer.BaseUrl()));
-        QCOMPARE(run.Form->LoadLastNewsId(), QString());
-        run.Form->SaveLastNewsId(QStringLiteral("1"));
-        run.Form->Timer1Timer();
+        QCOMPARE(run.News()->LoadLastNewsId(), QString());
+        run.News()->SaveLastNewsId(QStringLiteral("1"));
+        run.News()->Timer1Timer();
 
         QCOMPARE(FDir->Read(QStringLiteral("dbsettings.dat")), damaged);
         QCOMPARE(FDir->PlainTwins(), QStringList());
@@ -254,7 +256,7 @@ private slots:
         WriteBrandFile(*FDir, SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("12"))});
         {
             TRun first(MasterBrand(FServer.BaseUrl()));
-            first.Form->Timer1Timer();
+            first.News()->Timer1Timer();
             QVERIFY(!first.Balloon());
             bool opened = false;
             WhenWindowShown<TfrmNews>(this, [&](TfrmNews* news) {
@@ -264,13 +266,13 @@ private slots:
                     news->lvwItems->setCurrentItem(older.first());
                 news->btnExit->click();
             });
-            first.Form->btnNewsClick();
+            first.News()->btnNewsClick();
             QVERIFY(opened);
             QVERIFY(first.Messages->Shown.isEmpty());
-            QCOMPARE(first.Form->LoadLastNewsId(), QStringLiteral("5"));
+            QCOMPARE(first.News()->LoadLastNewsId(), QStringLiteral("5"));
         }
         TRun next(MasterBrand(FServer.BaseUrl()));
-        next.Form->Timer1Timer();
+        next.News()->Timer1Timer();
         QVERIFY(next.Balloon());
         QCOMPARE(next.Balloon()->Text(), NoticeHead + QStringLiteral("Twelve"));
     }
@@ -287,14 +289,15 @@ private slots:
         TRun run(MasterBrand(FServer.BaseUrl()));
         run.Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(run.Form.get()));
-        run.Form->ShowNewsHint(QStringLiteral("first"));
-        run.Form->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
+        run.News()->ShowNewsHint(QStringLiteral("first"));
+        run.News()->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
         QTRY_COMPARE(run.Form->findChildren<THintBalloon*>().size(), 1);
         THintBalloon* balloon = run.Balloon();
         QVERIFY(balloon);
         QCOMPARE(balloon->Text(), NoticeHead + QStringLiteral("Title"));
         // Below and to the left of the button's centre.
-        const QPoint centre = run.Form->btnNews->mapToGlobal(run.Form->btnNews->rect().center());
+        const QPoint centre = run.Form->findChild<QToolButton*>("btnNews")->mapToGlobal(
+            run.Form->findChild<QToolButton*>("btnNews")->rect().center());
         QVERIFY(balloon->geometry().right() <= centre.x() + 4);
         QVERIFY(balloon->geometry().right() >= centre.x() - 4);
         QCOMPARE(balloon->geometry().top(), centre.y());
@@ -321,10 +324,10 @@ private slots:
         TRun run(MasterBrand(FServer.BaseUrl()));
         run.Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(run.Form.get()));
-        run.Form->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
+        run.News()->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
         THintBalloon* balloon = run.Balloon();
         QVERIFY(balloon);
-        QToolButton* button = run.Form->btnNews;
+        QToolButton* button = run.Form->findChild<QToolButton*>("btnNews");
         const QPoint centre = button->mapToGlobal(button->rect().center());
         QVERIFY(balloon->geometry().contains(centre));
         int pressed = 0;
@@ -353,24 +356,25 @@ private slots:
         hanging.Route("/liveupdate/quillon/mainappupdate.inf", silent);
         WriteProgramSettings(*FDir, hanging.Url(QStringLiteral("/liveupdate/quillon/")));
         TRun run(MasterBrand(hanging.Url()));
-        run.Form->IdHTTP1->SetIdleTimeoutMs(300);
-        QTimer::singleShot(20000, run.Form.get(), [&run] { run.Form->IdHTTP1->Disconnect(); });
+        run.Form->findChild<THttpClient*>("IdHTTP1")->SetIdleTimeoutMs(300);
+        QTimer::singleShot(20000, run.Form.get(),
+                           [&run] { run.Form->findChild<THttpClient*>("IdHTTP1")->Disconnect(); });
 
-        run.Form->Timer1Timer();
+        run.News()->Timer1Timer();
         QCOMPARE(hanging.Requests.size(), 2);
         QVERIFY(!run.Balloon());
         QVERIFY(run.Messages->Shown.isEmpty());
-        QVERIFY(run.Form->btnNews->isEnabled());
-        QVERIFY(run.Form->bsSkinSpeedButton1->isEnabled());
+        QVERIFY(run.Form->findChild<QToolButton*>("btnNews")->isEnabled());
+        QVERIFY(run.Form->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
 
-        run.Form->btnNews->click();
+        run.Form->findChild<QToolButton*>("btnNews")->click();
         QCOMPARE(hanging.Requests.size(), 3);
         QCOMPARE(
             run.Messages->Texts(),
             QStringList({QStringLiteral("There is a trouble accessing the news site. Contact your provider."),
                          QStringLiteral("There's no news for this application!")}));
-        QVERIFY(run.Form->btnNews->isEnabled());
-        QVERIFY(run.Form->bsSkinSpeedButton1->isEnabled());
+        QVERIFY(run.Form->findChild<QToolButton*>("btnNews")->isEnabled());
+        QVERIFY(run.Form->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
     }
 
 private:

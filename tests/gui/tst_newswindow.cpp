@@ -1,14 +1,18 @@
 #include "app/FMain.h"
 #include "brand/UBrandSettings.h"
 #include "browser/ui/THtmlView.h"
+#include "news/UHttp.h"
 #include "news/ui/FNews.h"
+#include "news/ui/TNewsCommands.h"
 #include "support/BrandFile.h"
 #include "support/ModalWindow.h"
 #include "support/NewsServer.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/TmpfsMount.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -59,12 +63,14 @@ private slots:
         auto dialog = std::make_unique<TScriptedMessageDialog>();
         FMessages = dialog.get();
         FMain = std::make_unique<TfrmMain>(std::move(dialog));
-        FMain->Timer1->stop();
+        FMain->findChild<QTimer*>("Timer1")->stop();
         BrandSettings = MasterBrand(FServer.BaseUrl());
         FMessages->Shown.clear();
     }
     void cleanup()
     {
+        // A watch for a window that never came must not act on the next test's window.
+        qDeleteAll(findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
         FMain.reset();
         BrandSettings = {};
         FDir.reset();
@@ -95,14 +101,14 @@ private slots:
             clientSize = news->size();
             news->btnExit->click();
         });
-        FMain->btnNewsClick();
+        News()->btnNewsClick();
         QCOMPARE(rows, 2);
         QCOMPARE(cells, (QStringList{"Only a title", "", "2", "First", "2026-01-01", "1"}));
         QVERIFY(nothingSelected);
         QCOMPARE(shownHtml, QString());
         QCOMPARE(caption, QStringLiteral("News"));
         QCOMPARE(clientSize, QSize(682, 411));
-        QCOMPARE(FMain->NewsList.size(), 2);
+        QCOMPARE(News()->NewsItems().size(), 2);
         QVERIFY(FMessages->Shown.isEmpty());
     }
 
@@ -123,6 +129,13 @@ private slots:
         QFETCH(QString, scenario);
         QFETCH(QStringList, messages);
         QFETCH(QList<TMsgKind>, kinds);
+        // A list from an earlier Check News is never shown again.
+        FServer.WriteNews("9^Stale^x\n");
+        WhenWindowShown<TfrmNews>(this, [](TfrmNews* news) { news->btnExit->click(); });
+        News()->btnNewsClick();
+        QCOMPARE(News()->NewsItems().size(), 1);
+        FServer.WriteNews("");
+        FMessages->Shown.clear();
         TTestHttpServer watcher;
         if (scenario == QLatin1String("dead"))
             BrandSettings.MasterNewsBaseURL = DeadServerUrl();
@@ -132,7 +145,6 @@ private slots:
             BrandSettings.BranderType = QStringLiteral("Free");
             BrandSettings.MasterNewsBaseURL = watcher.Url();
         }
-        FMain->NewsList = QStringList{QStringLiteral("9^Stale^x")};
         bool opened = false;
         // The watcher ends with this step: left running, it would write into a later step's stack.
         QObject step;
@@ -143,11 +155,11 @@ private slots:
                 news->btnExit->click();
             },
             3000);
-        FMain->btnNewsClick();
+        News()->btnNewsClick();
         QVERIFY(!opened);
         QCOMPARE(FMessages->Texts(), messages);
         QCOMPARE(KindsOf(*FMessages), kinds);
-        QVERIFY(FMain->NewsList.isEmpty());
+        QVERIFY(News()->NewsItems().isEmpty());
         QVERIFY(watcher.Requests.isEmpty());
     }
 
@@ -160,8 +172,8 @@ private slots:
             return first ? Reply("<p>one</p>\xAFOK", 1500) : Reply("<p>two</p>\xAFOK");
         });
         BrandSettings.MasterNewsBaseURL = peer.Url();
-        FMain->NewsList = QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2")};
-        TfrmNews news(*FMain, FMain.get());
+        TfrmNews news(QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2")}, Http(), *FMessages,
+                      NewsShown(), FMain.get());
         news.show();
         QTreeWidgetItem* one = news.lvwItems->topLevelItem(0);
         QTreeWidgetItem* two = news.lvwItems->topLevelItem(1);
@@ -182,13 +194,13 @@ private slots:
         QCOMPARE(news.lvwItems->currentItem(), one);
         QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one</p>"));
         QCOMPARE(peer.Requests.size(), 1);
-        QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("1"));
+        QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("1"));
 
         // Once idle, the list moves again.
         news.lvwItems->setCurrentItem(two);
         QCOMPARE(news.lvwItems->selectedItems(), QList<QTreeWidgetItem*>{two});
         QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>two</p>"));
-        QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("2"));
+        QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("2"));
         QVERIFY(FMessages->Shown.isEmpty());
     }
 
@@ -196,24 +208,66 @@ private slots:
     {
         FServer.WriteNews("1^One^d1\n2^Two^d2\n");
         FServer.WriteBody(1, "<p>one $ sign</p>");
-        FMain->NewsList =
-            QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2"), QStringLiteral("3^Gone^d3")};
-        TfrmNews news(*FMain, FMain.get());
+        TfrmNews news(
+            QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2"), QStringLiteral("3^Gone^d3")},
+            Http(), *FMessages, NewsShown(), FMain.get());
         news.show();
         news.lvwItems->setCurrentItem(news.lvwItems->topLevelItem(0));
         QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one $ sign</p>"));
-        QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("1"));
+        QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("1"));
 
         for (int row : {1, 2}) { // no body file, no such item
             news.lvwItems->setCurrentItem(news.lvwItems->topLevelItem(row));
             QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one $ sign</p>"));
-            QCOMPARE(FMain->LoadLastNewsId(), QStringLiteral("1"));
+            QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("1"));
         }
         QCOMPARE(FMessages->Texts(), (QStringList{TroubleNews, TroubleNews}));
         QCOMPARE(KindsOf(*FMessages), (QList<TMsgKind>{TMsgKind::Warning, TMsgKind::Warning}));
     }
 
+    // Remembering the item read fails on a read-only disk (a portable copy: it keeps its projects there):
+    // the user is told, the item stays on view and the program goes on (the failure never leaves the
+    // handler).
+    void anUnwritableLastNewsIdIsSaid()
+    {
+        TTmpfsMount disk;
+        if (!disk.Mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.Error()));
+        for (const char* name : {"quillon.ini", "dbsettings.dat"})
+            QVERIFY(QFile::copy(FDir->File(QLatin1String(name)), disk.File(QLatin1String(name))));
+        WriteFileAtomically(disk.File(QStringLiteral("Projects.dat")), "^Shop^^\r\n");
+        QVERIFY(disk.MakeReadOnly());
+        SetProgramDir(disk.Path());
+        FServer.WriteNews("1^One^d1\n");
+        FServer.WriteBody(1, "<p>one</p>");
+        QString shown;
+        int messagesMeanwhile = -1;
+        WhenWindowShown<TfrmNews>(this, [&](TfrmNews* news) {
+            news->lvwItems->setCurrentItem(news->lvwItems->topLevelItem(0));
+            shown = news->prfEditorNews->Html();
+            messagesMeanwhile = int(FMessages->Shown.size());
+            news->btnExit->click();
+        });
+        News()->btnNewsClick();
+        SetProgramDir(FDir->Path());
+
+        QCOMPARE(shown, QStringLiteral("<p>one</p>"));
+        QCOMPARE(messagesMeanwhile, 1);
+        QCOMPARE(FMessages->Shown.size(), 1);
+        QCOMPARE(FMessages->Shown.first().Kind, TMsgKind::Error);
+        QVERIFY2(FMessages->Shown.first().Text.contains(QLatin1String("dbsettings.dat")),
+                 qPrintable(FMessages->Shown.first().Text));
+    }
+
 private:
+    TNewsCommands* News() const { return FMain->findChild<TNewsCommands*>("NewsCommands"); }
+    THttpClient& Http() const { return *FMain->findChild<THttpClient*>("IdHTTP1"); }
+    // What the window's own news commands do with an item read: remember its id.
+    TfrmNews::TNewsShown NewsShown() const
+    {
+        return [this](const QString& newsId) { News()->SaveLastNewsId(newsId); };
+    }
+
     TNewsServer FServer;
     std::unique_ptr<TTempProgramDir> FDir;
     TScriptedMessageDialog* FMessages = nullptr;

@@ -1,6 +1,8 @@
 #include "app/FMain.h"
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
+#include "news/ui/TNewsCommands.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -39,38 +41,22 @@ public:
 
 // A main window in a temporary program folder whose update server is a loopback server, and the
 // publisher's keys it trusts.
-struct TUpdateFixture
+struct TUpdateFixture : TMainWindowFixture
 {
-    TTempProgramDir Dir;
     TTestHttpServer Server;
     TSigningKeyPair Keys = GenerateSigningKeyPair();
-    TScriptedMessageDialog* Messages = nullptr;
-    std::unique_ptr<TfrmMain> Window;
     TCloseWatcher Watcher;
     QString BaseUrl;
-    QString LaunchedProgram;
-    QStringList LaunchedArguments;
-    int Launches = 0;
 
     explicit TUpdateFixture(const QString& baseUrl = {})
     {
         BaseUrl = baseUrl.isEmpty() ? Server.Url(QStringLiteral("/liveupdate/quillon/")) : baseUrl;
-        Dir.Write(QStringLiteral("quillon.ini"), "[Settings]\r\nUpdateBaseURL=" + BaseUrl.toUtf8() +
-                                                     "\r\nUpdatePublicKey=" + Keys.PublicKey.toBase64() +
-                                                     "\r\n");
-        ReloadProgramSettings();
-        auto messages = std::make_unique<TScriptedMessageDialog>();
-        Messages = messages.get();
-        Window = std::make_unique<TfrmMain>(std::move(messages));
-        Window->Timer1->stop();
+        WriteSettings("[Settings]\r\nUpdateBaseURL=" + BaseUrl.toUtf8() +
+                      "\r\nUpdatePublicKey=" + Keys.PublicKey.toBase64() + "\r\n");
+        Open();
         Window->installEventFilter(&Watcher);
-        Window->UpdaterLauncher = [this](const QString& program, const QStringList& arguments) {
-            ++Launches;
-            LaunchedProgram = program;
-            LaunchedArguments = arguments;
-            return true;
-        };
     }
+    TNewsCommands* News() const { return Control<TNewsCommands>(QStringLiteral("NewsCommands")); }
     // The information as the publisher signs it.
     void ServeVersion(const QByteArray& version) { ServeInfo(Signed(UpdateInfoBody(version))); }
     QByteArray Signed(const QByteArray& body) const { return SignedUpdateInfo(body, Keys.SecretKey); }
@@ -89,7 +75,8 @@ struct TUpdateFixture
     // hanging it.
     void GuardAgainstHanging()
     {
-        QTimer::singleShot(20000, Window.get(), [this] { Window->IdHTTP1->Disconnect(); });
+        QTimer::singleShot(20000, Window.get(),
+                           [this] { Window->findChild<THttpClient*>("IdHTTP1")->Disconnect(); });
     }
     void PlaceUpdater(const QByteArray& script = "#!/bin/sh\nexit 0\n")
     {
@@ -142,13 +129,13 @@ private slots:
         // An older copy is always replaced: by the new content or by nothing.
         f.Dir.Write(QStringLiteral("target.bin"), "old copy");
 
-        QCOMPARE(f.Window->DownloadToFile(url, f.Dir.File(QStringLiteral("target.bin"))), expected);
+        QCOMPARE(f.News()->DownloadToFile(url, f.Dir.File(QStringLiteral("target.bin"))), expected);
         QCOMPARE(f.Dir.Exists(QStringLiteral("target.bin")), expected);
         if (expected)
             QCOMPARE(f.Dir.Read(QStringLiteral("target.bin")), content);
         QCOMPARE(QDir(f.Dir.Path()).entryList({QStringLiteral("target.bin*")}, QDir::Files | QDir::Hidden),
                  expected ? QStringList{QStringLiteral("target.bin")} : QStringList{});
-        QVERIFY(!f.Window->IdHTTP1->Busy());
+        QVERIFY(!f.Window->findChild<THttpClient*>("IdHTTP1")->Busy());
     }
 
     void closingTheWindowEndsADownloadCleanly()
@@ -160,7 +147,7 @@ private slots:
         f.Server.Route("/slow", slow);
         f.Window->show();
         QTimer::singleShot(200, f.Window.get(), [&f] { f.Window->close(); });
-        QVERIFY(!f.Window->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
+        QVERIFY(!f.News()->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
         QVERIFY(!f.Dir.Exists(QStringLiteral("slow.txt")));
         QVERIFY(!f.Window->isVisible());
         f.Window.reset();
@@ -176,14 +163,14 @@ private slots:
         bool newsDuring = true;
         bool updatesDuring = true;
         QTimer::singleShot(100, f.Window.get(), [&] {
-            newsDuring = f.Window->btnNews->isEnabled();
-            updatesDuring = f.Window->bsSkinSpeedButton1->isEnabled();
+            newsDuring = f.Window->findChild<QToolButton*>("btnNews")->isEnabled();
+            updatesDuring = f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled();
         });
-        QVERIFY(f.Window->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
+        QVERIFY(f.News()->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
-        QVERIFY(f.Window->btnNews->isEnabled());
-        QVERIFY(f.Window->bsSkinSpeedButton1->isEnabled());
+        QVERIFY(f.Window->findChild<QToolButton*>("btnNews")->isEnabled());
+        QVERIFY(f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
     }
 
     // Anything but a verified newer version offers nothing. Only the check on request says so, and it tells
@@ -243,7 +230,7 @@ private slots:
         f.Dir.Write(QStringLiteral("mainappupdate.inf"), f.Signed(UpdateInfoBody("2.1")));
         f.GuardAgainstHanging();
 
-        f.Window->CheckForUpdates(silent);
+        f.News()->CheckForUpdates(silent);
 
         if (shown.isEmpty()) {
             QCOMPARE(f.Messages->Texts(), QStringList());
@@ -258,10 +245,10 @@ private slots:
                      shown == QLatin1String(NoUpdatesText) ? TMsgKind::Information : TMsgKind::Warning);
             QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::Ok);
         }
-        QCOMPARE(f.Launches, 0);
+        QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
         QVERIFY(!f.Dir.Exists(QStringLiteral("mainappupdate.inf")));
-        QVERIFY(!f.Window->IdHTTP1->Busy());
+        QVERIFY(!f.Window->findChild<THttpClient*>("IdHTTP1")->Busy());
         if (answer == QLatin1String("endless")) {
             // The answer was cut off at the cap: the server's sending stops.
             QTRY_COMPARE(f.Server.OpenConnections(), 0);
@@ -276,7 +263,7 @@ private slots:
     {
         TUpdateFixture f;
         f.ServeVersion("2.0");
-        f.Window->bsSkinSpeedButton1->click();
+        f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->click();
         QCOMPARE(f.Messages->Texts(), QStringList{QLatin1String(NoUpdatesText)});
         QCOMPARE(f.Server.Requests.value(0).Path, QByteArray("/liveupdate/quillon/mainappupdate.inf"));
     }
@@ -300,11 +287,11 @@ private slots:
             f.ServeInfo(f.Signed(body));
             f.PlaceUpdater();
             f.Messages->Answers = {mrCancel};
-            f.Window->CheckForUpdates(silent);
+            f.News()->CheckForUpdates(silent);
             QCOMPARE(f.Messages->Texts(), QStringList{Offer(written)});
             QCOMPARE(f.Messages->Shown[0].Kind, TMsgKind::Information);
             QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::OkCancel);
-            QCOMPARE(f.Launches, 0);
+            QVERIFY(f.Launches.isEmpty());
             QCOMPARE(f.Watcher.Closes, 0);
             QVERIFY(!f.Dir.Exists(QStringLiteral("mainappupdate.inf")));
         }
@@ -314,11 +301,11 @@ private slots:
     {
         TUpdateFixture f;
         f.ServeVersion("2.1");
-        f.Window->CheckForUpdates(true);
+        f.News()->CheckForUpdates(true);
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdaterMissingText)}));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Warning);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::Ok);
-        QCOMPARE(f.Launches, 0);
+        QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
     }
 
@@ -340,13 +327,13 @@ private slots:
         if (fault == QLatin1String("no run bit")) {
             QFile::setPermissions(f.Dir.File(QStringLiteral("Updater")),
                                   QFile::ReadOwner | QFile::WriteOwner);
-            f.Window->UpdaterLauncher = &StartDetachedProgram;
+            f.Window->SetUpdaterLauncher(&StartDetachedProgram);
         } else {
-            f.Window->UpdaterLauncher = [](const QString&, const QStringList&) { return false; };
+            f.Window->SetUpdaterLauncher([](const QString&, const QStringList&) { return false; });
         }
         f.Window->show();
         f.Messages->Answers = {mrOk, mrOk};
-        f.Window->CheckForUpdates(false);
+        f.News()->CheckForUpdates(false);
         QCOMPARE(f.Messages->Shown.size(), questions + 1);
         const QString message = f.Messages->Texts().last();
         QVERIFY2(message.startsWith(QLatin1String(UpdaterNotStartedText)), qPrintable(message));
@@ -369,17 +356,17 @@ private slots:
         f.ServeVersion("2.1");
         f.PlaceUpdater();
         f.Messages->Answers = {mrOk, second};
-        f.Window->CheckForUpdates(true);
+        f.News()->CheckForUpdates(true);
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdateConfirmText)}));
         QVERIFY(f.Messages->Texts()[1].contains(QLatin1String("close to\n\rreplace")));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Information);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::OkCancel);
         const bool started = second == mrOk;
-        QCOMPARE(f.Launches, started ? 1 : 0);
+        QCOMPARE(f.Launches.size(), started ? 1 : 0);
         QCOMPARE(f.Watcher.Closes, started ? 1 : 0);
         if (started) {
-            QCOMPARE(f.LaunchedProgram, f.Dir.File(QStringLiteral("Updater")));
-            QCOMPARE(f.LaunchedArguments,
+            QCOMPARE(f.Launches.first().Program, f.Dir.File(QStringLiteral("Updater")));
+            QCOMPARE(f.Launches.first().Arguments,
                      QStringList({f.BaseUrl, QStringLiteral("2.0"), QStringLiteral("A")}));
         }
     }
@@ -387,12 +374,12 @@ private slots:
     void theUpdaterReallyStartsWithItsThreeArguments()
     {
         TUpdateFixture f;
-        f.Window->UpdaterLauncher = &StartDetachedProgram;
+        f.Window->SetUpdaterLauncher(&StartDetachedProgram);
         f.ServeVersion("2.1");
         f.PlaceUpdater(
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
             "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/updater-args.txt\"\n");
-        f.Window->CheckForUpdates(false);
+        f.News()->CheckForUpdates(false);
         QTRY_VERIFY_WITH_TIMEOUT(f.Dir.Exists(QStringLiteral("updater-args.txt")), 10000);
         QCOMPARE(QString::fromUtf8(f.Dir.Read(QStringLiteral("updater-args.txt"))),
                  f.BaseUrl + QStringLiteral("\n2.0\nA\n"));
@@ -416,16 +403,16 @@ private slots:
         info.Silent = !midway;
         info.StallAfterBytes = midway ? 20 : -1;
         f.ServeInfo(info);
-        f.Window->IdHTTP1->SetIdleTimeoutMs(300);
+        f.Window->findChild<THttpClient*>("IdHTTP1")->SetIdleTimeoutMs(300);
         f.GuardAgainstHanging();
         bool newsDuring = true;
         bool updatesDuring = true;
         QTimer::singleShot(100, f.Window.get(), [&] {
-            newsDuring = f.Window->btnNews->isEnabled();
-            updatesDuring = f.Window->bsSkinSpeedButton1->isEnabled();
+            newsDuring = f.Window->findChild<QToolButton*>("btnNews")->isEnabled();
+            updatesDuring = f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled();
         });
 
-        f.Window->bsSkinSpeedButton1->click();
+        f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->click();
 
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
@@ -433,9 +420,9 @@ private slots:
         const QString message = f.Messages->Texts()[0];
         QVERIFY2(message.startsWith(QLatin1String(UpdateServerUnreachableText)), qPrintable(message));
         QVERIFY2(message.contains(QLatin1String("sent nothing for 0.3 seconds")), qPrintable(message));
-        QVERIFY(f.Window->btnNews->isEnabled());
-        QVERIFY(f.Window->bsSkinSpeedButton1->isEnabled());
-        QCOMPARE(f.Launches, 0);
+        QVERIFY(f.Window->findChild<QToolButton*>("btnNews")->isEnabled());
+        QVERIFY(f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
+        QVERIFY(f.Launches.isEmpty());
     }
 
     void aDecimalCommaLocaleStillReadsAPoint()
@@ -448,7 +435,7 @@ private slots:
             TUpdateFixture f;
             f.ServeVersion("2.1");
             f.Messages->Answers = {mrCancel};
-            f.Window->CheckForUpdates(true);
+            f.News()->CheckForUpdates(true);
             QCOMPARE(f.Messages->Texts(), QStringList{Offer("2.1")});
         }
         std::setlocale(LC_ALL, previousC.constData());

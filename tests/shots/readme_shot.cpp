@@ -3,6 +3,7 @@
 
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
+#include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/UUtils.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     TQuillonApplication app(argc, argv);
     SetProgramDir(QString::fromLocal8Bit(argv[1]));
     TfrmMain form;
-    form.Timer1->stop();
+    form.findChild<QTimer*>("Timer1")->stop();
     form.move(0, 0);
     form.show();
     form.cbxProjects->setCurrentIndex(form.cbxProjects->findText(QStringLiteral("Garden Shop")));
@@ -36,13 +37,16 @@ int main(int argc, char** argv)
     if (rows.isEmpty())
         return 1;
     form.lvwItems->setCurrentItem(rows.first());
-    QSignalSpy loaded(form.EmbeddedWB1, &TEmbeddedWB::DocumentComplete);
+    QSignalSpy loaded(form.findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete);
     form.OpenSelectedDirectory();
     if (!loaded.wait(20000))
         return 1;
-    form.btnFillClick();
+    form.findChild<TBrowserPane*>("panBrowser")->btnFillClick();
     // Bring the filled fields into view.
-    form.EmbeddedWB1->View()->page()->runJavaScript(QStringLiteral("window.scrollTo(0, 330);"));
+    form.findChild<TEmbeddedWB*>("EmbeddedWB1")
+        ->View()
+        ->page()
+        ->runJavaScript(QStringLiteral("window.scrollTo(0, 330);"));
     const QString output = QString::fromLocal8Bit(argv[2]);
     QTimer::singleShot(2000, &app, [&form, &output] {
         const QRect frame = form.frameGeometry();

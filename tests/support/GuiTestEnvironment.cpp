@@ -3,10 +3,21 @@
 
 #include "app/TQuillonApplication.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
+
+// An installed copy keeps the user's files in the user's data folder: a test never reaches the real one.
+QTemporaryDir& UserDataHome()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
 
 const bool EnvironmentPrepared = [] {
     TQuillonApplication::PrepareEnvironment();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(UserDataHome().path()));
     return true;
 }();
 

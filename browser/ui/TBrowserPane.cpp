@@ -1,0 +1,210 @@
+#include "browser/ui/TBrowserPane.h"
+
+#include "browser/UAddresses.h"
+#include "browser/UFormFill.h"
+#include "browser/ui/TEmbeddedWB.h"
+#include "store/UErrorGuard.h"
+#include "store/UGeneral.h"
+#include "store/USettings.h"
+#include "ui_TBrowserPane.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+
+// The toolbar's navigation commands never report a failure: no earlier page, no later page, a refused
+// stop or reload are all simply nothing happening.
+template <typename TCommand> void Quietly(TCommand command)
+{
+    try {
+        command();
+    } catch (...) {
+    }
+}
+
+// The engine's reasons end in a full stop, which the parentheses do without.
+QString CertificateQuestion(const QString& host, QString reason)
+{
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return TBrowserPane::tr("The certificate of %1 is not valid (%2). Open the page anyway?")
+        .arg(host, reason);
+}
+
+struct TToolGlyph
+{
+    QToolButton* Button;
+    QStyle::StandardPixmap Glyph;
+};
+
+} // namespace
+
+TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedProject, QWidget* parent)
+    : QWidget(parent), FUi(std::make_unique<Ui::TBrowserPane>()), FMessages(messages),
+      FSelectedProject(std::move(selectedProject))
+{
+    FUi->setupUi(this);
+    SetUpToolbar();
+
+    connect(FUi->btnHome, &QToolButton::clicked, this, Guarded(FMessages, [this] { btnHomeClick(); }));
+    connect(FUi->btnBack, &QToolButton::clicked, this, &TBrowserPane::btnBackClick);
+    connect(FUi->btnFoward, &QToolButton::clicked, this, &TBrowserPane::btnFowardClick);
+    connect(FUi->btnStop, &QToolButton::clicked, this, &TBrowserPane::btnStopClick);
+    connect(FUi->btnRefresh, &QToolButton::clicked, this, &TBrowserPane::btnRefreshClick);
+    connect(FUi->btnFill, &QToolButton::clicked, this, Guarded(FMessages, [this] { btnFillClick(); }));
+    connect(FUi->edtAddress, &QLineEdit::returnPressed, this,
+            Guarded(FMessages, [this] { edtAddressReturnPressed(); }));
+    auto* addressShortcut = new QShortcut(QKeySequence(tr("Ctrl+L")), this);
+    connect(addressShortcut, &QShortcut::activated, this, &TBrowserPane::FocusAddress);
+
+    TEmbeddedWB* page = FUi->EmbeddedWB1;
+    connect(page, &TEmbeddedWB::ProgressChange, this, &TBrowserPane::EmbeddedWB1ProgressChange);
+    connect(page, &TEmbeddedWB::UrlChanged, this, [this](const QUrl& url) {
+        ShowAddress(url);
+        ShowHistoryState();
+    });
+    connect(page, &TEmbeddedWB::DocumentComplete, this, &TBrowserPane::ShowHistoryState);
+    page->SetCertificateQuestion([this](const QString& host, const QString& reason) {
+        return FMessages.Show(CertificateQuestion(host, reason), TMsgKind::Confirmation,
+                              TMsgButtons::OkCancel) == mrOk;
+    });
+}
+
+TBrowserPane::~TBrowserPane() = default;
+
+void TBrowserPane::SetUpToolbar()
+{
+    const TToolGlyph glyphs[] = {
+        {FUi->btnHome, QStyle::SP_DirHomeIcon},      {FUi->btnBack, QStyle::SP_ArrowBack},
+        {FUi->btnFoward, QStyle::SP_ArrowForward},   {FUi->btnStop, QStyle::SP_BrowserStop},
+        {FUi->btnRefresh, QStyle::SP_BrowserReload}, {FUi->btnFill, QStyle::SP_DialogApplyButton},
+    };
+    for (const TToolGlyph& glyph : glyphs) {
+        glyph.Button->setIcon(QApplication::style()->standardIcon(glyph.Glyph));
+        glyph.Button->setIconSize(QSize(20, 20));
+        glyph.Button->setAutoRaise(true);
+        glyph.Button->setCursor(Qt::PointingHandCursor);
+        glyph.Button->setMinimumSize(25, 25);
+    }
+    FUi->lblNotSecure->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Marked in the palette's own colours, so the mark reads on a dark theme too.
+    FUi->lblNotSecure->setStyleSheet(QStringLiteral("QLabel { color: palette(highlighted-text);"
+                                                    " background: palette(highlight); padding: 2px 6px;"
+                                                    " border-radius: 3px; }"));
+}
+
+TEmbeddedWB* TBrowserPane::Browser() const
+{
+    return FUi->EmbeddedWB1;
+}
+
+void TBrowserPane::OpenAddress(const QString& address, const QString& owner)
+{
+    if (PaneAddress(address).isEmpty()) {
+        FMessages.Show(RefusedPaneAddressText(owner, address), TMsgKind::Warning, TMsgButtons::Ok);
+        return;
+    }
+    FUi->EmbeddedWB1->Navigate(address);
+}
+
+void TBrowserPane::StopIfBusy()
+{
+    if (FUi->EmbeddedWB1->Busy())
+        FUi->EmbeddedWB1->Stop();
+}
+
+void TBrowserPane::btnHomeClick()
+{
+    Quietly([this] { StopIfBusy(); });
+    OpenAddress(ProgramSettings().BrowserHomeURL, tr("The Home setting (BrowserHomeURL)"));
+}
+
+void TBrowserPane::btnBackClick()
+{
+    Quietly([this] {
+        StopIfBusy();
+        FUi->EmbeddedWB1->GoBack();
+    });
+}
+
+void TBrowserPane::btnFowardClick()
+{
+    Quietly([this] {
+        StopIfBusy();
+        FUi->EmbeddedWB1->GoForward();
+    });
+}
+
+void TBrowserPane::btnStopClick()
+{
+    Quietly([this] { StopIfBusy(); });
+}
+
+void TBrowserPane::btnRefreshClick()
+{
+    Quietly([this] {
+        StopIfBusy();
+        FUi->EmbeddedWB1->Refresh();
+    });
+}
+
+void TBrowserPane::btnFillClick()
+{
+    FillPageForm();
+}
+
+void TBrowserPane::FillPageForm()
+{
+    const TDProject* project = FSelectedProject ? FSelectedProject() : nullptr;
+    if (!project)
+        return;
+    const TFillValues values = TFillValues::FromProject(*project);
+    const bool byHints = ProgramSettings().FillByHints;
+    QStringList elements;
+    QList<TFormField> fields;
+    FUi->EmbeddedWB1->ListFormFields(elements, fields, byHints);
+    const QList<TFieldWrite> plan = PlanFormFill(ExtractFieldCandidates(elements), fields, values, byHints);
+    emit StatusTextChanged(FillReport(FUi->EmbeddedWB1->FillFormFields(plan)));
+}
+
+void TBrowserPane::EmbeddedWB1ProgressChange(int progress, int progressMax)
+{
+    emit ProgressChanged(progress, progressMax);
+}
+
+void TBrowserPane::FocusAddress()
+{
+    FUi->edtAddress->setFocus(Qt::ShortcutFocusReason);
+    FUi->edtAddress->selectAll();
+}
+
+void TBrowserPane::edtAddressReturnPressed()
+{
+    const QString typed = FUi->edtAddress->text().trimmed();
+    if (typed.isEmpty())
+        return;
+    Quietly([this] { StopIfBusy(); });
+    OpenAddress(typed, tr("The address"));
+}
+
+void TBrowserPane::ShowAddress(const QUrl& url)
+{
+    // What the user is typing stays until Enter, even when the page on view moves on meanwhile.
+    if (!FUi->edtAddress->hasFocus() || !FUi->edtAddress->isModified()) {
+        FUi->edtAddress->setText(url.toDisplayString());
+        FUi->edtAddress->setModified(false);
+    }
+    const bool secure = url.scheme() == QLatin1String("https");
+    FUi->lblNotSecure->setVisible(!url.isEmpty() && !secure);
+    FUi->edtAddress->setAccessibleDescription(secure || url.isEmpty() ? QString() : tr("Not secure"));
+}
+
+void TBrowserPane::ShowHistoryState()
+{
+    FUi->btnBack->setEnabled(FUi->EmbeddedWB1->CanGoBack());
+    FUi->btnFoward->setEnabled(FUi->EmbeddedWB1->CanGoForward());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "news/UUpdateCheck.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QTimer;
+class QToolButton;
+class THttpClient;
+class TMessageDialog;
+
+// The news and update commands of the main window: the news button with its notice balloon, the update
+// button, and the timer that looks for both once after start-up. Requests go through the window's HTTP
+// client, one at a time: while one waits, both buttons wait with it.
+class TNewsCommands : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // http and messages belong to the window and must outlive the commands.
+    TNewsCommands(THttpClient& http, TMessageDialog& messages, QWidget* parent = nullptr);
+    ~TNewsCommands() override;
+
+    // The news button shows only when the brand names a news service.
+    void ShowBrand();
+    // Starts the timer whose one tick looks for a new message and, quietly, for an update.
+    void StartNewsTimer();
+    // Starts the updater; tests replace it to see the arguments without running anything.
+    void SetUpdaterLauncher(TProgramLauncher launcher) { FUpdaterLauncher = std::move(launcher); }
+
+    // The news list the last Check News brought.
+    const QStringList& NewsItems() const { return NewsList; }
+
+    bool GetNewsList(const QString& publId, const QString& branderCode, const QString& tierCode,
+                     const QString& newsTarget, QStringList& target);
+    bool GetLastNews(const QString& publId, const QString& branderCode, const QString& tierCode,
+                     const QString& newsTarget, QString& newsId, QString& title);
+    QString LoadLastNewsId();
+    // Throws EQuillonError when the file cannot be written.
+    void SaveLastNewsId(const QString& newsId);
+    void ShowNewsHint(const QString& text);
+    void Timer1Timer();
+    void btnNewsClick();
+
+    bool DownloadToFile(const QString& url, const QString& fileName);
+    void CheckForUpdates(bool silent);
+    void ShowUpdaterNotStarted(const QString& why);
+    void btnUpdateClick();
+
+signals:
+    // The updater runs: the program should end, so it can replace the files.
+    void UpdaterStarted();
+
+private:
+    THttpClient& FHttp;
+    TMessageDialog& FMessages;
+    TProgramLauncher FUpdaterLauncher = &StartDetachedProgram;
+    QStringList NewsList;
+    QTimer* Timer1 = nullptr;
+    QToolButton* btnNews = nullptr;
+    QToolButton* bsSkinSpeedButton1 = nullptr;
+};
