@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace {
 
@@ -11,15 +12,16 @@ constexpr std::array<const char*, TDirectoryListModel::ColumnCount> ColumnCaptio
     "Website Directory", "Category", "Type", "PR", "Alexa", "Status",
 };
 
-// One cell's sort key, made once per sort: numbers compare as numbers, everything else as text.
+// One distinct cell's sort key: numbers compare as numbers, everything else as text. Text views the cell
+// itself, or its case-folded copy kept beside the keys.
 struct TSortKey
 {
     bool IsNumber = false;
     double Number = 0;
-    QString Text;
+    QStringView Text;
 };
 
-TSortKey MakeSortKey(TSortStyle style, const QString& cell)
+TSortKey MakeSortKey(TSortStyle style, const QString& cell, std::vector<QString>& folded)
 {
     TSortKey key;
     if (style == TSortStyle::Numeric) {
@@ -29,7 +31,12 @@ TSortKey MakeSortKey(TSortStyle style, const QString& cell)
             return key;
         }
     }
-    key.Text = style == TSortStyle::TextNoCase ? cell.toCaseFolded() : cell;
+    if (style == TSortStyle::TextNoCase) {
+        folded.push_back(cell.toCaseFolded());
+        key.Text = folded.back();
+    } else {
+        key.Text = cell;
+    }
     return key;
 }
 
@@ -41,6 +48,21 @@ bool KeyLess(const TSortKey& left, const TSortKey& right)
     if (left.IsNumber)
         return left.Number < right.Number;
     return left.Text < right.Text;
+}
+
+// The positions in order sorted by rank, equal ranks in the order they had: a counting sort, linear in
+// the number of positions.
+void StableSortByRank(std::vector<int>& order, const std::vector<int>& rankOf, int rankCount)
+{
+    std::vector<int> start(size_t(rankCount) + 1, 0);
+    for (const int position : order)
+        ++start[size_t(rankOf[size_t(position)]) + 1];
+    for (size_t rank = 1; rank < start.size(); ++rank)
+        start[rank] += start[rank - 1];
+    std::vector<int> sorted(order.size());
+    for (const int position : order)
+        sorted[size_t(start[size_t(rankOf[size_t(position)])]++)] = position;
+    order = std::move(sorted);
 }
 
 QString Shown(const QString& cell)
@@ -153,24 +175,75 @@ void TDirectoryListModel::sort(int column, Qt::SortOrder order)
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
+const QString& TDirectoryListModel::SortCell(int record) const
+{
+    if (FSortColumn != colStatus)
+        return Field(FDirectories.Record(record), FSortColumn);
+    const int status = StatusOfRecord(record);
+    static const QString none;
+    return status >= 0 && status < FStatusNames.size() ? FStatusNames[status] : none;
+}
+
+std::vector<int> TDirectoryListModel::SortRanks(int& rankCount) const
+{
+    const TSortStyle style =
+        FSortColumn == colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
+    const int count = FDirectories.Count();
+    // Cells that share a buffer (the store keeps one copy of each repeated value) get one key, made once.
+    std::vector<int> groupOf(static_cast<size_t>(count));
+    std::vector<const QString*> groupCell;
+    std::unordered_map<const QChar*, int> groupOfBuffer;
+    const bool unique = FSortColumn == colTitle;
+    for (int record = 0; record < count; ++record) {
+        const QString& cell = SortCell(record);
+        int group = int(groupCell.size());
+        if (!unique) {
+            const auto [found, added] = groupOfBuffer.try_emplace(cell.constData(), group);
+            group = found->second;
+            if (!added) {
+                groupOf[size_t(record)] = group;
+                continue;
+            }
+        }
+        groupCell.push_back(&cell);
+        groupOf[size_t(record)] = group;
+    }
+    std::vector<QString> folded;
+    folded.reserve(style == TSortStyle::Numeric ? 0 : groupCell.size());
+    std::vector<TSortKey> keys;
+    keys.reserve(groupCell.size());
+    for (const QString* cell : groupCell)
+        keys.push_back(MakeSortKey(style, *cell, folded));
+    std::vector<int> groups(keys.size());
+    for (size_t group = 0; group < groups.size(); ++group)
+        groups[group] = int(group);
+    std::sort(groups.begin(), groups.end(),
+              [&keys](int a, int b) { return KeyLess(keys[size_t(a)], keys[size_t(b)]); });
+    // Equal keys share a rank; descending is the ascending order reversed as a whole.
+    std::vector<int> rankOfGroup(groups.size());
+    int rank = 0;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (i > 0 && KeyLess(keys[size_t(groups[i - 1])], keys[size_t(groups[i])]))
+            ++rank;
+        rankOfGroup[size_t(groups[i])] = rank;
+    }
+    rankCount = groups.empty() ? 0 : rank + 1;
+    std::vector<int> rankOf(static_cast<size_t>(count));
+    for (int record = 0; record < count; ++record) {
+        const int ascending = rankOfGroup[size_t(groupOf[size_t(record)])];
+        rankOf[size_t(record)] = FSortOrder == Qt::AscendingOrder ? ascending : rankCount - 1 - ascending;
+    }
+    return rankOf;
+}
+
 void TDirectoryListModel::SortOrderInPlace()
 {
     if (FSortColumn < 0)
         return;
-    const TSortStyle style =
-        FSortColumn == colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
-    std::vector<TSortKey> keys(size_t(FDirectories.Count()));
-    for (int record = 0; record < FDirectories.Count(); ++record)
-        keys[size_t(record)] =
-            MakeSortKey(style, FSortColumn == colStatus ? CellText(record, colStatus)
-                                                        : Field(FDirectories.Record(record), FSortColumn));
-    // Descending is the ascending order reversed as a whole; rows that compare equal keep their order.
-    if (FSortOrder == Qt::AscendingOrder)
-        std::stable_sort(FOrder.begin(), FOrder.end(),
-                         [&keys](int a, int b) { return KeyLess(keys[size_t(a)], keys[size_t(b)]); });
-    else
-        std::stable_sort(FOrder.begin(), FOrder.end(),
-                         [&keys](int a, int b) { return KeyLess(keys[size_t(b)], keys[size_t(a)]); });
+    // Rows whose cells compare equal keep their order.
+    int rankCount = 0;
+    const std::vector<int> rankOf = SortRanks(rankCount);
+    StableSortByRank(FOrder, rankOf, rankCount);
 }
 
 void TDirectoryListModel::Reload()

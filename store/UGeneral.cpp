@@ -4,9 +4,11 @@
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
 #include "store/USettings.h"
+#include "store/UStringPool.h"
 #include "store/UUtils.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -49,6 +51,85 @@ template <typename TCallback> void ForEachRecordLine(const QString& text, TCallb
                        ? 2
                        : 1);
     }
+}
+
+// The same for the bytes of a text file, each line decoded on its own (DecodeTextLine), so the file is
+// never held as one decoded text.
+template <typename TCallback> void ForEachRecordLine(const QByteArray& bytes, TCallback callback)
+{
+    QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all = all.sliced(3);
+    qsizetype begin = 0;
+    while (begin < all.size()) {
+        qsizetype end = begin;
+        while (end < all.size() && all[end] != '\r' && all[end] != '\n')
+            ++end;
+        const QString line = DecodeTextLine(all.sliced(begin, end - begin));
+        if (!IsBlankLine(line))
+            callback(QStringView(line));
+        begin = end + (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n' ? 2 : 1);
+    }
+}
+
+// Positions 1 and 2 (title, address) are the record's own; the others repeat across a long list and are
+// shared through the pool.
+void FillDirectoryFromLine(QStringView line, TStringPool& pool, TDDirectory& directory)
+{
+    qsizetype begin = 0;
+    for (int k = 0; k <= DirectoryFieldCount; ++k) {
+        const qsizetype end = line.indexOf(QLatin1Char('^'), begin);
+        if (k > 0) {
+            const QStringView value = line.mid(begin, (end < 0 ? line.size() : end) - begin);
+            directory.SetFileField(k, k <= 2 ? value.toString() : pool.Intern(value));
+        }
+        if (end < 0)
+            return;
+        begin = end + 1;
+    }
+}
+
+bool NeedsLineEscape(const QString& value)
+{
+    return std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c == QLatin1Char('^') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+}
+
+// The record line of the directory, CR LF included, appended to text.
+void AppendDirectoryLine(const TDDirectory& directory, QString& text)
+{
+    text += QLatin1Char('^');
+    for (const QString* field : {&directory.Title, &directory.URL, &directory.Category, &directory.Type,
+                                 &directory.PageRank, &directory.AlexaRank, &directory.Reserved}) {
+        text += NeedsLineEscape(*field) ? FieldForLine(*field) : *field;
+        text += QLatin1Char('^');
+    }
+    text += QLatin1String("\r\n");
+}
+
+// Directories.dat's plain content in UTF-8, made in slices so the whole list is never held as UTF-16.
+QByteArray DirectoriesFileContent(const std::vector<TDDirectory>& records)
+{
+    constexpr qsizetype SliceLength = 64 * 1024;
+    qsizetype estimate = 0;
+    for (const TDDirectory& directory : records)
+        estimate += directory.Title.size() + directory.URL.size() + directory.Category.size() +
+                    directory.Type.size() + directory.PageRank.size() + directory.AlexaRank.size() +
+                    directory.Reserved.size() + 10;
+    QByteArray content;
+    content.reserve(estimate + estimate / 8);
+    QString slice;
+    slice.reserve(SliceLength + 1024);
+    for (const TDDirectory& directory : records) {
+        AppendDirectoryLine(directory, slice);
+        if (slice.size() >= SliceLength) {
+            content += slice.toUtf8();
+            slice.resize(0);
+        }
+    }
+    content += slice.toUtf8();
+    return content;
 }
 
 } // namespace
@@ -144,9 +225,11 @@ void TDDirectories::LoadAll()
                              .arg(dat, status == TDecryptStatus::WrongPassPhrase
                                            ? QStringLiteral("it was saved under another pass phrase")
                                            : QStringLiteral("the file is damaged")));
-    ForEachRecordLine(DecodeText(plain), [&](QStringView line) {
+    Reserve(Count() + int(plain.count('\n')) + 1);
+    TStringPool pool;
+    ForEachRecordLine(plain, [&](QStringView line) {
         auto directory = std::make_unique<TDDirectory>();
-        FillFromLine(line, DirectoryFieldCount, *directory);
+        FillDirectoryFromLine(line, pool, *directory);
         const QString key = UpperAscii(directory->Title);
         Add(key, std::move(directory));
     });
@@ -165,11 +248,8 @@ std::function<void()> TDDirectories::PrepareSave() const
         records->push_back(Record(i));
     const QByteArray passPhrase = DataPassPhraseBytes(ProgramSettings().DataPassPhrase);
     return [records, dir = ProgramDir(), passPhrase] {
-        QStringList lines;
-        lines.reserve(qsizetype(records->size()));
-        for (const TDDirectory& directory : *records)
-            lines.append(BuildRecordLine(directory.FileFields()));
         // Directories.dat is replaced only once the new envelope is complete.
-        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), EncodeTextLines(lines), passPhrase);
+        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), DirectoriesFileContent(*records),
+                          passPhrase);
     };
 }

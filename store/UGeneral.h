@@ -40,6 +40,7 @@ public:
         return Count() - 1;
     }
     void SetKey(int index, const QString& key) { FEntries.at(size_t(index)).Key = key; }
+    void Reserve(int count) { FEntries.reserve(size_t(count)); }
     void Delete(int index) { FEntries.erase(FEntries.begin() + index); }
     void Clear() { FEntries.clear(); }
 

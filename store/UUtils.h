@@ -31,6 +31,8 @@ QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QS
 // Text files: written as UTF-8. A line that is not valid UTF-8 is read as Windows-1252, so one stray byte
 // never changes how the other lines read.
 QString DecodeText(const QByteArray& bytes);
+// One line of such a file (without its line end), decided alone.
+QString DecodeTextLine(QByteArrayView line);
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);
 QStringList SplitLines(const QString& text);
