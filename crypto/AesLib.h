@@ -224,6 +224,10 @@ public:
     // True only when the verifier and the authentication code both match.
     bool DecryptStream(QIODevice& source, QIODevice* target, qint64 encryptedLength);
     TFailure LastFailure() const { return FLastFailure; }
+    // The same on a whole envelope in memory, without a second buffer: data becomes the envelope, or the
+    // plain content (what could be decrypted, when DecryptInPlace returns false for a wrong code).
+    bool EncryptInPlace(QByteArray& data);
+    bool DecryptInPlace(QByteArray& data);
 
     bool WriteHeader(QIODevice& target);
     bool WriteTrailer(QIODevice& target);

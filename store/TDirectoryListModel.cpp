@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 namespace {
 
@@ -48,6 +47,109 @@ bool KeyLess(const TSortKey& left, const TSortKey& right)
     if (left.IsNumber)
         return left.Number < right.Number;
     return left.Text < right.Text;
+}
+
+// The group of each text buffer: open addressing over a table made once for all records, so grouping
+// 200,000 cells allocates nothing per cell.
+class TBufferGroups
+{
+public:
+    explicit TBufferGroups(int count)
+    {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        FSlots.assign(count > 0 ? size : 0, {nullptr, -1});
+    }
+
+    // The group of the buffer, or newGroup when the buffer is new.
+    int GroupOf(const QChar* buffer, int newGroup)
+    {
+        const size_t mask = FSlots.size() - 1;
+        for (size_t slot = (quintptr(buffer) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;;
+             slot = (slot + 1) & mask) {
+            if (FSlots[slot].second < 0) {
+                FSlots[slot] = {buffer, newGroup};
+                return newGroup;
+            }
+            if (FSlots[slot].first == buffer)
+                return FSlots[slot].second;
+        }
+    }
+
+private:
+    std::vector<std::pair<const QChar*, int>> FSlots;
+};
+
+// Three UTF-16 code units from depth on, each plus one in 17 bits (0: the text has ended), packed so that
+// integer order is text order; then how many code units are left, capped at 4 (4: more than this chunk).
+struct TTextChunk
+{
+    quint64 Units;
+    int Left;
+    int Group;
+};
+
+TTextChunk ChunkOf(QStringView text, qsizetype depth, int group)
+{
+    quint64 units = 0;
+    for (qsizetype i = depth; i < depth + 3; ++i)
+        units = (units << 17) | (i < text.size() ? quint64(text[i].unicode()) + 1 : 0);
+    return {units, int(std::min<qsizetype>(std::max<qsizetype>(text.size() - depth, 0), 4)), group};
+}
+
+// Sorts groups[begin, end) by their texts, three code units at a time (most significant first): each step
+// sorts plain integers, and only runs that still tie look further, so texts sharing long beginnings cost
+// one pass per three shared characters instead of a full comparison at every step of a comparison sort.
+// The runs wait on a list of their own, not on the call stack: two long equal texts make many steps.
+void SortTexts(std::vector<int>& groups, size_t begin, size_t end, const std::vector<TSortKey>& keys)
+{
+    struct TRun
+    {
+        size_t Begin, End;
+        qsizetype Depth;
+    };
+    std::vector<TRun> runs = {{begin, end, 0}};
+    std::vector<TTextChunk> chunks;
+    while (!runs.empty()) {
+        const TRun run = runs.back();
+        runs.pop_back();
+        chunks.clear();
+        for (size_t i = run.Begin; i < run.End; ++i)
+            chunks.push_back(ChunkOf(keys[size_t(groups[i])].Text, run.Depth, groups[i]));
+        std::sort(chunks.begin(), chunks.end(), [](const TTextChunk& a, const TTextChunk& b) {
+            return a.Units != b.Units ? a.Units < b.Units : a.Left < b.Left;
+        });
+        for (size_t i = 0; i < chunks.size();) {
+            size_t j = i + 1;
+            while (j < chunks.size() && chunks[j].Units == chunks[i].Units &&
+                   chunks[j].Left == chunks[i].Left)
+                ++j;
+            if (j - i > 1 && chunks[i].Left > 3)
+                runs.push_back({run.Begin + i, run.Begin + j, run.Depth + 3});
+            i = j;
+        }
+        for (size_t i = 0; i < chunks.size(); ++i)
+            groups[run.Begin + i] = chunks[i].Group;
+    }
+}
+
+// Every group's position in key order: numbers first, in numeric order, then texts.
+std::vector<int> GroupsInKeyOrder(const std::vector<TSortKey>& keys)
+{
+    std::vector<int> groups;
+    groups.reserve(keys.size());
+    for (size_t group = 0; group < keys.size(); ++group)
+        if (keys[group].IsNumber)
+            groups.push_back(int(group));
+    std::sort(groups.begin(), groups.end(),
+              [&keys](int a, int b) { return keys[size_t(a)].Number < keys[size_t(b)].Number; });
+    const size_t numbers = groups.size();
+    for (size_t group = 0; group < keys.size(); ++group)
+        if (!keys[group].IsNumber)
+            groups.push_back(int(group));
+    SortTexts(groups, numbers, groups.size(), keys);
+    return groups;
 }
 
 // The positions in order sorted by rank, equal ranks in the order they had: a counting sort, linear in
@@ -192,20 +294,14 @@ std::vector<int> TDirectoryListModel::SortRanks(int& rankCount) const
     // Cells that share a buffer (the store keeps one copy of each repeated value) get one key, made once.
     std::vector<int> groupOf(static_cast<size_t>(count));
     std::vector<const QString*> groupCell;
-    std::unordered_map<const QChar*, int> groupOfBuffer;
-    const bool unique = FSortColumn == colTitle;
+    TBufferGroups groupOfBuffer(FSortColumn == colTitle ? 0 : count);
     for (int record = 0; record < count; ++record) {
         const QString& cell = SortCell(record);
-        int group = int(groupCell.size());
-        if (!unique) {
-            const auto [found, added] = groupOfBuffer.try_emplace(cell.constData(), group);
-            group = found->second;
-            if (!added) {
-                groupOf[size_t(record)] = group;
-                continue;
-            }
-        }
-        groupCell.push_back(&cell);
+        const int group = FSortColumn == colTitle
+                              ? int(groupCell.size())
+                              : groupOfBuffer.GroupOf(cell.constData(), int(groupCell.size()));
+        if (group == int(groupCell.size()))
+            groupCell.push_back(&cell);
         groupOf[size_t(record)] = group;
     }
     std::vector<QString> folded;
@@ -214,11 +310,7 @@ std::vector<int> TDirectoryListModel::SortRanks(int& rankCount) const
     keys.reserve(groupCell.size());
     for (const QString* cell : groupCell)
         keys.push_back(MakeSortKey(style, *cell, folded));
-    std::vector<int> groups(keys.size());
-    for (size_t group = 0; group < groups.size(); ++group)
-        groups[group] = int(group);
-    std::sort(groups.begin(), groups.end(),
-              [&keys](int a, int b) { return KeyLess(keys[size_t(a)], keys[size_t(b)]); });
+    std::vector<int> groups = GroupsInKeyOrder(keys);
     // Equal keys share a rank; descending is the ascending order reversed as a whole.
     std::vector<int> rankOfGroup(groups.size());
     int rank = 0;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -72,17 +73,38 @@ template <typename TCallback> void ForEachRecordLine(const QByteArray& bytes, TC
     }
 }
 
-// Positions 1 and 2 (title, address) are the record's own; the others repeat across a long list and are
-// shared through the pool.
-void FillDirectoryFromLine(QStringView line, TStringPool& pool, TDDirectory& directory)
+// Positions 1 and 2 (title, address) are the record's own; the others mostly repeat across a long list
+// and are shared, a pool for each position. A position whose values turn out to be mostly distinct (an
+// Alexa rank) stops pooling: its pool would only cost memory.
+class TDirectoryPools
+{
+public:
+    QString Value(int position, QStringView value)
+    {
+        if (position <= 2 || FGivenUp[size_t(position)])
+            return value.toString();
+        TStringPool& pool = FPools[size_t(position)];
+        const QString pooled = pool.Intern(value);
+        if (++FSeen[size_t(position)] % 4096 == 0 && pool.Count() * 2 > FSeen[size_t(position)]) {
+            FGivenUp[size_t(position)] = true;
+            pool = TStringPool();
+        }
+        return pooled;
+    }
+
+private:
+    std::array<TStringPool, DirectoryFieldCount + 1> FPools;
+    std::array<qsizetype, DirectoryFieldCount + 1> FSeen = {};
+    std::array<bool, DirectoryFieldCount + 1> FGivenUp = {};
+};
+
+void FillDirectoryFromLine(QStringView line, TDirectoryPools& pools, TDDirectory& directory)
 {
     qsizetype begin = 0;
     for (int k = 0; k <= DirectoryFieldCount; ++k) {
         const qsizetype end = line.indexOf(QLatin1Char('^'), begin);
-        if (k > 0) {
-            const QStringView value = line.mid(begin, (end < 0 ? line.size() : end) - begin);
-            directory.SetFileField(k, k <= 2 ? value.toString() : pool.Intern(value));
-        }
+        if (k > 0)
+            directory.SetFileField(k, pools.Value(k, line.mid(begin, (end < 0 ? line.size() : end) - begin)));
         if (end < 0)
             return;
         begin = end + 1;
@@ -109,20 +131,23 @@ void AppendDirectoryLine(const TDDirectory& directory, QString& text)
 }
 
 // Directories.dat's plain content in UTF-8, made in slices so the whole list is never held as UTF-16.
-QByteArray DirectoriesFileContent(const std::vector<TDDirectory>& records)
+QByteArray DirectoriesFileContent(const TDDirectories& records)
 {
     constexpr qsizetype SliceLength = 64 * 1024;
     qsizetype estimate = 0;
-    for (const TDDirectory& directory : records)
+    for (int i = 0; i < records.Count(); ++i) {
+        const TDDirectory& directory = records.Record(i);
         estimate += directory.Title.size() + directory.URL.size() + directory.Category.size() +
                     directory.Type.size() + directory.PageRank.size() + directory.AlexaRank.size() +
                     directory.Reserved.size() + 10;
+    }
     QByteArray content;
-    content.reserve(estimate + estimate / 8);
+    // Room for the envelope around it too, so encrypting needs no second buffer.
+    content.reserve(estimate + estimate / 8 + 64);
     QString slice;
     slice.reserve(SliceLength + 1024);
-    for (const TDDirectory& directory : records) {
-        AppendDirectoryLine(directory, slice);
+    for (int i = 0; i < records.Count(); ++i) {
+        AppendDirectoryLine(records.Record(i), slice);
         if (slice.size() >= SliceLength) {
             content += slice.toUtf8();
             slice.resize(0);
@@ -226,10 +251,10 @@ void TDDirectories::LoadAll()
                                            ? QStringLiteral("it was saved under another pass phrase")
                                            : QStringLiteral("the file is damaged")));
     Reserve(Count() + int(plain.count('\n')) + 1);
-    TStringPool pool;
+    TDirectoryPools pools;
     ForEachRecordLine(plain, [&](QStringView line) {
         auto directory = std::make_unique<TDDirectory>();
-        FillDirectoryFromLine(line, pool, *directory);
+        FillDirectoryFromLine(line, pools, *directory);
         const QString key = UpperAscii(directory->Title);
         Add(key, std::move(directory));
     });
@@ -242,14 +267,17 @@ void TDDirectories::SaveAll() const
 
 std::function<void()> TDDirectories::PrepareSave() const
 {
-    auto records = std::make_shared<std::vector<TDDirectory>>();
-    records->reserve(size_t(Count()));
-    for (int i = 0; i < Count(); ++i)
-        records->push_back(Record(i));
+    // The file's text is made here, in UTF-8: a third of the memory a copy of the records would take, and
+    // about the time such a copy costs; encrypting and writing are left to the job.
+    // The job encrypts the text where it lies, so it can run only once.
+    auto content = std::make_shared<std::optional<QByteArray>>(DirectoriesFileContent(*this));
     const QByteArray passPhrase = DataPassPhraseBytes(ProgramSettings().DataPassPhrase);
-    return [records, dir = ProgramDir(), passPhrase] {
+    return [content, dir = ProgramDir(), passPhrase] {
+        if (!*content)
+            throw EQuillonError(QStringLiteral("The directory list was already written."));
+        QByteArray plain = std::move(**content);
+        content->reset();
         // Directories.dat is replaced only once the new envelope is complete.
-        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), DirectoriesFileContent(*records),
-                          passPhrase);
+        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), std::move(plain), passPhrase);
     };
 }

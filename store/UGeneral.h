@@ -123,8 +123,9 @@ public:
     // Encrypts every record in memory into Directories.dat, replacing the old file only once the new one is
     // complete; throws EFileError when it cannot be written.
     void SaveAll() const;
-    // SaveAll in two halves: copies the records now (cheap, however long the list), and returns the job
-    // that builds, encrypts and writes the file (on any thread).
+    // SaveAll in two halves: makes the file's text now (UTF-8, about what a copy of the records would cost
+    // in time, a third of it in memory), and returns the job that encrypts and writes it, once, on any
+    // thread.
     std::function<void()> PrepareSave() const;
 };
 

@@ -61,7 +61,7 @@ enum class TDecryptStatus
 // EFileError when the file cannot be read.
 TDecryptStatus ReadDataFile(const QString& path, QByteArray& plain);
 // Encrypts the content and replaces the file through TSafeSave.
-void WriteDataFile(const QString& path, const QByteArray& plain);
+void WriteDataFile(const QString& path, QByteArray plain);
 // File to file, for the data tool and for tests that prepare files: the target is written whatever the
 // status (empty under a wrong pass phrase). Both throw EFileError when a file cannot be read or written.
 TDecryptStatus DecryptDataFile(const QString& source, const QString& target);
