@@ -81,38 +81,26 @@ private:
     std::vector<std::pair<const QChar*, int>> FSlots;
 };
 
-// Twelve UTF-16 code units from depth on, each plus one in 17 bits (0: the text has ended), three to a
-// word, so that comparing the words in turn is text order; then how many code units are left, capped at
-// 13 (13: more than this chunk). One visit to a text's characters serves twelve of them.
-constexpr qsizetype ChunkUnits = 12;
-
+// Three UTF-16 code units from depth on, each plus one in 17 bits (0: the text has ended), packed so that
+// integer order is text order; then how many code units are left, capped at 4 (4: more than this chunk).
 struct TTextChunk
 {
-    std::array<quint64, 4> Units;
+    quint64 Units;
     int Left;
     int Group;
-
-    bool operator<(const TTextChunk& other) const
-    {
-        return Units != other.Units ? Units < other.Units : Left < other.Left;
-    }
-    bool Ties(const TTextChunk& other) const { return Units == other.Units && Left == other.Left; }
 };
 
 TTextChunk ChunkOf(QStringView text, qsizetype depth, int group)
 {
-    TTextChunk chunk{{}, int(std::clamp<qsizetype>(text.size() - depth, 0, ChunkUnits + 1)), group};
-    for (qsizetype i = 0; i < ChunkUnits; ++i) {
-        const qsizetype at = depth + i;
-        quint64& word = chunk.Units[size_t(i / 3)];
-        word = (word << 17) | (at < text.size() ? quint64(text[at].unicode()) + 1 : 0);
-    }
-    return chunk;
+    quint64 units = 0;
+    for (qsizetype i = depth; i < depth + 3; ++i)
+        units = (units << 17) | (i < text.size() ? quint64(text[i].unicode()) + 1 : 0);
+    return {units, int(std::min<qsizetype>(std::max<qsizetype>(text.size() - depth, 0), 4)), group};
 }
 
-// Sorts groups[begin, end) by their texts, twelve code units at a time (most significant first): each step
-// sorts plain integers, and only runs that still tie look further, so a text's characters are visited once
-// per twelve, not at every comparison of a comparison sort.
+// Sorts groups[begin, end) by their texts, three code units at a time (most significant first): each step
+// sorts plain integers, and only runs that still tie look further, so texts sharing long beginnings cost
+// one pass per three shared characters instead of a full comparison at every step of a comparison sort.
 // The runs wait on a list of their own, not on the call stack: two long equal texts make many steps.
 void SortTexts(std::vector<int>& groups, size_t begin, size_t end, const std::vector<TSortKey>& keys)
 {
