@@ -7,11 +7,14 @@
 // The data is made beforehand by a process of its own through the stores, as the program saves it: 20,000
 // directories and 1,000 projects, each with a password sealed under a key file in a temporary key folder.
 //
-//   bench_startup [runs]          prints min / median / max per case and the ratios
+//   bench_startup [runs] [directories]   prints min / median / max per case, the ratio and the difference to
+//                                        a start with no data (default 20,000 directories; the aim for
+//                                        200,000 is a start at most 0.6 s later than with no data)
 
 #include "app/FMain.h"
 #include "bench/FirstPaint.h"
 #include "store/UGeneral.h"
+#include "store/UPasswords.h"
 #include "store/UUserSecret.h"
 #include "store/UUtils.h"
 
@@ -27,7 +30,7 @@
 
 namespace {
 
-constexpr int DirectoryCount = 20000;
+int DirectoryCount = 20000;
 constexpr int ProjectCount = 1000;
 constexpr int ChildTimeoutMs = 60000;
 
@@ -50,7 +53,7 @@ void WriteSettings(const QString& dir)
         settings.write("[Settings]\nUpdateBaseURL=http://127.0.0.1:9/\n");
 }
 
-// Child process: the large program folder, saved through the stores (which seal the passwords).
+// Child process: the large program folder, saved through the stores, every password sealed.
 int MakeLargeProgramFolder(const QString& dir)
 {
     WriteSettings(dir);
@@ -64,6 +67,8 @@ int MakeLargeProgramFolder(const QString& dir)
         p->Email = QStringLiteral("ann%1@example.org").arg(i);
         p->Username = QStringLiteral("ann%1").arg(i);
         p->Password = QStringLiteral("pw-%1-Kq7v").arg(i);
+        // Sealed as the project editor's Ok seals it: saving writes passwords in the form they have.
+        SealPassword(*p);
         p->MainURL = QStringLiteral("https://site%1.example.org/").arg(i);
         p->Titles = QStringLiteral("A title$$Another title");
         p->Descriptions = QStringLiteral("A description of the site, long enough to be realistic.");
@@ -85,8 +90,10 @@ int MakeLargeProgramFolder(const QString& dir)
         directories.Add(key, std::move(d));
     }
     directories.SaveAll();
-    const bool sealed = QFile::exists(KeyDirectory() + QLatin1Char('/') + QLatin1String(KeyFileName));
-    std::printf("%s\n", sealed ? "made" : "no password key was made");
+    const bool sealed =
+        QFile::exists(KeyDirectory() + QLatin1Char('/') + QLatin1String(KeyFileName)) &&
+        ReadText(ProgramDir() + QLatin1String(ProjectsFileName)).count(QLatin1String("^$QP")) == ProjectCount;
+    std::printf("%s\n", sealed ? "made" : "the passwords were not sealed");
     return sealed ? 0 : 1;
 }
 
@@ -254,10 +261,14 @@ int main(int argc, char** argv)
     if (argc >= 5 && QByteArray(argv[1]) == "--child")
         return RunChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]), argc,
                         argv);
-    if (argc >= 3 && QByteArray(argv[1]) == "--make")
+    if (argc >= 4 && QByteArray(argv[1]) == "--make") {
+        DirectoryCount = atoi(argv[3]);
         return MakeLargeProgramFolder(QString::fromLocal8Bit(argv[2]));
+    }
 
     const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 7;
+    if (argc >= 3)
+        DirectoryCount = std::max(1, atoi(argv[2]));
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir keys, large, empty;
@@ -267,7 +278,7 @@ int main(int argc, char** argv)
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     WriteSettings(empty.path());
     QProcess maker;
-    maker.start(self, {QStringLiteral("--make"), large.path()});
+    maker.start(self, {QStringLiteral("--make"), large.path(), QString::number(DirectoryCount)});
     if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
         std::printf("the data could not be made: %s\n", maker.readAllStandardOutput().constData());
         return 1;
@@ -279,14 +290,20 @@ int main(int argc, char** argv)
         runs, DirectoryCount, ProjectCount);
     TCase bare{"bare Qt window with an empty list", QStringLiteral("bare"), empty.path(), 0, true};
     TCase none{"Quillon, no data files", QStringLiteral("start"), empty.path(), 0, true};
-    TCase full{"Quillon, 20,000 directories + 1,000 projects", QStringLiteral("start"), large.path(),
-               DirectoryCount, true};
+    const QByteArray fullName = QStringLiteral("Quillon, %1 directories + %2 projects")
+                                    .arg(DirectoryCount)
+                                    .arg(ProjectCount)
+                                    .toLatin1();
+    TCase full{fullName.constData(), QStringLiteral("start"), large.path(), DirectoryCount, true};
     MeasureInRounds(self, {&bare, &none, &full}, runs);
     bare.Print();
     none.Print();
     full.Print();
     std::printf("\n  start with data / without data     %.2f  (aim <= 1.3)\n",
                 Ratio(full.Median(), none.Median()));
+    std::printf("  start with data / without, fastest %.2f\n", Ratio(full.Min(), none.Min()));
+    std::printf("  start with data - without data     %.0f ms (median), %.0f ms (fastest)\n",
+                full.Median() - none.Median(), full.Min() - none.Min());
     std::printf("  start with data / bare window      %.2f\n", Ratio(full.Median(), bare.Median()));
     std::printf("  peak memory with data / bare       %.2f\n\n",
                 Ratio(double(full.PeakKiB), double(bare.PeakKiB)));

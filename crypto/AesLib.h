@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 class QIODevice;
 
@@ -115,6 +116,40 @@ void CipherDecrypt(uint8_t* data, size_t length, CipherContext& context);
 // The authentication code of everything since CipherInit; returns its length.
 int CipherFinish(uint8_t code[AuthCodeLength], CipherContext& context);
 
+// ---- Short values sealed under one derived key ---------------------------------------------------------
+
+// A key derived once from a pass phrase and a salt (PBKDF2 as in the envelope), held in memory only, that
+// seals any number of short values. Each value carries its own random nonce in the counter block, so no
+// two values share key stream, and its own authentication code over nonce and ciphertext.
+// Sealed form: salt | verifier | nonce | ciphertext | authentication code.
+class TSealingKey
+{
+public:
+    static constexpr int NonceLength = 8;
+
+    // Derives the key; the salt must have SaltLengthOfMode(ModeForPassPhrase(passPhrase.size())) bytes.
+    TSealingKey(const QByteArray& passPhrase, const QByteArray& salt);
+    ~TSealingKey();
+    TSealingKey(const TSealingKey&) = delete;
+    TSealingKey& operator=(const TSealingKey&) = delete;
+
+    // A fresh random salt for a pass phrase of this length.
+    static QByteArray NewSalt(qsizetype passPhraseLength);
+    // The salt a sealed value names, or an empty array when it is too short to hold one.
+    static QByteArray SaltOf(const QByteArray& sealed, qsizetype passPhraseLength);
+
+    const QByteArray& Salt() const { return FSalt; }
+    QByteArray Seal(const QByteArray& plain) const;
+    // The plain value, or nothing when the value was not sealed under this key or was changed.
+    std::optional<QByteArray> Open(const QByteArray& sealed) const;
+
+private:
+    QByteArray FSalt;
+    uint8_t FVerifier[VerifierLength];
+    // Key schedule and MAC key set up, counter at zero: every value starts from a copy.
+    CipherContext FStart;
+};
+
 // ---- Salts --------------------------------------------------------------------------------------------
 
 class SaltGenerator
@@ -189,6 +224,10 @@ public:
     // True only when the verifier and the authentication code both match.
     bool DecryptStream(QIODevice& source, QIODevice* target, qint64 encryptedLength);
     TFailure LastFailure() const { return FLastFailure; }
+    // The same on a whole envelope in memory, without a second buffer: data becomes the envelope, or the
+    // plain content (what could be decrypted, when DecryptInPlace returns false for a wrong code).
+    bool EncryptInPlace(QByteArray& data);
+    bool DecryptInPlace(QByteArray& data);
 
     bool WriteHeader(QIODevice& target);
     bool WriteTrailer(QIODevice& target);

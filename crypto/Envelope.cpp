@@ -152,3 +152,53 @@ bool TEncryption::DecryptStream(QIODevice& source, QIODevice* target, qint64 enc
     FLastFailure = authentic ? TFailure::None : TFailure::WrongAuthCode;
     return authentic;
 }
+
+bool TEncryption::EncryptInPlace(QByteArray& data)
+{
+    const int saltLength = SaltLengthOfMode(Mode);
+    const int headerLength = saltLength + VerifierLength;
+    const qsizetype plainLength = data.size();
+    data.resize(plainLength + headerLength + AuthCodeLength);
+    auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+    std::memmove(bytes + headerLength, bytes, size_t(plainLength));
+    FSalts.Take(bytes, saltLength);
+    if (CipherInit(Mode, reinterpret_cast<const uint8_t*>(PassPhrase.constData()),
+                   unsigned(PassPhrase.size()), bytes, bytes + saltLength, Context) != 0) {
+        data.fill('\0');
+        data.clear();
+        return false;
+    }
+    CipherEncrypt(bytes + headerLength, size_t(plainLength), Context);
+    CipherFinish(bytes + headerLength + plainLength, Context);
+    return true;
+}
+
+bool TEncryption::DecryptInPlace(QByteArray& data)
+{
+    const int saltLength = SaltLengthOfMode(Mode);
+    const int headerLength = saltLength + VerifierLength;
+    const qsizetype plainLength = data.size() - OverheadOfMode(Mode);
+    FLastFailure = TFailure::None;
+    if (plainLength < 0) {
+        FLastFailure = TFailure::TooShort;
+        data.clear();
+        return false;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+    uint8_t expected[VerifierLength];
+    if (CipherInit(Mode, reinterpret_cast<const uint8_t*>(PassPhrase.constData()),
+                   unsigned(PassPhrase.size()), bytes, expected, Context) != 0 ||
+        !SameBytes(bytes + saltLength, expected, VerifierLength)) {
+        FLastFailure = TFailure::WrongPassPhrase;
+        data.clear();
+        return false;
+    }
+    CipherDecrypt(bytes + headerLength, size_t(plainLength), Context);
+    uint8_t computed[Sha1DigestSize] = {};
+    CipherFinish(computed, Context);
+    const bool authentic = SameBytes(computed, bytes + headerLength + plainLength, AuthCodeLength);
+    std::memmove(bytes, bytes + headerLength, size_t(plainLength));
+    data.truncate(plainLength);
+    FLastFailure = authentic ? TFailure::None : TFailure::WrongAuthCode;
+    return authentic;
+}

@@ -11,15 +11,16 @@ constexpr std::array<const char*, TDirectoryListModel::ColumnCount> ColumnCaptio
     "Website Directory", "Category", "Type", "PR", "Alexa", "Status",
 };
 
-// One cell's sort key, made once per sort: numbers compare as numbers, everything else as text.
+// One distinct cell's sort key: numbers compare as numbers, everything else as text. Text views the cell
+// itself, or its case-folded copy kept beside the keys.
 struct TSortKey
 {
     bool IsNumber = false;
     double Number = 0;
-    QString Text;
+    QStringView Text;
 };
 
-TSortKey MakeSortKey(TSortStyle style, const QString& cell)
+TSortKey MakeSortKey(TSortStyle style, const QString& cell, std::vector<QString>& folded)
 {
     TSortKey key;
     if (style == TSortStyle::Numeric) {
@@ -29,7 +30,12 @@ TSortKey MakeSortKey(TSortStyle style, const QString& cell)
             return key;
         }
     }
-    key.Text = style == TSortStyle::TextNoCase ? cell.toCaseFolded() : cell;
+    if (style == TSortStyle::TextNoCase) {
+        folded.push_back(cell.toCaseFolded());
+        key.Text = folded.back();
+    } else {
+        key.Text = cell;
+    }
     return key;
 }
 
@@ -41,6 +47,124 @@ bool KeyLess(const TSortKey& left, const TSortKey& right)
     if (left.IsNumber)
         return left.Number < right.Number;
     return left.Text < right.Text;
+}
+
+// The group of each text buffer: open addressing over a table made once for all records, so grouping
+// 200,000 cells allocates nothing per cell.
+class TBufferGroups
+{
+public:
+    explicit TBufferGroups(int count)
+    {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        FSlots.assign(count > 0 ? size : 0, {nullptr, -1});
+    }
+
+    // The group of the buffer, or newGroup when the buffer is new.
+    int GroupOf(const QChar* buffer, int newGroup)
+    {
+        const size_t mask = FSlots.size() - 1;
+        for (size_t slot = (quintptr(buffer) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;;
+             slot = (slot + 1) & mask) {
+            if (FSlots[slot].second < 0) {
+                FSlots[slot] = {buffer, newGroup};
+                return newGroup;
+            }
+            if (FSlots[slot].first == buffer)
+                return FSlots[slot].second;
+        }
+    }
+
+private:
+    std::vector<std::pair<const QChar*, int>> FSlots;
+};
+
+// Three UTF-16 code units from depth on, each plus one in 17 bits (0: the text has ended), packed so that
+// integer order is text order; then how many code units are left, capped at 4 (4: more than this chunk).
+struct TTextChunk
+{
+    quint64 Units;
+    int Left;
+    int Group;
+};
+
+TTextChunk ChunkOf(QStringView text, qsizetype depth, int group)
+{
+    quint64 units = 0;
+    for (qsizetype i = depth; i < depth + 3; ++i)
+        units = (units << 17) | (i < text.size() ? quint64(text[i].unicode()) + 1 : 0);
+    return {units, int(std::min<qsizetype>(std::max<qsizetype>(text.size() - depth, 0), 4)), group};
+}
+
+// Sorts groups[begin, end) by their texts, three code units at a time (most significant first): each step
+// sorts plain integers, and only runs that still tie look further, so texts sharing long beginnings cost
+// one pass per three shared characters instead of a full comparison at every step of a comparison sort.
+// The runs wait on a list of their own, not on the call stack: two long equal texts make many steps.
+void SortTexts(std::vector<int>& groups, size_t begin, size_t end, const std::vector<TSortKey>& keys)
+{
+    struct TRun
+    {
+        size_t Begin, End;
+        qsizetype Depth;
+    };
+    std::vector<TRun> runs = {{begin, end, 0}};
+    std::vector<TTextChunk> chunks;
+    while (!runs.empty()) {
+        const TRun run = runs.back();
+        runs.pop_back();
+        chunks.clear();
+        for (size_t i = run.Begin; i < run.End; ++i)
+            chunks.push_back(ChunkOf(keys[size_t(groups[i])].Text, run.Depth, groups[i]));
+        std::sort(chunks.begin(), chunks.end(), [](const TTextChunk& a, const TTextChunk& b) {
+            return a.Units != b.Units ? a.Units < b.Units : a.Left < b.Left;
+        });
+        for (size_t i = 0; i < chunks.size();) {
+            size_t j = i + 1;
+            while (j < chunks.size() && chunks[j].Units == chunks[i].Units &&
+                   chunks[j].Left == chunks[i].Left)
+                ++j;
+            if (j - i > 1 && chunks[i].Left > 3)
+                runs.push_back({run.Begin + i, run.Begin + j, run.Depth + 3});
+            i = j;
+        }
+        for (size_t i = 0; i < chunks.size(); ++i)
+            groups[run.Begin + i] = chunks[i].Group;
+    }
+}
+
+// Every group's position in key order: numbers first, in numeric order, then texts.
+std::vector<int> GroupsInKeyOrder(const std::vector<TSortKey>& keys)
+{
+    std::vector<int> groups;
+    groups.reserve(keys.size());
+    for (size_t group = 0; group < keys.size(); ++group)
+        if (keys[group].IsNumber)
+            groups.push_back(int(group));
+    std::sort(groups.begin(), groups.end(),
+              [&keys](int a, int b) { return keys[size_t(a)].Number < keys[size_t(b)].Number; });
+    const size_t numbers = groups.size();
+    for (size_t group = 0; group < keys.size(); ++group)
+        if (!keys[group].IsNumber)
+            groups.push_back(int(group));
+    SortTexts(groups, numbers, groups.size(), keys);
+    return groups;
+}
+
+// The positions in order sorted by rank, equal ranks in the order they had: a counting sort, linear in
+// the number of positions.
+void StableSortByRank(std::vector<int>& order, const std::vector<int>& rankOf, int rankCount)
+{
+    std::vector<int> start(size_t(rankCount) + 1, 0);
+    for (const int position : order)
+        ++start[size_t(rankOf[size_t(position)]) + 1];
+    for (size_t rank = 1; rank < start.size(); ++rank)
+        start[rank] += start[rank - 1];
+    std::vector<int> sorted(order.size());
+    for (const int position : order)
+        sorted[size_t(start[size_t(rankOf[size_t(position)])]++)] = position;
+    order = std::move(sorted);
 }
 
 QString Shown(const QString& cell)
@@ -153,24 +277,65 @@ void TDirectoryListModel::sort(int column, Qt::SortOrder order)
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
+const QString& TDirectoryListModel::SortCell(int record) const
+{
+    if (FSortColumn != colStatus)
+        return Field(FDirectories.Record(record), FSortColumn);
+    const int status = StatusOfRecord(record);
+    static const QString none;
+    return status >= 0 && status < FStatusNames.size() ? FStatusNames[status] : none;
+}
+
+std::vector<int> TDirectoryListModel::SortRanks(int& rankCount) const
+{
+    const TSortStyle style =
+        FSortColumn == colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
+    const int count = FDirectories.Count();
+    // Cells that share a buffer (the store keeps one copy of each repeated value) get one key, made once.
+    std::vector<int> groupOf(static_cast<size_t>(count));
+    std::vector<const QString*> groupCell;
+    TBufferGroups groupOfBuffer(FSortColumn == colTitle ? 0 : count);
+    for (int record = 0; record < count; ++record) {
+        const QString& cell = SortCell(record);
+        const int group = FSortColumn == colTitle
+                              ? int(groupCell.size())
+                              : groupOfBuffer.GroupOf(cell.constData(), int(groupCell.size()));
+        if (group == int(groupCell.size()))
+            groupCell.push_back(&cell);
+        groupOf[size_t(record)] = group;
+    }
+    std::vector<QString> folded;
+    folded.reserve(style == TSortStyle::Numeric ? 0 : groupCell.size());
+    std::vector<TSortKey> keys;
+    keys.reserve(groupCell.size());
+    for (const QString* cell : groupCell)
+        keys.push_back(MakeSortKey(style, *cell, folded));
+    std::vector<int> groups = GroupsInKeyOrder(keys);
+    // Equal keys share a rank; descending is the ascending order reversed as a whole.
+    std::vector<int> rankOfGroup(groups.size());
+    int rank = 0;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (i > 0 && KeyLess(keys[size_t(groups[i - 1])], keys[size_t(groups[i])]))
+            ++rank;
+        rankOfGroup[size_t(groups[i])] = rank;
+    }
+    rankCount = groups.empty() ? 0 : rank + 1;
+    std::vector<int> rankOf(static_cast<size_t>(count));
+    for (int record = 0; record < count; ++record) {
+        const int ascending = rankOfGroup[size_t(groupOf[size_t(record)])];
+        rankOf[size_t(record)] = FSortOrder == Qt::AscendingOrder ? ascending : rankCount - 1 - ascending;
+    }
+    return rankOf;
+}
+
 void TDirectoryListModel::SortOrderInPlace()
 {
     if (FSortColumn < 0)
         return;
-    const TSortStyle style =
-        FSortColumn == colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
-    std::vector<TSortKey> keys(size_t(FDirectories.Count()));
-    for (int record = 0; record < FDirectories.Count(); ++record)
-        keys[size_t(record)] =
-            MakeSortKey(style, FSortColumn == colStatus ? CellText(record, colStatus)
-                                                        : Field(FDirectories.Record(record), FSortColumn));
-    // Descending is the ascending order reversed as a whole; rows that compare equal keep their order.
-    if (FSortOrder == Qt::AscendingOrder)
-        std::stable_sort(FOrder.begin(), FOrder.end(),
-                         [&keys](int a, int b) { return KeyLess(keys[size_t(a)], keys[size_t(b)]); });
-    else
-        std::stable_sort(FOrder.begin(), FOrder.end(),
-                         [&keys](int a, int b) { return KeyLess(keys[size_t(b)], keys[size_t(a)]); });
+    // Rows whose cells compare equal keep their order.
+    int rankCount = 0;
+    const std::vector<int> rankOf = SortRanks(rankCount);
+    StableSortByRank(FOrder, rankOf, rankCount);
 }
 
 void TDirectoryListModel::Reload()

@@ -10,8 +10,8 @@
 // user sorted it by, narrowed by the filter. Rows never copy the store: a row is the position of its record,
 // so each row acts on its own record even when titles repeat.
 //
-// Sorting and filtering work on a permutation of record positions held here, with sort keys made once per
-// sort, so a click on a header of 200,000 rows costs one pass of std::stable_sort over plain keys.
+// Sorting and filtering work on a permutation of record positions held here, with a sort key made once per
+// distinct cell, ranked, and the rows then placed by rank in one linear pass.
 class TDirectoryListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -72,6 +72,9 @@ public:
 
 private:
     const QString& Field(const TDDirectory& directory, int column) const;
+    // The cell a record sorts by in the sort column, and every record's rank in the sort order.
+    const QString& SortCell(int record) const;
+    std::vector<int> SortRanks(int& rankCount) const;
     bool PassesFilter(int record) const;
     void SortOrderInPlace();
     void ApplyFilter();

@@ -31,35 +31,23 @@ void RefuseLongPassPhrase(const QByteArray& passPhrase)
                 .arg(MaxPassPhraseLength));
 }
 
-// A wrong pass phrase leaves the content empty; a damaged envelope leaves what could be decrypted.
-TDecryptStatus DecryptBytes(const QByteArray& envelope, QByteArray& plain, const QByteArray& passPhrase)
+// A wrong pass phrase leaves the content empty; a damaged envelope leaves what could be decrypted. The
+// file's bytes become the content where they lie: a large list is held once, not twice.
+TDecryptStatus DecryptBytes(QByteArray envelope, QByteArray& plain, const QByteArray& passPhrase)
 {
-    plain.clear();
-    plain.reserve(envelope.size());
-    QBuffer source;
-    source.setData(envelope);
-    source.open(QIODevice::ReadOnly);
-    QBuffer target(&plain);
-    target.open(QIODevice::WriteOnly);
-    TEncryption encryption(passPhrase, DefaultBufferSize);
-    encryption.DecryptStream(source, &target, envelope.size());
+    TEncryption encryption(passPhrase, 16);
+    encryption.DecryptInPlace(envelope);
+    plain = std::move(envelope);
     return StatusOf(encryption.LastFailure());
 }
 
-QByteArray EncryptBytes(const QString& path, const QByteArray& plain, const QByteArray& passPhrase)
+QByteArray EncryptBytes(const QString& path, QByteArray plain, const QByteArray& passPhrase)
 {
-    QBuffer source;
-    source.setData(plain);
-    source.open(QIODevice::ReadOnly);
-    QByteArray envelope;
-    envelope.reserve(plain.size() + 64);
-    QBuffer target(&envelope);
-    target.open(QIODevice::WriteOnly);
-    TEncryption encryption(passPhrase, DefaultBufferSize);
-    if (!encryption.EncryptStream(source, target))
+    TEncryption encryption(passPhrase, 16);
+    if (!encryption.EncryptInPlace(plain))
         throw EQuillonError(
             QStringLiteral("Cannot write \"%1\": its content could not be encrypted.").arg(path));
-    return envelope;
+    return plain;
 }
 
 } // namespace
@@ -77,10 +65,10 @@ TDecryptStatus ReadDataFileWith(const QString& path, QByteArray& plain, const QB
     return DecryptBytes(ReadFileBytes(path), plain, passPhrase);
 }
 
-void WriteDataFileWith(const QString& path, const QByteArray& plain, const QByteArray& passPhrase)
+void WriteDataFileWith(const QString& path, QByteArray plain, const QByteArray& passPhrase)
 {
     RefuseLongPassPhrase(passPhrase);
-    WriteFileAtomically(path, EncryptBytes(path, plain, passPhrase));
+    WriteFileAtomically(path, EncryptBytes(path, std::move(plain), passPhrase));
 }
 
 TDecryptStatus DecryptDataFileWith(const QString& source, const QString& target, const QByteArray& passPhrase)
@@ -115,9 +103,9 @@ TDecryptStatus ReadDataFile(const QString& path, QByteArray& plain)
     return ReadDataFileWith(path, plain, DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
 }
 
-void WriteDataFile(const QString& path, const QByteArray& plain)
+void WriteDataFile(const QString& path, QByteArray plain)
 {
-    WriteDataFileWith(path, plain, DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
+    WriteDataFileWith(path, std::move(plain), DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
 }
 
 TDecryptStatus DecryptDataFile(const QString& source, const QString& target)

@@ -12,7 +12,7 @@
 QByteArray DataPassPhraseBytes(const QString& passPhrase);
 
 TDecryptStatus ReadDataFileWith(const QString& path, QByteArray& plain, const QByteArray& passPhrase);
-void WriteDataFileWith(const QString& path, const QByteArray& plain, const QByteArray& passPhrase);
+void WriteDataFileWith(const QString& path, QByteArray plain, const QByteArray& passPhrase);
 // Throws EFileError when the source cannot be read or the target cannot be written.
 TDecryptStatus DecryptDataFileWith(const QString& source, const QString& target,
                                    const QByteArray& passPhrase);

@@ -5,10 +5,13 @@
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
 #include "store/USettings.h"
+#include "store/UStringPool.h"
 #include "store/UUtils.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -50,6 +53,109 @@ template <typename TCallback> void ForEachRecordLine(const QString& text, TCallb
                        ? 2
                        : 1);
     }
+}
+
+// The same for the bytes of a text file, each line decoded on its own (DecodeTextLine), so the file is
+// never held as one decoded text.
+template <typename TCallback> void ForEachRecordLine(const QByteArray& bytes, TCallback callback)
+{
+    QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all = all.sliced(3);
+    qsizetype begin = 0;
+    while (begin < all.size()) {
+        qsizetype end = begin;
+        while (end < all.size() && all[end] != '\r' && all[end] != '\n')
+            ++end;
+        const QString line = DecodeTextLine(all.sliced(begin, end - begin));
+        if (!IsBlankLine(line))
+            callback(QStringView(line));
+        begin = end + (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n' ? 2 : 1);
+    }
+}
+
+// Positions 1 and 2 (title, address) are the record's own; the others mostly repeat across a long list
+// and are shared, a pool for each position. A position whose values turn out to be mostly distinct (an
+// Alexa rank) stops pooling: its pool would only cost memory.
+class TDirectoryPools
+{
+public:
+    QString Value(int position, QStringView value)
+    {
+        if (position <= 2 || FGivenUp[size_t(position)])
+            return value.toString();
+        TStringPool& pool = FPools[size_t(position)];
+        const QString pooled = pool.Intern(value);
+        if (++FSeen[size_t(position)] % 4096 == 0 && pool.Count() * 2 > FSeen[size_t(position)]) {
+            FGivenUp[size_t(position)] = true;
+            pool = TStringPool();
+        }
+        return pooled;
+    }
+
+private:
+    std::array<TStringPool, DirectoryFieldCount + 1> FPools;
+    std::array<qsizetype, DirectoryFieldCount + 1> FSeen = {};
+    std::array<bool, DirectoryFieldCount + 1> FGivenUp = {};
+};
+
+void FillDirectoryFromLine(QStringView line, TDirectoryPools& pools, TDDirectory& directory)
+{
+    qsizetype begin = 0;
+    for (int k = 0; k <= DirectoryFieldCount; ++k) {
+        const qsizetype end = line.indexOf(QLatin1Char('^'), begin);
+        if (k > 0)
+            directory.SetFileField(k, pools.Value(k, line.mid(begin, (end < 0 ? line.size() : end) - begin)));
+        if (end < 0)
+            return;
+        begin = end + 1;
+    }
+}
+
+bool NeedsLineEscape(const QString& value)
+{
+    return std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c == QLatin1Char('^') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
+}
+
+// The record line of the directory, CR LF included, appended to text.
+void AppendDirectoryLine(const TDDirectory& directory, QString& text)
+{
+    text += QLatin1Char('^');
+    for (const QString* field : {&directory.Title, &directory.URL, &directory.Category, &directory.Type,
+                                 &directory.PageRank, &directory.AlexaRank, &directory.Reserved}) {
+        text += NeedsLineEscape(*field) ? FieldForLine(*field) : *field;
+        text += QLatin1Char('^');
+    }
+    text += QLatin1String("\r\n");
+}
+
+// Directories.dat's plain content in UTF-8, made in slices so the whole list is never held as UTF-16.
+QByteArray DirectoriesFileContent(const TDDirectories& records)
+{
+    constexpr qsizetype SliceLength = 64 * 1024;
+    qsizetype estimate = 0;
+    for (int i = 0; i < records.Count(); ++i) {
+        const TDDirectory& directory = records.Record(i);
+        estimate += directory.Title.size() + directory.URL.size() + directory.Category.size() +
+                    directory.Type.size() + directory.PageRank.size() + directory.AlexaRank.size() +
+                    directory.Reserved.size() + 10;
+    }
+    QByteArray content;
+    // Room for the envelope around it too, so encrypting needs no second buffer.
+    content.reserve(estimate + estimate / 8 + 64);
+    QString slice;
+    slice.reserve(SliceLength + 1024);
+    for (int i = 0; i < records.Count(); ++i) {
+        AppendDirectoryLine(records.Record(i), slice);
+        if (slice.size() >= SliceLength) {
+            content += slice.toUtf8();
+            slice.resize(0);
+        }
+    }
+    content += slice.toUtf8();
+    return content;
 }
 
 } // namespace
@@ -145,9 +251,11 @@ void TDDirectories::LoadAll()
                              .arg(dat, status == TDecryptStatus::WrongPassPhrase
                                            ? QStringLiteral("it was saved under another pass phrase")
                                            : QStringLiteral("the file is damaged")));
-    ForEachRecordLine(DecodeText(plain), [&](QStringView line) {
+    Reserve(Count() + int(plain.count('\n')) + 1);
+    TDirectoryPools pools;
+    ForEachRecordLine(plain, [&](QStringView line) {
         auto directory = std::make_unique<TDDirectory>();
-        FillFromLine(line, DirectoryFieldCount, *directory);
+        FillDirectoryFromLine(line, pools, *directory);
         const QString key = UpperAscii(directory->Title);
         Add(key, std::move(directory));
     });
@@ -160,17 +268,17 @@ void TDDirectories::SaveAll() const
 
 std::function<void()> TDDirectories::PrepareSave() const
 {
-    auto records = std::make_shared<std::vector<TDDirectory>>();
-    records->reserve(size_t(Count()));
-    for (int i = 0; i < Count(); ++i)
-        records->push_back(Record(i));
+    // The file's text is made here, in UTF-8: a third of the memory a copy of the records would take, and
+    // about the time such a copy costs; encrypting and writing are left to the job.
+    // The job encrypts the text where it lies, so it can run only once.
+    auto content = std::make_shared<std::optional<QByteArray>>(DirectoriesFileContent(*this));
     const QByteArray passPhrase = DataPassPhraseBytes(ProgramSettings().DataPassPhrase);
-    return [records, dir = DataDir(), passPhrase] {
-        QStringList lines;
-        lines.reserve(qsizetype(records->size()));
-        for (const TDDirectory& directory : *records)
-            lines.append(BuildRecordLine(directory.FileFields()));
+    return [content, dir = DataDir(), passPhrase] {
+        if (!*content)
+            throw EQuillonError(QStringLiteral("The directory list was already written."));
+        QByteArray plain = std::move(**content);
+        content->reset();
         // Directories.dat is replaced only once the new envelope is complete.
-        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), EncodeTextLines(lines), passPhrase);
+        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), std::move(plain), passPhrase);
     };
 }

@@ -40,6 +40,7 @@ public:
         return Count() - 1;
     }
     void SetKey(int index, const QString& key) { FEntries.at(size_t(index)).Key = key; }
+    void Reserve(int count) { FEntries.reserve(size_t(count)); }
     void Delete(int index) { FEntries.erase(FEntries.begin() + index); }
     void Clear() { FEntries.clear(); }
 
@@ -122,8 +123,9 @@ public:
     // Encrypts every record in memory into Directories.dat, replacing the old file only once the new one is
     // complete; throws EFileError when it cannot be written.
     void SaveAll() const;
-    // SaveAll in two halves: copies the records now (cheap, however long the list), and returns the job
-    // that builds, encrypts and writes the file (on any thread).
+    // SaveAll in two halves: makes the file's text now (UTF-8, about what a copy of the records would cost
+    // in time, a third of it in memory), and returns the job that encrypts and writes it, once, on any
+    // thread.
     std::function<void()> PrepareSave() const;
 };
 

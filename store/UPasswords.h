@@ -23,13 +23,17 @@ void PasswordFromFile(const QString& fileValue, TDProject& project);
 void SealPassword(TDProject& project);
 // True when the record's password goes to the file sealed (or is empty).
 bool PasswordSealed(const TDProject& project);
-// Seals the passwords an older Projects.dat held in clear text; answers whether any was sealed. Throws
-// EQuillonError when no key can be had.
+// Seals the passwords an older Projects.dat held in clear text or in the older sealed form (one key
+// derivation each); answers whether any was sealed. Asks for the secret and derives the key once, so it
+// costs little more than a save however many passwords there are. Throws EQuillonError when no key can
+// be had.
 bool SealClearTextPasswords(TDProjects& projects);
 // The names of the projects whose sealed password none of the user's keys opens.
 QStringList ProjectsWithUnreadablePasswords(const TDProjects& projects);
 
-// Reads the passwords of a whole file, asking for the user's secrets (Secret Service, key file) once.
+// Reads the passwords of a whole file, asking for the user's secrets (Secret Service, key file) once. The
+// passwords of a file share one salt, and a derived key is kept for the process (in memory only), so a
+// file costs one key derivation per secret, not one per password.
 class TPasswordReader
 {
 public:

@@ -1,5 +1,6 @@
 #include "store/USortStyles.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -27,6 +28,14 @@ std::optional<double> CellNumber(const QString& cell)
 {
     if (cell.isEmpty())
         return 0.0;
+    // Ranks are mostly plain digits: read those directly (exact up to 15 digits), the rest as C numbers.
+    if (cell.size() <= 15 &&
+        std::all_of(cell.cbegin(), cell.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; })) {
+        double value = 0;
+        for (const QChar c : cell)
+            value = value * 10 + (c.unicode() - '0');
+        return value;
+    }
     bool ok = false;
     const double value = cell.toDouble(&ok);
     // "nan" and "inf" read as numbers, but have no place among the ranks.

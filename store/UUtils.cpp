@@ -74,6 +74,10 @@ bool IsProgramDirWritable()
 
 QString UpperAscii(const QString& text)
 {
+    // Most keys are upper case already: they share the text's buffer.
+    if (std::none_of(text.cbegin(), text.cend(),
+                     [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }))
+        return text;
     QString result = text;
     for (QChar& c : result)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
@@ -225,6 +229,12 @@ QByteArray EncodeWindows1252(const QString& text)
         result.append(mapped);
     }
     return result;
+}
+
+QString DecodeTextLine(QByteArrayView line)
+{
+    const bool ascii = std::all_of(line.cbegin(), line.cend(), [](char c) { return uchar(c) < 0x80; });
+    return ascii ? QString::fromLatin1(line) : DecodeLine(line);
 }
 
 QString DecodeText(const QByteArray& bytes)

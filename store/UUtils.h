@@ -33,6 +33,8 @@ QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QS
 // Text files: written as UTF-8. A line that is not valid UTF-8 is read as Windows-1252, so one stray byte
 // never changes how the other lines read.
 QString DecodeText(const QByteArray& bytes);
+// One line of such a file (without its line end), decided alone.
+QString DecodeTextLine(QByteArrayView line);
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);
 QStringList SplitLines(const QString& text);
@@ -61,7 +63,7 @@ enum class TDecryptStatus
 // EFileError when the file cannot be read.
 TDecryptStatus ReadDataFile(const QString& path, QByteArray& plain);
 // Encrypts the content and replaces the file through TSafeSave.
-void WriteDataFile(const QString& path, const QByteArray& plain);
+void WriteDataFile(const QString& path, QByteArray plain);
 // File to file, for the data tool and for tests that prepare files: the target is written whatever the
 // status (empty under a wrong pass phrase). Both throw EFileError when a file cannot be read or written.
 TDecryptStatus DecryptDataFile(const QString& source, const QString& target);

@@ -115,6 +115,8 @@ private slots:
         QTest::newRow("blank lines skipped, lone CR and LF")
             << QByteArray("\r\n   \r^A^1^\r\t\n^B^2^\n")
             << QList<QStringList>{{"A", "1", "", "", "", "", ""}, {"B", "2", "", "", "", "", ""}};
+        QTest::newRow("byte order mark")
+            << QByteArray("\xEF\xBB\xBF^T^U^\r\n") << QList<QStringList>{{"T", "U", "", "", "", "", ""}};
         QTest::newRow("only a URL") << QByteArray("^^http://u.example/^^^^^^\r\n")
                                     << QList<QStringList>{{"", "http://u.example/", "", "", "", "", ""}};
     }
@@ -263,6 +265,36 @@ private slots:
         QFile saved(TestDataPath(QStringLiteral("directories-mixed-saved.txt")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(Decrypted(), saved.readAll());
+    }
+
+    // A long list repeats its categories, types and ranks: loaded, equal values share one copy, and a
+    // record changed afterwards changes alone.
+    void repeatedValuesShareOneCopyUntilEdited()
+    {
+        TDDirectories store;
+        AddDirectory(store, {"One", "http://1.example/", "Business", "Free", "3", "1000", ""});
+        AddDirectory(store, {"Two", "http://2.example/", "Business", "Free", "3", "1000", ""});
+        store.SaveAll();
+        TDDirectories loaded;
+        loaded.LoadAll();
+        QCOMPARE(loaded.Count(), 2);
+        QVERIFY(loaded.Record(0).Category.isSharedWith(loaded.Record(1).Category));
+        QVERIFY(loaded.Record(0).AlexaRank.isSharedWith(loaded.Record(1).AlexaRank));
+        QVERIFY(!loaded.Record(0).Title.isSharedWith(loaded.Record(1).Title));
+
+        loaded.Record(0).Category[0] = QLatin1Char('b');
+        loaded.Record(0).Type.append(QLatin1String(" trial"));
+        loaded.Record(1).PageRank = QStringLiteral("4");
+        QCOMPARE(AsList(FieldsOf(loaded.Record(0))),
+                 (QStringList{"One", "http://1.example/", "business", "Free trial", "3", "1000", ""}));
+        QCOMPARE(AsList(FieldsOf(loaded.Record(1))),
+                 (QStringList{"Two", "http://2.example/", "Business", "Free", "4", "1000", ""}));
+        loaded.SaveAll();
+        TDDirectories again;
+        again.LoadAll();
+        QCOMPARE(again.Record(0).Category, QStringLiteral("business"));
+        QCOMPARE(again.Record(1).Category, QStringLiteral("Business"));
+        QCOMPARE(again.Record(1).PageRank, QStringLiteral("4"));
     }
 
     void fieldsNeverBreakTheirLine()

@@ -3,6 +3,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -47,6 +49,7 @@ class TestDirectoryListModel : public QObject
 private slots:
     void sortsByTheColumnsRules_data();
     void sortsByTheColumnsRules();
+    void longTitlesSortInTextOrder();
     void rowsActOnTheirOwnRecord();
     void filterNarrowsByTitleAddressAndCategory_data();
     void filterNarrowsByTitleAddressAndCategory();
@@ -98,6 +101,52 @@ void TestDirectoryListModel::sortsByTheColumnsRules()
     QVERIFY(model.headerData(column, Qt::Horizontal)
                 .toString()
                 .startsWith(order == Qt::AscendingOrder ? u'\u25B2' : u'\u25BC'));
+}
+
+// Titles that share long beginnings, end inside one another, repeat in buffers of their own, or hold
+// characters beyond Latin-1 (surrogates, U+FFFF, U+0000) come out in the order of QString's comparison,
+// equal ones in store order, both ways.
+void TestDirectoryListModel::longTitlesSortInTextOrder()
+{
+    const QString shared = QStringLiteral("Links Directory of the Web ");
+    const QStringList titles = {
+        shared + QStringLiteral("12"),
+        shared + QStringLiteral("1"),
+        shared,
+        shared + QStringLiteral("12"),
+        shared + QChar(0xFFFF),
+        shared + QChar(0xD83D) + QChar(0xDE00),
+        shared + QChar(u'\0'),
+        shared.left(12),
+        shared.left(11),
+        shared + QStringLiteral("\u00E9"),
+        QString(),
+        shared + QStringLiteral("12a"),
+        shared.left(13) + QStringLiteral("x"),
+    };
+    TDDirectories store;
+    for (const QString& title : titles) {
+        auto d = std::make_unique<TDDirectory>();
+        // A copy of its own, as a title typed in the editor has.
+        d->Title = QString(title.constData(), title.size());
+        d->URL = QStringLiteral("http://%1/").arg(store.Count());
+        const QString key = UpperAscii(d->Title);
+        store.Add(key, std::move(d));
+    }
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        std::vector<int> expected(size_t(store.Count()));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? store.Record(a).Title < store.Record(b).Title
+                                               : store.Record(b).Title < store.Record(a).Title;
+        });
+        TDirectoryListModel model(store);
+        model.sort(TDirectoryListModel::colTitle, order);
+        std::vector<int> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.push_back(model.RecordAt(row));
+        QCOMPARE(rows, expected);
+    }
 }
 
 void TestDirectoryListModel::rowsActOnTheirOwnRecord()

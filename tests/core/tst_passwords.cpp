@@ -1,9 +1,11 @@
+#include "crypto/AesLib.h"
 #include "store/UErrors.h"
 #include "store/UGeneral.h"
 #include "store/UPasswords.h"
 #include "store/UUserSecret.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -33,6 +35,25 @@ QString StoredPassword(const QByteArray& file)
     return QString::fromUtf8(file.split('\r').first()).split(QLatin1Char('^')).value(6);
 }
 
+// A password in the older sealed form: an envelope of its own, under the first 31 characters of a secret.
+QString OlderSealedForm(const QString& password, const QByteArray& secret)
+{
+    QBuffer source;
+    source.setData(password.toUtf8());
+    source.open(QIODevice::ReadOnly);
+    QBuffer target;
+    target.open(QIODevice::WriteOnly);
+    TEncryption encryption(secret.left(31), 4096);
+    if (!encryption.EncryptStream(source, target))
+        return {};
+    return QStringLiteral("$QP1$") + QString::fromLatin1(target.data().toBase64());
+}
+
+QByteArray Unsealed(const QString& stored)
+{
+    return QByteArray::fromBase64(stored.mid(5).toLatin1());
+}
+
 } // namespace
 
 class TestPasswords : public QObject
@@ -53,6 +74,8 @@ private slots:
     void newPasswordReplacesUnopenableValue();
     void unchangedPasswordKeepsItsSealedForm();
     void caretInPasswordIsKept();
+    void olderSealedFormIsSealedAnew();
+    void passwordsShareTheKeyButNotTheKeyStream();
     void unusableKey_data();
     void unusableKey();
 
@@ -110,7 +133,7 @@ void TestPasswords::savedPasswordIsNotInClear()
     const QByteArray file = FDir->Read(QStringLiteral("Projects.dat"));
     QVERIFY(!file.contains(password.toUtf8()));
     QVERIFY(!file.contains("Tr0ub4dor"));
-    QVERIFY(StoredPassword(file).startsWith(QLatin1String("$QP1$")));
+    QVERIFY(StoredPassword(file).startsWith(QLatin1String("$QP2$")));
     QCOMPARE(loaded.Count(), 1);
     QCOMPARE(loaded.Record(0).Password, password);
     QVERIFY(loaded.Record(0).UnreadablePassword.isEmpty());
@@ -171,6 +194,10 @@ void TestPasswords::unopenableValueIsKept_data()
     QTest::newRow("sealed under another key") << QStringLiteral("other key");
     QTest::newRow("not base64") << QStringLiteral("$QP1$not*base64");
     QTest::newRow("too short") << QStringLiteral("$QP1$AAAA");
+    QTest::newRow("older form under another key")
+        << OlderSealedForm(QStringLiteral("elsewhere"), QByteArray(64, 'c'));
+    QTest::newRow("current form, not base64") << QStringLiteral("$QP2$not*base64");
+    QTest::newRow("current form, too short") << QStringLiteral("$QP2$AAAA");
 }
 
 void TestPasswords::unopenableValueIsKept()
@@ -238,6 +265,60 @@ void TestPasswords::caretInPasswordIsKept()
     // The sealed form holds no "^": the line keeps its seventeen separators.
     QCOMPARE(file.count('^'), 17);
     QCOMPARE(loaded.Record(0).Password, password);
+}
+
+// A file of an earlier version holds envelopes of one password each: they open, and are sealed anew in
+// the current form, whose passwords share one derived key.
+void TestPasswords::olderSealedFormIsSealedAnew()
+{
+    const QString older = OlderSealedForm(QStringLiteral("from before"), SealingUserSecret());
+    WriteTextLines(FDir->File(QStringLiteral("Projects.dat")),
+                   {BuildRecordLine(ProjectFields(QStringLiteral("Old"), older))});
+    TDProjects projects;
+    projects.LoadAll();
+    QCOMPARE(projects.Record(0).Password, QStringLiteral("from before"));
+    QVERIFY(ProjectsWithUnreadablePasswords(projects).isEmpty());
+    QVERIFY(!PasswordSealed(projects.Record(0)));
+    QVERIFY(SealClearTextPasswords(projects));
+    projects.SaveAll();
+    const QString stored = StoredPassword(FDir->Read(QStringLiteral("Projects.dat")));
+    QVERIFY2(stored.startsWith(QLatin1String("$QP2$")), qPrintable(stored));
+    TDProjects again;
+    again.LoadAll();
+    QCOMPARE(again.Record(0).Password, QStringLiteral("from before"));
+}
+
+// Equal passwords sealed under the one key share the salt, yet each has a nonce and an authentication code
+// of its own: no two share key stream, and a changed byte makes only that value unopenable.
+void TestPasswords::passwordsShareTheKeyButNotTheKeyStream()
+{
+    TDProjects projects;
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        auto project = std::make_unique<TDProject>();
+        project->ProjName = name;
+        project->Password = QStringLiteral("same password");
+        SealPassword(*project);
+        projects.Add(name, std::move(project));
+    }
+    QList<QByteArray> sealed;
+    for (int i = 0; i < projects.Count(); ++i)
+        sealed.append(Unsealed(PasswordToFile(projects.Record(i))));
+    const int saltAndVerifier = 8 + 2;
+    QCOMPARE(sealed[0].left(saltAndVerifier), sealed[1].left(saltAndVerifier));
+    QCOMPARE(sealed[1].left(saltAndVerifier), sealed[2].left(saltAndVerifier));
+    const auto rest = [&](int i) { return sealed[i].mid(saltAndVerifier); };
+    QVERIFY(rest(0) != rest(1) && rest(1) != rest(2) && rest(0) != rest(2));
+
+    QByteArray changed = sealed[1];
+    changed[changed.size() - 12] = char(changed[changed.size() - 12] ^ 1);
+    projects.Record(1).Password.clear();
+    projects.Record(1).UnreadablePassword = QStringLiteral("$QP2$") + QString::fromLatin1(changed.toBase64());
+    projects.SaveAll();
+    TDProjects loaded;
+    loaded.LoadAll();
+    QCOMPARE(loaded.Record(0).Password, QStringLiteral("same password"));
+    QCOMPARE(loaded.Record(2).Password, QStringLiteral("same password"));
+    QCOMPARE(ProjectsWithUnreadablePasswords(loaded), QStringList{QStringLiteral("B")});
 }
 
 void TestPasswords::unusableKey_data()

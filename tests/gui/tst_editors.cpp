@@ -422,7 +422,7 @@ private slots:
         const TDProject& stored = projects.Record(0);
         QCOMPARE(stored.Password, QStringLiteral("pa^ss^"));
         QVERIFY(PasswordSealed(stored));
-        QVERIFY(PasswordToFile(stored).startsWith(QLatin1String("$QP1$")));
+        QVERIFY(PasswordToFile(stored).startsWith(QLatin1String("$QP2$")));
         QVERIFY(!PasswordToFile(stored).contains(QLatin1Char('^')));
     }
 

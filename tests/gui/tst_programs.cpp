@@ -193,7 +193,7 @@ void TestPrograms::quitSignalsSaveTheWorkInMemory()
     QCOMPARE(quillon.exitCode(), 128 + signalNumber);
     const QByteArray file = dir.Read("Projects.dat");
     QVERIFY2(!file.contains("clear-pw"), file.constData());
-    QVERIFY2(file.contains("^ann^$QP1$"), file.constData());
+    QVERIFY2(file.contains("^ann^$QP2$"), file.constData());
     const QByteArray keyDirBefore = qgetenv("QUILLON_KEY_DIR");
     qputenv("QUILLON_KEY_DIR", QFile::encodeName(keys.path()));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -149,7 +149,7 @@ private slots:
         const QStringList stored = StoredPasswords(FDir->Read(QLatin1String(ProjectsFileName)));
         QCOMPARE(stored.size(), 2);
         for (const QString& value : stored)
-            QVERIFY2(value.startsWith(QLatin1String("$QP1$")), qPrintable(value));
+            QVERIFY2(value.startsWith(QLatin1String("$QP2$")), qPrintable(value));
         TDProjects reloaded;
         reloaded.LoadAll();
         QCOMPARE(reloaded.Record(0).Password, QStringLiteral("clear-pw-1"));
