@@ -445,9 +445,9 @@ template <typename TStore>
 void TfrmMain::ReportUnreadableStore(TStore& store, const char* fileName, const QString& reason)
 {
     store.Clear();
-    ReportError(QStringLiteral("%1 could not be read, so Quillon starts without it. The file was left "
-                               "untouched and will not be written while Quillon runs.\n\n%2")
-                    .arg(DataDir() + QLatin1String(fileName), reason));
+    ReportError(tr("%1 could not be read, so %3 starts without it. The file was left untouched and will not "
+                   "be written while %3 runs.\n\n%2")
+                    .arg(DataDir() + QLatin1String(fileName), reason, ProgramDisplayName()));
 }
 
 void TfrmMain::AddDirectoryRow(const TDDirectory& directory)

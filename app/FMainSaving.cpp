@@ -1,5 +1,6 @@
 #include "app/FMain.h"
 
+#include "brand/UBrandSettings.h"
 #include "store/TStoreSaver.h"
 #include "store/UDataDir.h"
 #include "store/UErrors.h"
@@ -16,9 +17,9 @@ namespace {
 
 QString SaveFailureMessage(const QString& reason)
 {
-    return QStringLiteral("%1\n\nYour changes are kept: Quillon saves them again with your next change and "
-                          "when it closes.")
-        .arg(reason);
+    return TfrmMain::tr("%1\n\nYour changes are kept: %2 saves them again with your next change and "
+                        "when it closes.")
+        .arg(reason, ProgramDisplayName());
 }
 
 } // namespace
@@ -117,10 +118,10 @@ void TfrmMain::ReportUnreadablePasswords()
     const QStringList names = ProjectsWithUnreadablePasswords(Projects);
     if (names.isEmpty())
         return;
-    msgMain->Show(QStringLiteral("The saved passwords of these projects cannot be opened with your password "
-                                 "key: %1.\n\nThey were sealed with the key of another user or computer, or "
-                                 "the key was lost. Fill leaves their password fields empty. Quillon keeps "
-                                 "them unchanged; type a password in Edit Project to replace one.")
-                      .arg(names.join(QStringLiteral(", "))),
+    msgMain->Show(tr("The saved passwords of these projects cannot be opened with your password key: %1.\n\n"
+                     "They were sealed with the key of another user or computer, or the key was lost. Fill "
+                     "leaves their password fields empty. %2 keeps them unchanged; type a password in Edit "
+                     "Project to replace one.")
+                      .arg(names.join(QStringLiteral(", ")), ProgramDisplayName()),
                   TMsgKind::Warning, TMsgButtons::Ok);
 }

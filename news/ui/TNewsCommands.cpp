@@ -231,7 +231,8 @@ void TNewsCommands::CheckForUpdates(bool silent)
 
 void TNewsCommands::ShowUpdaterNotStarted(const QString& why)
 {
-    FMessages.Show(QLatin1String(UpdaterNotStartedText) + why + tr("\nQuillon stays open."),
+    FMessages.Show(QLatin1String(UpdaterNotStartedText) + why +
+                       tr("\n%1 stays open.").arg(ProgramDisplayName()),
                    TMsgKind::Warning, TMsgButtons::Ok);
 }
 

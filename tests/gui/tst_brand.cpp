@@ -1,5 +1,6 @@
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
+#include "app/TSkinMessageBox.h"
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
 #include "brand/ui/FAbout.h"
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -124,6 +127,8 @@ private slots:
     void noBrandFileKeepsTheDesign();
     void caption_data();
     void caption();
+    void messagesUseTheBrandName_data();
+    void messagesUseTheBrandName();
     void undecryptableFileGivesTheEmptyForms();
     void newsButton_data();
     void newsButton();
@@ -192,6 +197,41 @@ void tst_brand::caption()
     auto form = program.CreateWindow();
     QCOMPARE(form->windowTitle(), caption);
     QCOMPARE(program.Dir.PlainTwins(), QStringList());
+}
+
+void tst_brand::messagesUseTheBrandName_data()
+{
+    QTest::addColumn<QString>("brand");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("branded") << Element("ApplicationName", "Acme Submit") << "Acme Submit";
+    QTest::newRow("no brand") << QString() << "Quillon";
+}
+
+void tst_brand::messagesUseTheBrandName()
+{
+    QFETCH(QString, brand);
+    QFETCH(QString, name);
+    TBrandedProgram program;
+    if (!brand.isEmpty())
+        program.WriteBrand(brand);
+    // A list that cannot be read is reported in the program's own words.
+    QVERIFY(QDir().mkpath(program.Dir.File(QStringLiteral("Projects.dat"))));
+    auto form = program.CreateWindow();
+    QCOMPARE(program.Messages->Shown.size(), 1);
+    const QString text = program.Messages->Shown.first().Text;
+    QVERIFY2(text.contains(QStringLiteral("so %1 starts without it").arg(name)), qPrintable(text));
+    QVERIFY2(name == QLatin1String("Quillon") || !text.contains(QLatin1String("Quillon")), qPrintable(text));
+
+    // The message box's caption is the same name.
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            caption = box->windowTitle();
+            box->accept();
+        }
+    });
+    TSkinMessageBox(form.get()).Show(QStringLiteral("Hello"), TMsgKind::Information, TMsgButtons::Ok);
+    QCOMPARE(caption, name);
 }
 
 void tst_brand::undecryptableFileGivesTheEmptyForms()
