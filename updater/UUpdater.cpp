@@ -1,5 +1,7 @@
 #include "updater/UUpdater.h"
 
+#include "brand/UBrandSettings.h"
+
 #include "news/UHttp.h"
 #include "store/USafeSave.h"
 
@@ -80,7 +82,7 @@ TUpdateResult TUpdater::Run()
 {
     TUpdateResult result;
     try {
-        emit Progress(QStringLiteral("Waiting for Quillon to close..."), 0);
+        emit Progress(QStringLiteral("Waiting for %1 to close...").arg(ProgramDisplayName()), 0);
         WaitForProgramExit();
     } catch (const EQuillonError& error) {
         // Quillon may still be running, so it is not started a second time.
@@ -95,7 +97,8 @@ TUpdateResult TUpdater::Run()
         CheckCancelled();
         InstallFiles(manifest);
         result.Installed = true;
-        result.Message = QStringLiteral("Quillon was updated to version %1.").arg(manifest.Version);
+        result.Message =
+            QStringLiteral("%1 was updated to version %2.").arg(ProgramDisplayName(), manifest.Version);
         emit Progress(result.Message, 100);
     } catch (const EQuillonError& error) {
         result.Cancelled = FCancelled;
@@ -137,8 +140,8 @@ void TUpdater::WaitForProgramExit()
             throw EUpdateError(
                 QStringLiteral("The program folder cannot be written: %1").arg(FOptions.ProgramDir));
         if (deadline.hasExpired())
-            throw EUpdateError(
-                QStringLiteral("Quillon is still running. Close it and start the update again."));
+            throw EUpdateError(QStringLiteral("%1 is still running. Close it and start the update again.")
+                                   .arg(ProgramDisplayName()));
     }
 }
 

@@ -1,11 +1,30 @@
+#include "brand/UBrandReader.h"
+#include "brand/UBrandSettings.h"
+#include "store/UErrors.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 #include "updater/UUpdater.h"
 #include "updater/ui/FUpdater.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+
+namespace {
+
+void LoadBrandName()
+{
+    if (!QFile::exists(ProgramDir() + QLatin1String(BrandSettingsFileName)))
+        return;
+    try {
+        BrandSettings = ReadBrandText(ReadBrandSettingsText(), SystemIndexDraw()).Settings;
+    } catch (const EQuillonError&) {
+        // Without its brand the updater still installs; it is only named "Quillon".
+    }
+}
+
+} // namespace
 
 // Updater BASEURL OLDVERSION A: started by Quillon, which then exits. Whatever ends the run (done, refused,
 // cancelled, timed out), Quillon is started again unless it is still running: the new version or the
@@ -20,6 +39,8 @@ int main(int argc, char** argv)
                              QStringLiteral("The updater is started by Quillon's \"Check Updates\"."));
         return 2;
     }
+    // The window and its messages carry the brand's name, as the program's own do.
+    LoadBrandName();
     TUpdaterOptions options;
     options.ProgramDir = ProgramDir();
     options.BaseUrl = arguments[0];

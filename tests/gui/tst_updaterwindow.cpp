@@ -1,3 +1,4 @@
+#include "brand/UBrandSettings.h"
 #include "support/ModalDialogs.h"
 #include "support/UpdaterFixture.h"
 #include "updater/ui/FUpdater.h"
@@ -5,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 // The updater's window around a real update run against a loopback server.
@@ -13,6 +15,20 @@ class TestUpdaterWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // A branded copy's updater carries the brand's name, in its caption and in what it says.
+    void theBrandNamesTheUpdater()
+    {
+        TUpdaterFixture f;
+        BrandSettings.ApplicationName = QStringLiteral("Acme Submit");
+        const auto unbrand = qScopeGuard([] { BrandSettings = {}; });
+        TUpdater updater(f.Options());
+        TfrmUpdater form(updater);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Acme Submit Updater"));
+        QCOMPARE(form.RunUpdate(), 0);
+        QVERIFY2(form.lblStep->text().startsWith(QLatin1String("Acme Submit was updated to version")),
+                 qPrintable(form.lblStep->text()));
+    }
+
     // However the user cancels, the run ends with nothing changed, no message, and the old program.
     void cancellingStartsTheOldProgram_data()
     {

@@ -1,5 +1,7 @@
 #include "updater/ui/FUpdater.h"
 
+#include "brand/UBrandSettings.h"
+
 #include "updater/UUpdater.h"
 
 #include <QCloseEvent>
@@ -9,6 +11,7 @@
 TfrmUpdater::TfrmUpdater(TUpdater& updater, QWidget* parent) : QWidget(parent), FUpdater(updater)
 {
     setupUi(this);
+    setWindowTitle(tr("%1 Updater").arg(ProgramDisplayName()));
     connect(&updater, &TUpdater::Progress, this, &TfrmUpdater::UpdaterProgress);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmUpdater::btnCancelClick);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
