@@ -6,10 +6,12 @@
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/TmpfsMount.h"
 #include "support/UpdateInfo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
@@ -305,6 +307,24 @@ private slots:
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdaterMissingText)}));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Warning);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::Ok);
+        QVERIFY(f.Launches.isEmpty());
+        QCOMPARE(f.Watcher.Closes, 0);
+    }
+
+    // A copy installed where its user cannot write is updated the way it was installed: the user is told of
+    // the new version, and no updater is started.
+    void anInstalledCopyTellsOfTheNewVersionOnly()
+    {
+        TTmpfsMount disk;
+        if (!disk.Mounted() || !disk.MakeReadOnly())
+            QSKIP(qPrintable(QStringLiteral("no read-only tmpfs here: ") + disk.Error()));
+        TUpdateFixture f;
+        f.PlaceUpdater();
+        f.ServeVersion("2.1");
+        SetProgramDir(disk.Path());
+        const auto back = qScopeGuard([&f] { SetProgramDir(f.Dir.Path()); });
+        f.News()->CheckForUpdates(true);
+        QCOMPARE(f.Messages->Texts(), QStringList({UpdateForInstalledCopyText(QStringLiteral("2.1"))}));
         QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
     }
