@@ -5,37 +5,15 @@
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
+#include "store/ui/TDirectoryPanel.h"
 
-#include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QWebEnginePage>
 
 namespace {
-
-// Hands every key pressed in the directory list to lvwItemsKeyDown; the key then goes on as usual.
-class TKeyDownFilter : public QObject
-{
-public:
-    TKeyDownFilter(TfrmMain* form, QObject* parent) : QObject(parent), FForm(form) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* keyEvent = static_cast<QKeyEvent*>(event);
-            int key = keyEvent->key();
-            FForm->lvwItemsKeyDown(key, keyEvent->modifiers());
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TfrmMain* FForm;
-};
 
 // The toolbar's navigation commands never report a failure: no earlier page, no later page, a refused
 // stop or reload are all simply nothing happening.
@@ -65,6 +43,18 @@ QString CertificateQuestion(const QString& host, QString reason)
     return QStringLiteral("The certificate of %1 is not valid (%2). Open the page anyway?").arg(host, reason);
 }
 
+// The same site: the host without a leading "www.", in any letter case.
+bool SameSite(const QUrl& a, const QUrl& b)
+{
+    const auto site = [](const QUrl& url) {
+        QString host = url.host().toLower();
+        if (host.startsWith(QLatin1String("www.")))
+            host.remove(0, 4);
+        return host;
+    };
+    return !a.host().isEmpty() && site(a) == site(b);
+}
+
 } // namespace
 
 void TfrmMain::WireBrowserPane()
@@ -75,9 +65,7 @@ void TfrmMain::WireBrowserPane()
     connect(btnStop, &QToolButton::clicked, this, &TfrmMain::btnStopClick);
     connect(btnRefresh, &QToolButton::clicked, this, &TfrmMain::btnRefreshClick);
     connect(btnFill, &QToolButton::clicked, this, &TfrmMain::btnFillClick);
-    connect(btnGoDirectory, &QPushButton::clicked, this, &TfrmMain::btnGoDirectoryClick);
-    connect(lvwItems, &QTreeWidget::itemDoubleClicked, this, &TfrmMain::lvwItemsDblClick);
-    lvwItems->installEventFilter(new TKeyDownFilter(this, lvwItems));
+    connect(EmbeddedWB1, &TEmbeddedWB::FormSubmitted, this, &TfrmMain::EmbeddedWB1FormSubmitted);
     connect(EmbeddedWB1, &TEmbeddedWB::ProgressChange, this, &TfrmMain::EmbeddedWB1ProgressChange);
     EmbeddedWB1->SetCertificateQuestion([this](const QString& host, const QString& reason) {
         return msgMain->Show(CertificateQuestion(host, reason), TMsgKind::Confirmation,
@@ -126,31 +114,21 @@ void TfrmMain::btnRefreshClick()
     });
 }
 
-void TfrmMain::OpenSelectedDirectory()
+void TfrmMain::OpenDirectoryInPane(const TSubmissionDirectory& directory)
 {
-    const QList<QTreeWidgetItem*> selected = lvwItems->selectedItems();
-    if (selected.isEmpty())
+    OpenInPane(*this, directory.URL, tr("The directory \"%1\"").arg(directory.Title));
+    if (!PaneAddress(directory.URL).isEmpty())
+        FPageDirectory = directory;
+}
+
+void TfrmMain::EmbeddedWB1FormSubmitted(const QUrl&)
+{
+    // Recorded only while the pane still shows the directory's own site: a form sent after the user went
+    // somewhere else is not a submission to the directory.
+    const QWebEnginePage* page = EmbeddedWB1->Page();
+    if (!FPageDirectory || !page || !SameSite(page->url(), PaneAddress(FPageDirectory->URL)))
         return;
-    // The address comes from the row itself, so sorting the list cannot mix rows and addresses up.
-    const QTreeWidgetItem* row = selected.first();
-    OpenInPane(*this, row->text(DirectoryUrlColumn),
-               QStringLiteral("The directory \"%1\"").arg(row->text(0)));
-}
-
-void TfrmMain::lvwItemsDblClick()
-{
-    OpenSelectedDirectory();
-}
-
-void TfrmMain::lvwItemsKeyDown(int& key, Qt::KeyboardModifiers)
-{
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        OpenSelectedDirectory();
-}
-
-void TfrmMain::btnGoDirectoryClick()
-{
-    OpenSelectedDirectory();
+    DirectoryPanel->RecordSubmitted(*FPageDirectory);
 }
 
 void TfrmMain::EmbeddedWB1ProgressChange(int progress, int progressMax)
@@ -166,10 +144,7 @@ void TfrmMain::btnFillClick()
 
 void TfrmMain::FillPageForm()
 {
-    const QString projectName = cbxProjects->currentText();
-    if (projectName.isEmpty())
-        return;
-    const int index = Projects.IndexOf(UpperAscii(projectName));
+    const int index = DirectoryPanel->SelectedProject();
     if (index < 0)
         return;
     const TFillValues values = TFillValues::FromProject(Projects.Record(index));

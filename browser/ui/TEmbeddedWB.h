@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -85,6 +86,8 @@ public:
 signals:
     void ProgressChange(int progress, int progressMax);
     void DocumentComplete(bool ok);
+    // A form of the top-level document was sent; url is where it goes.
+    void FormSubmitted(const QUrl& url);
 
 private:
     QWebEngineView* EnsureView();

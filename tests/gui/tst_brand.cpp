@@ -8,6 +8,7 @@
 #include "browser/ui/THtmlView.h"
 #include "store/UDataFiles.h"
 #include "support/DesktopRecorder.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 
@@ -518,7 +519,7 @@ void tst_brand::brokenBannerIsReportedAndStartUpGoesOn()
     QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: rgb(9, 9, 9); }"));
     QVERIFY(!qApp->windowIcon().availableSizes().isEmpty());
     QVERIFY(form->ProjectsLoaded());
-    QCOMPARE(form->cbxProjects->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(ProjectSelectorIn(form.get())->currentText(), QStringLiteral("Alpha"));
     QVERIFY(program.Dir.Exists("banner1.dat"));
     QVERIFY(!program.Dir.Exists("broken.jpg"));
     QVERIFY(form->Timer1->isActive());

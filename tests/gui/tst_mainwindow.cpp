@@ -1,6 +1,7 @@
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
 #include "store/UErrors.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 #include "support/TmpfsMount.h"
@@ -16,7 +17,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -50,20 +50,29 @@ QStringList ComboItems(const QComboBox* combo)
     return items;
 }
 
-QStringList ColumnTexts(const QTreeWidget* list, int column)
+QStringList ColumnTexts(const QWidget& form, int column)
 {
-    QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(column);
-    return texts;
+    return ShownColumn(DirectoryViewIn(&form), column);
 }
 
 void ClickHeader(TfrmMain& form, int column)
 {
-    QHeaderView* header = form.lvwItems->header();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                    header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    ClickListHeader(DirectoryViewIn(&form), column);
+}
+
+QString HeaderText(const TfrmMain& form, int column)
+{
+    return DirectoryViewIn(&form)->model()->headerData(column, Qt::Horizontal).toString();
+}
+
+// The addresses of the records the rows show, top to bottom.
+QStringList RowAddresses(const TfrmMain& form)
+{
+    QStringList addresses;
+    const QTreeView* list = DirectoryViewIn(&form);
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        addresses << form.Directories.Record(RecordOfRow(list, row)).URL;
+    return addresses;
 }
 
 } // namespace
@@ -108,7 +117,7 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
     for (const auto& [name, caption] : captions) {
         auto* button = form.findChild<QPushButton*>(QLatin1String(name));
         QVERIFY2(button, name);
-        QCOMPARE(button->text(), QLatin1String(caption));
+        QCOMPARE(button->text().remove(QLatin1Char('&')), QLatin1String(caption));
     }
     const QList<QPair<const char*, const char*>> hints = {
         {"btnNews", "Check News"},
@@ -128,18 +137,23 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
     }
     QCOMPARE(form.btnHome->size(), QSize(25, 25));
     QCOMPARE(form.btnNews->size(), QSize(41, 34));
-    QCOMPARE(form.btnAddDirectory->size(), QSize(109, 20));
+    // The panel's buttons are at least as large as the design drew them, and grow with their captions.
+    for (const char* name : {"btnAddDirectory", "btnAddProject"}) {
+        const QSize least =
+            QLatin1String(name) == QLatin1String("btnAddProject") ? QSize(157, 20) : QSize(109, 20);
+        const QSize size = form.findChild<QPushButton*>(QLatin1String(name))->size();
+        QVERIFY2(size.width() >= least.width() && size.height() >= least.height(), name);
+    }
     QCOMPARE(form.btnAbout->size(), QSize(125, 20));
-    QCOMPARE(form.btnAddProject->size(), QSize(157, 20));
     QCOMPARE(form.panBanner->height(), 65);
     QCOMPARE(form.panLinks->height(), 32);
-    QCOMPARE(form.stpItems->width(), 194);
+    QVERIFY(form.stpItems->width() >= 194);
     QCOMPARE(form.MainGauge->width(), 130);
     QCOMPARE(form.MainGauge->maximum(), 100);
-    QVERIFY(!form.cbxProjects->isEditable());
-    QCOMPARE(form.lvwItems->headerItem()->text(0), QStringLiteral("Website Directory"));
-    QCOMPARE(form.lvwItems->headerItem()->text(4), QStringLiteral("Alexa"));
-    QVERIFY(form.lvwItems->isColumnHidden(DirectoryUrlColumn));
+    QVERIFY(!ProjectSelectorIn(&form)->isEditable());
+    QCOMPARE(HeaderText(form, 0), QStringLiteral("Website Directory"));
+    QCOMPARE(HeaderText(form, 4), QStringLiteral("Alexa"));
+    QCOMPARE(HeaderText(form, 5), QStringLiteral("Status"));
     QCOMPARE(form.findChild<QTimer*>("Timer1")->interval(), 100);
 }
 
@@ -150,9 +164,9 @@ void TestMainWindow::startsEmptyWithoutDataFiles()
     {
         TWindow window = MakeWindow();
         TfrmMain& form = *window.Form;
-        QCOMPARE(form.cbxProjects->count(), 0);
-        QCOMPARE(form.cbxProjects->currentIndex(), -1);
-        QCOMPARE(form.lvwItems->topLevelItemCount(), 0);
+        QCOMPARE(ProjectSelectorIn(&form)->count(), 0);
+        QCOMPARE(ProjectSelectorIn(&form)->currentIndex(), -1);
+        QCOMPARE(DirectoryViewIn(&form)->model()->rowCount(), 0);
         QCOMPARE(form.stpItems->text(), QStringLiteral("0 directories listed"));
         // No brand: the news timer runs from creation on.
         QVERIFY(form.Timer1->isActive() || form.Timer1->interval() == 100);
@@ -173,8 +187,8 @@ void TestMainWindow::projectsShowSortedFirstSelected()
     WriteQuietSettings(dir);
     dir.Write("Projects.dat", "^beta^^\r\n^Alpha^^\r\n^gamma^^\r\n");
     TWindow window = MakeWindow();
-    QCOMPARE(ComboItems(window.Form->cbxProjects), (QStringList{"Alpha", "beta", "gamma"}));
-    QCOMPARE(window.Form->cbxProjects->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(ComboItems(ProjectSelectorIn(window.Form.get())), (QStringList{"Alpha", "beta", "gamma"}));
+    QCOMPARE(ProjectSelectorIn(window.Form.get())->currentText(), QStringLiteral("Alpha"));
     // The store keeps file order.
     QCOMPARE(window.Form->Projects.Record(0).ProjName, QStringLiteral("beta"));
 }
@@ -191,7 +205,7 @@ void TestMainWindow::unreadableProjectsReportedAndLeftUntouched()
         QVERIFY(window.Messages->Shown[0].Text.contains("Projects.dat"));
         QVERIFY(window.Messages->Shown[0].Text.contains("left untouched"));
         QVERIFY(!window.Form->ProjectsLoaded());
-        QCOMPARE(window.Form->cbxProjects->count(), 0);
+        QCOMPARE(ProjectSelectorIn(window.Form.get())->count(), 0);
     }
     QVERIFY(QFileInfo(dir.File("Projects.dat")).isDir());
     QCOMPARE(dir.Read("Projects.dat/marker"), QByteArray("kept"));
@@ -213,8 +227,8 @@ void TestMainWindow::readOnlyFolderShowsItsLists()
         TWindow window = MakeWindow();
         QVERIFY(window.Form->ProjectsLoaded());
         QVERIFY(window.Form->DirectoriesLoaded());
-        QCOMPARE(ComboItems(window.Form->cbxProjects), (QStringList{"Blog", "Shop"}));
-        QCOMPARE(ColumnTexts(window.Form->lvwItems, 0), (QStringList{"One", "Two"}));
+        QCOMPARE(ComboItems(ProjectSelectorIn(window.Form.get())), (QStringList{"Blog", "Shop"}));
+        QCOMPARE(ColumnTexts(*window.Form, 0), (QStringList{"One", "Two"}));
         for (const TScriptedMessageDialog::TShown& shown : window.Messages->Shown)
             QVERIFY2(!shown.Text.contains(QLatin1String(".dat")) &&
                          !shown.Text.contains(QLatin1String(".sim")),
@@ -239,28 +253,28 @@ void TestMainWindow::headerClicksSortByColumnStyle()
     for (const QStringList& r : rows) {
         TDDirectory d;
         d.Title = r[0], d.Category = r[1], d.Type = r[2], d.PageRank = r[3], d.AlexaRank = r[4], d.URL = r[5];
-        form.AddDirectoryRow(d);
+        AddListedDirectory(&form, form.Directories, d);
     }
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     ClickHeader(form, 0); // case-sensitive text: capitals first
-    QCOMPARE(ColumnTexts(form.lvwItems, 0), (QStringList{"Alpha", "Gamma", "beta"}));
-    QVERIFY(form.lvwItems->headerItem()->text(0).startsWith(QChar(0x25B2)));
+    QCOMPARE(ColumnTexts(form, 0), (QStringList{"Alpha", "Gamma", "beta"}));
+    QVERIFY(HeaderText(form, 0).startsWith(QChar(0x25B2)));
     ClickHeader(form, 0); // same column reverses
-    QCOMPARE(ColumnTexts(form.lvwItems, 0), (QStringList{"beta", "Gamma", "Alpha"}));
+    QCOMPARE(ColumnTexts(form, 0), (QStringList{"beta", "Gamma", "Alpha"}));
     ClickHeader(form, 1); // another column keeps the (descending) direction, ignoring case
-    QCOMPARE(ColumnTexts(form.lvwItems, 1), (QStringList{"News", "Blogs", "arts"}));
-    QCOMPARE(form.lvwItems->headerItem()->text(0), QStringLiteral("Website Directory"));
+    QCOMPARE(ColumnTexts(form, 1), (QStringList{"News", "Blogs", "arts"}));
+    QVERIFY(HeaderText(form, 1).startsWith(QChar(0x25BC)));
+    QCOMPARE(HeaderText(form, 0), QStringLiteral("Website Directory"));
     ClickHeader(form, 3); // PR numerically, empty as 0
-    QCOMPARE(ColumnTexts(form.lvwItems, 3), (QStringList{"10", "9", ""}));
+    QCOMPARE(ColumnTexts(form, 3), (QStringList{"10", "9", ""}));
     ClickHeader(form, 3);
-    QCOMPARE(ColumnTexts(form.lvwItems, 3), (QStringList{"", "9", "10"}));
+    QCOMPARE(ColumnTexts(form, 3), (QStringList{"", "9", "10"}));
     ClickHeader(form, 4);
-    QCOMPARE(ColumnTexts(form.lvwItems, 4), (QStringList{"", "300", "1200"}));
-    // Each row keeps its own hidden URL.
-    QCOMPARE(ColumnTexts(form.lvwItems, DirectoryUrlColumn),
-             (QStringList{"http://b/", "http://a/", "http://g/"}));
+    QCOMPARE(ColumnTexts(form, 4), (QStringList{"", "300", "1200"}));
+    // Each row shows its own record.
+    QCOMPARE(RowAddresses(form), (QStringList{"http://b/", "http://a/", "http://g/"}));
 }
 
 void TestMainWindow::rankColumnsSortNumbersThenTexts_data()
@@ -290,14 +304,14 @@ void TestMainWindow::rankColumnsSortNumbersThenTexts()
         records[size_t(i)].Title = rows[i][0];
         records[size_t(i)].PageRank = rows[i][1];
         records[size_t(i)].AlexaRank = rows[i][2];
-        form.AddDirectoryRow(records[size_t(i)]);
+        AddListedDirectory(&form, form.Directories, records[size_t(i)]);
     }
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ClickHeader(form, column);
-    QCOMPARE(ColumnTexts(form.lvwItems, 0), ascending);
+    QCOMPARE(ColumnTexts(form, 0), ascending);
     ClickHeader(form, column);
-    QCOMPARE(ColumnTexts(form.lvwItems, 0), QStringList(ascending.rbegin(), ascending.rend()));
+    QCOMPARE(ColumnTexts(form, 0), QStringList(ascending.rbegin(), ascending.rend()));
 }
 
 void TestMainWindow::exceptionInHandlerIsReportedAndProgramGoesOn()
@@ -341,11 +355,12 @@ void TestMainWindow::aHugeFieldIsShownShortAndKeptWhole()
         TfrmMain& form = *window.Form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const int shownWidth =
-            form.lvwItems->fontMetrics().horizontalAdvance(QString(MaxShownCellChars + 1, QLatin1Char('w')));
-        QVERIFY(form.lvwItems->columnWidth(1) <= shownWidth + 50);
-        QVERIFY(form.lvwItems->columnWidth(1) >= shownWidth / 2);
-        QCOMPARE(form.lvwItems->topLevelItem(0)->text(1), huge);
+        QTreeView* list = DirectoryViewIn(&form);
+        const int shownWidth = list->fontMetrics().horizontalAdvance(
+            QString(TDirectoryListModel::MaxShownCellLength + 1, QLatin1Char('w')));
+        QVERIFY(list->columnWidth(1) <= shownWidth + 50);
+        QVERIFY(list->columnWidth(1) >= shownWidth / 2);
+        QCOMPARE(form.Directories.Record(RecordOfRow(list, 0)).Category, huge);
         QVERIFY(window.Messages->Shown.isEmpty());
     }
     TDDirectories saved;
