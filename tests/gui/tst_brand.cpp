@@ -261,6 +261,9 @@ void tst_brand::animatedBannerKeepsItsFile()
     QVERIFY(!program.Dir.Exists("Promo.GIF"));
     QStringList after = QDir(program.Dir.Path()).entryList(QDir::Files);
     after.removeAll(QStringLiteral("Projects.dat"));
+    // The submission records are kept beside the projects from the first start on.
+    for (const char* records : {"Submissions.db", "Submissions.db-wal", "Submissions.db-shm"})
+        after.removeAll(QLatin1String(records));
     QCOMPARE(after, before);
 }
 

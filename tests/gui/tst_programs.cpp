@@ -121,7 +121,16 @@ void TestPrograms::secondCopyOnTheSameFolderWritesNothing()
     first.start(dir.File("Quillon"), {});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
-    const auto before = FolderContent(dir.Path());
+    // The first copy's start-up is over once its submission records exist and its folder stays as it is.
+    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QStringLiteral("Submissions.db")), 20000);
+    auto before = FolderContent(dir.Path());
+    for (int settled = 0; settled < 40; ++settled) {
+        QTest::qWait(250);
+        const auto now = FolderContent(dir.Path());
+        if (now == before)
+            break;
+        before = now;
+    }
 
     QProcess second;
     PrepareQuillon(second, keys.path());
