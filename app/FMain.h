@@ -3,26 +3,25 @@
 #include "news/UUpdateCheck.h"
 #include "store/UGeneral.h"
 #include "store/UMessages.h"
+#include "store/USubmissions.h"
 
 #include <QStringList>
 #include <QWidget>
-#include <array>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QComboBox;
 class TBrandBar;
 class TBrowserPane;
 class THtmlView;
 class THttpClient;
 class TNewsCommands;
 class TStoreSaver;
+class TDirectoryPanel;
 
 // The one main window: directory list, project selector, browser pane, brand bar, news and update commands.
 // It composes the panels and owns what they share: the stores, the message box, the HTTP client, start-up
@@ -47,12 +46,8 @@ public:
     void FormClose();
     void FormDestroy();
     void btnThanksClick();
-    void FillProjectList();
-    void AddDirectoryRow(const TDDirectory& directory);
-    void lvwItemsColumnClick(int column);
     // Reports an error the way the application's error handler does, and goes on.
     void ReportError(const QString& message);
-    void ShowDirectoryCount();
 
     // Saving: a command that changed a store says so, and the store's file is written soon after, off
     // the user-interface thread. SaveStoresNow finishes every pending save (at the session's end, at
@@ -60,20 +55,6 @@ public:
     void ProjectsChanged();
     void DirectoriesChanged();
     void SaveStoresNow();
-
-    // Project and directory commands
-    void btnAddProjectClick();
-    void btnEditProjectClick();
-    void btnDeleteProjectClick();
-    void btnAddDirectoryClick();
-    void btnEditDirectoryClick();
-    void btnDeleteDirectoryClick();
-
-    // Opening the selected directory in the browser pane
-    void OpenSelectedDirectory();
-    void lvwItemsDblClick();
-    void lvwItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
-    void btnGoDirectoryClick();
 
     // The brand: the window's title, the panels' parts, the skin and the icon.
     void LoadBrandSettings();
@@ -91,16 +72,6 @@ public:
     THtmlView* prfWelcome = nullptr;
     QPushButton* btnThanks = nullptr;
 
-    QPushButton* btnAddDirectory = nullptr;
-    QPushButton* btnDeleteDirectory = nullptr;
-    QPushButton* btnEditDirectory = nullptr;
-    QPushButton* btnGoDirectory = nullptr;
-
-    QTreeWidget* lvwItems = nullptr;
-    QComboBox* cbxProjects = nullptr;
-    QPushButton* btnAddProject = nullptr;
-    QPushButton* btnDeleteProject = nullptr;
-    QPushButton* btnEditProject = nullptr;
     QSplitter* splitter = nullptr;
 
     QLabel* stpItems = nullptr;
@@ -119,6 +90,10 @@ private:
     void BuildMainPage();
     QWidget* BuildCommandBar();
     QWidget* BuildDirectoryArea();
+    void OpenSubmissionRecords();
+    // Opens a directory's page in the pane and remembers it, so a form sent from there is recorded.
+    void OpenDirectoryInPane(const TSubmissionDirectory& directory);
+    void EmbeddedWB1FormSubmitted(const QUrl& target);
     QWidget* BuildStatusBar();
     void WireStartup();
     void WireCommands();
@@ -152,19 +127,9 @@ private:
     // Only a store that was read is ever written back.
     std::unique_ptr<TStoreSaver> FProjectsSaver;
     std::unique_ptr<TStoreSaver> FDirectoriesSaver;
-    int FSortColumn = -2;
-    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    // The submission records, in Submissions.db beside Projects.dat; without a usable database none are kept.
+    std::unique_ptr<TSubmissionRecords> FSubmissions;
+    TDirectoryPanel* DirectoryPanel = nullptr;
+    // The directory whose page the pane was last sent to from the list.
+    std::optional<TSubmissionDirectory> FPageDirectory;
 };
-
-// Sub-item index of a directory row's URL: held in the row, never shown.
-inline constexpr int DirectoryUrlColumn = 5;
-// A row's cells in column order: caption, the four shown sub-items, then the hidden URL.
-std::array<QString, DirectoryUrlColumn + 1> DirectoryRowCells(const TDDirectory& directory);
-// The record a directory row was made for (not necessarily still stored: look it up with IndexOfRecord).
-const TDDirectory* DirectoryOfRow(const QTreeWidgetItem* row);
-// Shows the record in an existing row of the directory list.
-void ShowDirectoryInRow(QTreeWidgetItem* row, const TDDirectory& directory);
-// The most characters a cell of the directory list shows; a longer value ends in "\u2026" there.
-inline constexpr qsizetype MaxShownCellChars = 300;
-// Sizes the shown columns of the directory list to their contents.
-void FitDirectoryColumns(QTreeWidget* list);

@@ -1,86 +1,62 @@
 #include "app/FMain.h"
 
+#include "browser/UAddresses.h"
 #include "browser/ui/TBrowserPane.h"
+#include "browser/ui/TEmbeddedWB.h"
 #include "store/UErrorGuard.h"
 #include "store/UUtils.h"
+#include "store/ui/TDirectoryPanel.h"
 
-#include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QTreeWidget>
+#include <QWebEnginePage>
 
 namespace {
 
-// Hands every key pressed in the directory list to lvwItemsKeyDown; the key then goes on as usual.
-class TKeyDownFilter : public QObject
+// The same site: the host without a leading "www.", in any letter case.
+bool SameSite(const QUrl& a, const QUrl& b)
 {
-public:
-    TKeyDownFilter(TfrmMain* form, QObject* parent) : QObject(parent), FForm(form) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* keyEvent = static_cast<QKeyEvent*>(event);
-            int key = keyEvent->key();
-            RunGuarded(*FForm->msgMain, [&] { FForm->lvwItemsKeyDown(key, keyEvent->modifiers()); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TfrmMain* FForm;
-};
+    const auto site = [](const QUrl& url) {
+        QString host = url.host().toLower();
+        if (host.startsWith(QLatin1String("www.")))
+            host.remove(0, 4);
+        return host;
+    };
+    return !a.host().isEmpty() && site(a) == site(b);
+}
 
 } // namespace
 
 void TfrmMain::WireBrowserPane()
 {
-    connect(btnGoDirectory, &QPushButton::clicked, this,
-            Guarded(*msgMain, [this] { btnGoDirectoryClick(); }));
-    connect(lvwItems, &QTreeWidget::itemDoubleClicked, this,
-            Guarded(*msgMain, [this] { lvwItemsDblClick(); }));
-    lvwItems->installEventFilter(new TKeyDownFilter(this, lvwItems));
     connect(FBrowserPane, &TBrowserPane::ProgressChanged, this, [this](int progress, int progressMax) {
         MainGauge->setValue(progress);
         MainGauge->setMaximum(progressMax);
     });
     connect(FBrowserPane, &TBrowserPane::StatusTextChanged, MainStatusPanel, &QLabel::setText);
+    connect(FBrowserPane->Browser(), &TEmbeddedWB::FormSubmitted, this,
+            Guarded(*msgMain, [this](const QUrl& target) { EmbeddedWB1FormSubmitted(target); }));
 }
 
 const TDProject* TfrmMain::SelectedProject() const
 {
-    const QString projectName = cbxProjects->currentText();
-    if (projectName.isEmpty())
-        return nullptr;
-    const int index = Projects.IndexOf(UpperAscii(projectName));
+    const int index = DirectoryPanel ? DirectoryPanel->SelectedProject() : -1;
     return index < 0 ? nullptr : &Projects.Record(index);
 }
 
-void TfrmMain::OpenSelectedDirectory()
+void TfrmMain::OpenDirectoryInPane(const TSubmissionDirectory& directory)
 {
-    const QList<QTreeWidgetItem*> selected = lvwItems->selectedItems();
-    if (selected.isEmpty())
+    FBrowserPane->OpenAddress(directory.URL, tr("The directory \"%1\"").arg(directory.Title));
+    if (!PaneAddress(directory.URL).isEmpty())
+        FPageDirectory = directory;
+}
+
+void TfrmMain::EmbeddedWB1FormSubmitted(const QUrl&)
+{
+    // Recorded only while the pane still shows the directory's own site: a form sent after the user went
+    // somewhere else is not a submission to the directory.
+    const QWebEnginePage* page = FBrowserPane->Browser()->Page();
+    if (!FPageDirectory || !page || !SameSite(page->url(), PaneAddress(FPageDirectory->URL)))
         return;
-    // The address comes from the row itself, so sorting the list cannot mix rows and addresses up.
-    const QTreeWidgetItem* row = selected.first();
-    FBrowserPane->OpenAddress(row->text(DirectoryUrlColumn), tr("The directory \"%1\"").arg(row->text(0)));
-}
-
-void TfrmMain::lvwItemsDblClick()
-{
-    OpenSelectedDirectory();
-}
-
-void TfrmMain::lvwItemsKeyDown(int& key, Qt::KeyboardModifiers)
-{
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        OpenSelectedDirectory();
-}
-
-void TfrmMain::btnGoDirectoryClick()
-{
-    OpenSelectedDirectory();
+    DirectoryPanel->RecordSubmitted(*FPageDirectory);
 }

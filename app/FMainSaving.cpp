@@ -6,11 +6,11 @@
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
 #include "store/UUtils.h"
+#include "store/ui/TDirectoryPanel.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QSessionManager>
 
 namespace {
@@ -83,10 +83,7 @@ void TfrmMain::SaveStoresNow()
 void TfrmMain::ShowStoreAvailability()
 {
     // A store that could not be read keeps its file untouched, so changes to it could never be saved.
-    for (QPushButton* button : {btnAddProject, btnEditProject, btnDeleteProject})
-        button->setEnabled(FProjectsLoaded);
-    for (QPushButton* button : {btnAddDirectory, btnEditDirectory, btnDeleteDirectory})
-        button->setEnabled(FDirectoriesLoaded);
+    DirectoryPanel->SetStoresAvailable(FProjectsLoaded, FDirectoriesLoaded);
     QStringList reasons;
     if (!FProjectsLoaded)
         reasons.append(QStringLiteral("%1 could not be read: projects cannot be changed in this run.")

@@ -9,6 +9,7 @@
 #include "store/UDataFiles.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
+#include "store/ui/TDirectoryPanel.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -135,7 +136,8 @@ int MeasureWindow(TFirstPaintApplication& app)
     for (int column = 0; column < 5; ++column)
         for (int pass = 0; pass < 2; ++pass)
             PrintFigure(qPrintable(QStringLiteral("sort%1.%2").arg(column).arg(pass)), Timed([&] {
-                            frm->lvwItemsColumnClick(column);
+                            frm->findChild<TDirectoryPanel*>(QStringLiteral("panDirectories"))
+                                ->lvwItemsColumnClick(column);
                             list->viewport()->repaint();
                             QApplication::processEvents();
                         }));

@@ -8,6 +8,7 @@
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
+#include "store/ui/TDirectoryPanel.h"
 #include "support/SampleProject.h"
 #include "support/ScriptedMessageDialog.h"
 
@@ -139,8 +140,8 @@ int main(int argc, char** argv)
     form.show(); // a page on screen is laid out as it changes, not when the fill first reads it
     const TDProject project = SampleProject();
     form.Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
-    form.FillProjectList();
-    form.cbxProjects->setCurrentIndex(0);
+    form.findChild<TDirectoryPanel*>(QStringLiteral("panDirectories"))->FillProjectList();
+    form.findChild<QComboBox*>(QStringLiteral("cbxProjects"))->setCurrentIndex(0);
 
     QEventLoop loaded;
     QObject::connect(form.findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete, &loaded,

@@ -426,12 +426,24 @@ TFormField FieldFromRow(const QJsonArray& parts)
 class TPanePage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    TPanePage(QObject* parent, std::function<void(const QUrl&)> formSubmitted)
+        : QWebEnginePage(parent), FFormSubmitted(std::move(formSubmitted))
+    {
+    }
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
     {
     }
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (type == NavigationTypeFormSubmitted && isMainFrame)
+            FFormSubmitted(url);
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+
+private:
+    std::function<void(const QUrl&)> FFormSubmitted;
 };
 
 // The pane has no tabs or windows of its own: a link or script asking for a new window opens its page
@@ -439,7 +451,10 @@ protected:
 class TSinglePaneView : public QWebEngineView
 {
 public:
-    explicit TSinglePaneView(QWidget* parent) : QWebEngineView(parent) { setPage(new TPanePage(this)); }
+    TSinglePaneView(QWidget* parent, std::function<void(const QUrl&)> formSubmitted) : QWebEngineView(parent)
+    {
+        setPage(new TPanePage(this, std::move(formSubmitted)));
+    }
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return this; }
@@ -458,7 +473,7 @@ TEmbeddedWB::~TEmbeddedWB() = default;
 QWebEngineView* TEmbeddedWB::EnsureView()
 {
     if (!FView) {
-        FView = new TSinglePaneView(this);
+        FView = new TSinglePaneView(this, [this](const QUrl& url) { emit FormSubmitted(url); });
         FView->setObjectName(objectName() + QStringLiteral("View"));
         InstallFormLibrary(FView->page());
         layout()->addWidget(FView);

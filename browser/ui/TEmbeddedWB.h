@@ -92,6 +92,8 @@ signals:
     void DocumentComplete(bool ok);
     // The address on view changed, and with it the history.
     void UrlChanged(const QUrl& url);
+    // A form of the top-level document was sent; url is where it goes.
+    void FormSubmitted(const QUrl& url);
 
 private:
     QWebEngineView* EnsureView();

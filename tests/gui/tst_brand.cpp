@@ -10,6 +10,7 @@
 #include "browser/ui/THtmlView.h"
 #include "store/UDataFiles.h"
 #include "support/DesktopRecorder.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 
@@ -323,6 +324,9 @@ void tst_brand::animatedBannerKeepsItsFile()
     QVERIFY(!program.Dir.Exists("Promo.GIF"));
     QStringList after = QDir(program.Dir.Path()).entryList(QDir::Files);
     after.removeAll(QStringLiteral("Projects.dat"));
+    // The submission records are kept beside the projects from the first start on.
+    for (const char* records : {"Submissions.db", "Submissions.db-wal", "Submissions.db-shm"})
+        after.removeAll(QLatin1String(records));
     QCOMPARE(after, before);
 }
 
@@ -596,7 +600,7 @@ void tst_brand::brokenBannerIsReportedAndStartUpGoesOn()
     QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: rgb(9, 9, 9); }"));
     QVERIFY(!qApp->windowIcon().availableSizes().isEmpty());
     QVERIFY(form->ProjectsLoaded());
-    QCOMPARE(form->cbxProjects->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(ProjectSelectorIn(form.get())->currentText(), QStringLiteral("Alpha"));
     QVERIFY(program.Dir.Exists("banner1.dat"));
     QVERIFY(!program.Dir.Exists("broken.jpg"));
     QVERIFY(Find<QTimer>(form, "Timer1")->isActive());

@@ -3,6 +3,7 @@
 #include "browser/ui/TBrowserPane.h"
 #include "store/UErrors.h"
 #include "support/BrowserTestSupport.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/TestHttpServer.h"
 #include "support/TestHttpsServer.h"
 
@@ -46,9 +47,9 @@ class TestBrowserPane : public QObject
     QString Path(const TBrowserTestWindow& window) const { return window.Browser()->Page()->url().path(); }
     void SelectRow(const TBrowserTestWindow& window, int row) const
     {
-        QTreeWidget* list = window->lvwItems;
-        list->setCurrentItem(list->topLevelItem(row));
-        QVERIFY(list->topLevelItem(row)->isSelected());
+        QTreeView* list = DirectoryViewIn(window.Window.get());
+        SelectListRow(list, row);
+        QVERIFY(list->selectionModel()->isRowSelected(row, {}));
     }
 
 private slots:
@@ -184,18 +185,21 @@ private slots:
     {
         QFETCH(QString, how);
         TBrowserTestWindow window;
-        window->AddDirectoryRow(Directory("Bravo", "Zeta", FServer.Url("/one")));
-        window->AddDirectoryRow(Directory("Alpha", "Yankee", FServer.Url("/two")));
-        window->AddDirectoryRow(Directory("Charlie", "Alpha", FServer.Url("/three")));
-        window->lvwItemsColumnClick(1); // by category: Charlie, Alpha, Bravo
+        AddListedDirectory(window.Window.get(), window->Directories,
+                           Directory("Bravo", "Zeta", FServer.Url("/one")));
+        AddListedDirectory(window.Window.get(), window->Directories,
+                           Directory("Alpha", "Yankee", FServer.Url("/two")));
+        AddListedDirectory(window.Window.get(), window->Directories,
+                           Directory("Charlie", "Alpha", FServer.Url("/three")));
+        DirectoryPanelIn(window.Window.get())->lvwItemsColumnClick(1); // by category: Charlie, Alpha, Bravo
         SelectRow(window, 0);
-        QCOMPARE(window->lvwItems->topLevelItem(0)->text(0), QStringLiteral("Charlie"));
+        QTreeView* list = DirectoryViewIn(window.Window.get());
+        QCOMPARE(ShownColumn(list, 0).first(), QStringLiteral("Charlie"));
 
-        QTreeWidget* list = window->lvwItems;
         if (how == "button")
-            window->btnGoDirectory->click();
+            window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         else if (how == "double-click")
-            emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+            emit list->doubleClicked(list->model()->index(0, 0));
         else if (how == "enter")
             QTest::keyClick(list, Qt::Key_Return);
         else if (how == "shift-enter")
@@ -210,12 +214,13 @@ private slots:
     void otherKeysAndNoSelectionOpenNothing()
     {
         TBrowserTestWindow window;
-        window->AddDirectoryRow(Directory("Alpha", "A", FServer.Url("/one")));
-        QTreeWidget* list = window->lvwItems;
+        AddListedDirectory(window.Window.get(), window->Directories,
+                           Directory("Alpha", "A", FServer.Url("/one")));
+        QTreeView* list = DirectoryViewIn(window.Window.get());
         list->clearSelection();
-        window->btnGoDirectory->click();
+        window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QTest::keyClick(list, Qt::Key_Return);
-        window->lvwItemsDblClick();
+        DirectoryPanelIn(window.Window.get())->lvwItemsDblClick();
         QCOMPARE(window.Browser()->View(), nullptr);
         SelectRow(window, 0);
         QTest::keyClick(list, Qt::Key_Space);
@@ -226,11 +231,12 @@ private slots:
     void directoryOpenedDuringALoadReplacesIt()
     {
         TBrowserTestWindow window;
-        window->AddDirectoryRow(Directory("Alpha", "A", FServer.Url("/three")));
+        AddListedDirectory(window.Window.get(), window->Directories,
+                           Directory("Alpha", "A", FServer.Url("/three")));
         window.Browser()->Navigate(FServer.Url("/slow"));
         QTRY_VERIFY(window.Browser()->Busy());
         SelectRow(window, 0);
-        window->btnGoDirectory->click();
+        window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(Title(window), QStringLiteral("three"), 10000);
         QTest::qWait(4500);
         QCOMPARE(Title(window), QStringLiteral("three"));
@@ -277,11 +283,11 @@ private slots:
         TBrowserTestWindow window;
         QVERIFY(window.Load(FServer.Url("/form")));
         QVERIFY(window.Browser()->SetFormFieldValue(QStringLiteral("password"), FilledSecret));
-        window->AddDirectoryRow(Directory("Evil", "A", address));
+        AddListedDirectory(window.Window.get(), window->Directories, Directory("Evil", "A", address));
         SelectRow(window, 0);
         QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
 
-        window->btnGoDirectory->click();
+        window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QTest::qWait(1000);
         QVERIFY(loads.isEmpty());
         QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/form")));
@@ -313,9 +319,10 @@ private slots:
         window.Control<QToolButton>("btnHome")->click();
         QVERIFY(window.WaitForLoad());
         QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/home")));
-        window->AddDirectoryRow(Directory("Bare", "A", bare + QStringLiteral("/one")));
+        AddListedDirectory(window.Window.get(), window->Directories,
+                           Directory("Bare", "A", bare + QStringLiteral("/one")));
         SelectRow(window, 0);
-        window->btnGoDirectory->click();
+        window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QVERIFY(window.WaitForLoad());
         QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/one")));
         QVERIFY(window.Messages->Shown.isEmpty());
@@ -359,10 +366,11 @@ private slots:
         TTestHttpsServer server(certificate, TitledPage("secure"));
         TBrowserTestWindow window;
         window.Messages->Answers = {mrCancel};
-        window->AddDirectoryRow(Directory("Secure", "A", server.Url(QStringLiteral("127.0.0.1"), "/first")));
+        AddListedDirectory(window.Window.get(), window->Directories,
+                           Directory("Secure", "A", server.Url(QStringLiteral("127.0.0.1"), "/first")));
         SelectRow(window, 0);
         QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
-        window->btnGoDirectory->click();
+        window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
 
         QCOMPARE(window.Messages->Shown.size(), 1);
@@ -507,7 +515,7 @@ private slots:
         auto project = std::make_unique<TDProject>();
         project->ProjName = QStringLiteral("Shop");
         window->Projects.Add(QStringLiteral("SHOP"), std::move(project));
-        window->FillProjectList();
+        DirectoryPanelIn(window.Window.get())->FillProjectList();
         QVERIFY(window.Show());
         QApplication::setActiveWindow(window.Window.get());
         QVERIFY(window.Load(FServer.Url("/one")));

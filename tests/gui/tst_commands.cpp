@@ -1,25 +1,32 @@
+#include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
-#include "support/ScriptedMessageDialog.h"
-#include "support/TestSupport.h"
 
 #include "app/FMain.h"
+#include "store/TDirectoryListModel.h"
 #include "store/UDataFiles.h"
 #include "store/ui/FDirectory.h"
 #include "store/ui/FProject.h"
+#include "store/ui/TDirectoryPanel.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QtTest>
 #include <map>
 
 namespace {
 
-const QString DeleteProjectQuestion = QStringLiteral("Are you sure to delete the current project?");
-const QString DeleteDirectoryQuestion = QStringLiteral("Are you sure to delete the current directory?");
+QString DeleteProjectQuestion(const QString& name)
+{
+    return QStringLiteral("Delete the project \"%1\"?").arg(name);
+}
+QString DeleteDirectoryQuestion(const QString& title)
+{
+    return QStringLiteral("Delete the directory \"%1\"?").arg(title);
+}
 
 QStringList ComboItems(const QComboBox* combo)
 {
@@ -29,26 +36,38 @@ QStringList ComboItems(const QComboBox* combo)
     return items;
 }
 
-QStringList RowCells(const QTreeWidgetItem* row)
+const TDirectoryListModel* ModelOf(const QAbstractItemView* list)
+{
+    return qobject_cast<const TDirectoryListModel*>(list->model());
+}
+
+// The five shown cells of a row and the address of the record it shows.
+QStringList RowCells(const QAbstractItemView* list, const TDDirectories& store, int row)
 {
     QStringList cells;
-    for (int column = 0; column <= DirectoryUrlColumn; ++column)
-        cells.append(row->text(column));
+    for (int column = 0; column <= TDirectoryListModel::colAlexa; ++column)
+        cells.append(list->model()->index(row, column).data().toString());
+    cells.append(store.Record(ModelOf(list)->RecordAt(row)).URL);
     return cells;
 }
 
-QStringList Captions(const QTreeWidget* list)
+QString Cell(const QAbstractItemView* list, int row, int column)
+{
+    return list->model()->index(row, column).data().toString();
+}
+
+QStringList Captions(const QAbstractItemView* list)
 {
     QStringList captions;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        captions.append(list->topLevelItem(i)->text(0));
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        captions.append(Cell(list, row, 0));
     return captions;
 }
 
-QString SelectedCaption(const QTreeWidget* list)
+QString SelectedCaption(const QAbstractItemView* list)
 {
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text(0);
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? QString() : selected.first().data().toString();
 }
 
 QStringList StoreTitles(const TDDirectories& store)
@@ -67,10 +86,9 @@ QStringList StoreNames(const TDProjects& store)
     return names;
 }
 
-void SelectRow(QTreeWidget* list, int index)
+void SelectRow(QAbstractItemView* list, int row)
 {
-    list->setCurrentItem(list->topLevelItem(index));
-    list->topLevelItem(index)->setSelected(true);
+    list->setCurrentIndex(list->model()->index(row, 0));
 }
 
 } // namespace
@@ -79,38 +97,43 @@ class TestCommands : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTempProgramDir> FDir;
+    std::unique_ptr<TMainWindowFixture> F;
     TScriptedMessageDialog* FMsg = nullptr;
+
+    TDirectoryPanel* Panel() const { return F->Control<TDirectoryPanel>(QStringLiteral("panDirectories")); }
+    QComboBox* ProjectBox() const { return F->Control<QComboBox>(QStringLiteral("cbxProjects")); }
+    QAbstractItemView* List() const { return F->Control<QAbstractItemView>(QStringLiteral("lvwItems")); }
+    QLabel* Label(const char* name) const { return F->Control<QLabel>(QLatin1String(name)); }
 
     void WriteProjects(const QStringList& names)
     {
         QByteArray content;
         for (const QString& name : names)
             content += "^" + name.toUtf8() + "^First^Last^\r\n";
-        FDir->Write(QLatin1String(ProjectsFileName), content);
+        F->Dir.Write(QLatin1String(ProjectsFileName), content);
     }
 
     void WriteDirectories(const QByteArray& plain)
     {
-        WriteDataFile(FDir->File(QLatin1String(DirectoriesFileName)), plain);
+        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)), plain);
     }
 
     QByteArray DecryptedDirectories()
     {
         QByteArray content;
-        ReadDataFile(FDir->File(QLatin1String(DirectoriesFileName)), content);
+        ReadDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)), content);
         return content;
     }
 
-    std::unique_ptr<TfrmMain> MakeMain()
+    TfrmMain* MakeMain()
     {
-        auto messages = std::make_unique<TScriptedMessageDialog>();
-        FMsg = messages.get();
-        return std::make_unique<TfrmMain>(std::move(messages));
+        TfrmMain* frm = F->Open();
+        FMsg = F->Messages;
+        return frm;
     }
 
     // Zeta, Alpha, Beta in store order; A, B, C as directories.
-    std::unique_ptr<TfrmMain> MakeStandardMain()
+    TfrmMain* MakeStandardMain()
     {
         WriteProjects({"Zeta", "Alpha", "Beta"});
         WriteDirectories("^A^http://a.example/^Cat z^Free^3^300^res-a^\r\n"
@@ -120,16 +143,10 @@ class TestCommands : public QObject
     }
 
 private slots:
-    void init()
-    {
-        FDir = std::make_unique<TTempProgramDir>();
-        // The start-up timer's network work must never leave this machine.
-        FDir->Write(QLatin1String(SettingsFileName), "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-        ReloadProgramSettings();
-    }
+    void init() { F = std::make_unique<TMainWindowFixture>(); }
     void cleanup()
     {
-        FDir.reset();
+        F.reset();
         ReloadProgramSettings();
     }
 
@@ -153,34 +170,34 @@ private slots:
         QFETCH(QString, deleted);
         QFETCH(QStringList, remaining);
         QFETCH(QString, selected);
-        auto frm = MakeStandardMain();
-        QCOMPARE(ComboItems(frm->cbxProjects), (QStringList{"Alpha", "Beta", "Zeta"}));
-        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(deleted));
+        TfrmMain* frm = MakeStandardMain();
+        QCOMPARE(ComboItems(ProjectBox()), (QStringList{"Alpha", "Beta", "Zeta"}));
+        ProjectBox()->setCurrentIndex(ProjectBox()->findText(deleted));
         FMsg->Shown.clear();
 
-        frm->btnDeleteProjectClick();
-        QCOMPARE(FMsg->Texts(), QStringList{DeleteProjectQuestion});
+        Panel()->btnDeleteProjectClick();
+        QCOMPARE(FMsg->Texts(), QStringList{DeleteProjectQuestion(deleted)});
         QCOMPARE(FMsg->Shown.first().Kind, TMsgKind::Information);
         QCOMPARE(FMsg->Shown.first().Buttons, TMsgButtons::OkCancel);
-        QCOMPARE(ComboItems(frm->cbxProjects), remaining);
-        QCOMPARE(frm->cbxProjects->currentText(), selected);
+        QCOMPARE(ComboItems(ProjectBox()), remaining);
+        QCOMPARE(ProjectBox()->currentText(), selected);
         QVERIFY(!StoreNames(frm->Projects).contains(deleted));
         QCOMPARE(frm->Projects.Count(), 2);
     }
 
     void deleteProjectRefusedOrImpossible()
     {
-        auto frm = MakeStandardMain();
+        TfrmMain* frm = MakeStandardMain();
         FMsg->Shown.clear();
         FMsg->Answers = {mrCancel};
-        frm->btnDeleteProjectClick();
-        QCOMPARE(FMsg->Texts(), QStringList{DeleteProjectQuestion});
+        Panel()->btnDeleteProjectClick();
+        QCOMPARE(FMsg->Texts(), QStringList{DeleteProjectQuestion("Alpha")});
         QCOMPARE(frm->Projects.Count(), 3);
-        QCOMPARE(frm->cbxProjects->currentText(), QStringLiteral("Alpha"));
+        QCOMPARE(ProjectBox()->currentText(), QStringLiteral("Alpha"));
 
         FMsg->Shown.clear();
-        frm->cbxProjects->setCurrentIndex(-1);
-        frm->btnDeleteProjectClick();
+        ProjectBox()->setCurrentIndex(-1);
+        Panel()->btnDeleteProjectClick();
         QVERIFY(FMsg->Shown.isEmpty());
         QCOMPARE(frm->Projects.Count(), 3);
     }
@@ -188,11 +205,11 @@ private slots:
     void deleteOnlyProjectLeavesEmptySelector()
     {
         WriteProjects({"Solo"});
-        auto frm = MakeMain();
-        frm->btnDeleteProjectClick();
+        TfrmMain* frm = MakeMain();
+        Panel()->btnDeleteProjectClick();
         QCOMPARE(frm->Projects.Count(), 0);
-        QCOMPARE(frm->cbxProjects->count(), 0);
-        QCOMPARE(frm->cbxProjects->currentIndex(), -1);
+        QCOMPARE(ProjectBox()->count(), 0);
+        QCOMPARE(ProjectBox()->currentIndex(), -1);
     }
 
     void addProjectRefillsAndSelects_data()
@@ -219,7 +236,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, selected);
         QFETCH(QStringList, messages);
-        auto frm = MakeStandardMain();
+        TfrmMain* frm = MakeStandardMain();
         FMsg->Shown.clear();
         TModalScript<TfrmProject> script([&](TfrmProject& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Project"));
@@ -230,11 +247,11 @@ private slots:
             if (dialog.isVisible())
                 QTest::mouseClick(dialog.bsSkinButton2, Qt::LeftButton);
         });
-        frm->btnAddProjectClick();
+        Panel()->btnAddProjectClick();
         QVERIFY(script.Ran);
         QCOMPARE(FMsg->Texts(), messages);
-        QCOMPARE(ComboItems(frm->cbxProjects), items);
-        QCOMPARE(frm->cbxProjects->currentText(), selected);
+        QCOMPARE(ComboItems(ProjectBox()), items);
+        QCOMPARE(ProjectBox()->currentText(), selected);
         QCOMPARE(frm->Projects.Count(), items.size());
     }
 
@@ -256,8 +273,8 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, selected);
         QFETCH(QStringList, stored);
-        auto frm = MakeStandardMain();
-        QCOMPARE(frm->cbxProjects->currentText(), QStringLiteral("Alpha"));
+        TfrmMain* frm = MakeStandardMain();
+        QCOMPARE(ProjectBox()->currentText(), QStringLiteral("Alpha"));
         TModalScript<TfrmProject> script([&](TfrmProject& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Project"));
             QCOMPARE(dialog.EditIndex, 1);
@@ -265,19 +282,19 @@ private slots:
             dialog.edtProjName->setText(QStringLiteral("Omega"));
             QTest::mouseClick(pressOk ? dialog.bsSkinButton1 : dialog.bsSkinButton2, Qt::LeftButton);
         });
-        frm->btnEditProjectClick();
+        Panel()->btnEditProjectClick();
         QVERIFY(script.Ran);
-        QCOMPARE(ComboItems(frm->cbxProjects), items);
-        QCOMPARE(frm->cbxProjects->currentText(), selected);
+        QCOMPARE(ComboItems(ProjectBox()), items);
+        QCOMPARE(ProjectBox()->currentText(), selected);
         QCOMPARE(StoreNames(frm->Projects), stored);
     }
 
     void editProjectWithNothingSelectedOpensNothing()
     {
-        auto frm = MakeStandardMain();
-        frm->cbxProjects->setCurrentIndex(-1);
+        MakeStandardMain();
+        ProjectBox()->setCurrentIndex(-1);
         TModalScript<TfrmProject> script([](TfrmProject& dialog) { dialog.reject(); });
-        frm->btnEditProjectClick();
+        Panel()->btnEditProjectClick();
         QVERIFY(!script.Ran);
     }
 
@@ -285,8 +302,8 @@ private slots:
 
     void addDirectoryAppendsSelectedRow()
     {
-        auto frm = MakeStandardMain();
-        const QString status = frm->stpItems->text();
+        TfrmMain* frm = MakeStandardMain();
+        const QString status = Label("stpItems")->text();
         QCOMPARE(status, QStringLiteral("3 directories listed"));
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Directory"));
@@ -298,16 +315,15 @@ private slots:
             dialog.edtAlexaRank->setText(QStringLiteral("42"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
-        frm->btnAddDirectoryClick();
+        Panel()->btnAddDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(frm->lvwItems->topLevelItemCount(), 4);
-        QTreeWidgetItem* last = frm->lvwItems->topLevelItem(3);
-        QCOMPARE(RowCells(last),
+        QCOMPARE(List()->model()->rowCount(), 4);
+        QCOMPARE(RowCells(List(), frm->Directories, 3),
                  (QStringList{"New Dir", "Cat n", "Free", "n/a", "42", "http://new.example/add"}));
-        QCOMPARE(frm->lvwItems->selectedItems(), QList<QTreeWidgetItem*>{last});
+        QCOMPARE(List()->selectionModel()->selectedRows(), QModelIndexList{List()->model()->index(3, 0)});
         QCOMPARE(StoreTitles(frm->Directories), (QStringList{"A", "B", "C", "New Dir"}));
         QCOMPARE(frm->Directories.Record(3).Reserved, QString());
-        QCOMPARE(frm->stpItems->text(), QStringLiteral("4 directories listed"));
+        QCOMPARE(Label("stpItems")->text(), QStringLiteral("4 directories listed"));
     }
 
     void addDirectoryCancelOrRefusedChangesNothing_data()
@@ -324,7 +340,7 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(QStringList, messages);
-        auto frm = MakeStandardMain();
+        TfrmMain* frm = MakeStandardMain();
         FMsg->Shown.clear();
         TModalScript<TfrmDirectory> script([&](TfrmDirectory& dialog) {
             dialog.edtTitle->setText(title);
@@ -333,10 +349,10 @@ private slots:
             QVERIFY(dialog.isVisible());
             QTest::mouseClick(dialog.bsSkinButton2, Qt::LeftButton);
         });
-        frm->btnAddDirectoryClick();
+        Panel()->btnAddDirectoryClick();
         QVERIFY(script.Ran);
         QCOMPARE(FMsg->Texts(), messages);
-        QCOMPARE(Captions(frm->lvwItems), (QStringList{"A", "B", "C"}));
+        QCOMPARE(Captions(List()), (QStringList{"A", "B", "C"}));
         QCOMPARE(frm->Directories.Count(), 3);
     }
 
@@ -356,8 +372,8 @@ private slots:
         QFETCH(bool, pressOk);
         QFETCH(QStringList, cells);
         QFETCH(QString, storedTitle);
-        auto frm = MakeStandardMain();
-        SelectRow(frm->lvwItems, 1);
+        TfrmMain* frm = MakeStandardMain();
+        SelectRow(List(), 1);
         TModalScript<TfrmDirectory> script([&](TfrmDirectory& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Directory"));
             QCOMPARE(dialog.EditIndex, 1);
@@ -367,9 +383,9 @@ private slots:
             dialog.edtPageRank->setText(QStringLiteral("5"));
             QTest::mouseClick(pressOk ? dialog.bsSkinButton1 : dialog.bsSkinButton2, Qt::LeftButton);
         });
-        frm->btnEditDirectoryClick();
+        Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(RowCells(frm->lvwItems->topLevelItem(1)), cells);
+        QCOMPARE(RowCells(List(), frm->Directories, 1), cells);
         QCOMPARE(frm->Directories.Record(1).Title, storedTitle);
         QCOMPARE(frm->Directories.Key(1), storedTitle.toUpper());
         QCOMPARE(frm->Directories.Count(), 3);
@@ -377,15 +393,15 @@ private slots:
 
     void editDirectoryKeepsReservedUpToTheFile()
     {
-        auto frm = MakeStandardMain();
-        SelectRow(frm->lvwItems, 2);
+        MakeStandardMain();
+        SelectRow(List(), 2);
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
             dialog.edtCategory->setText(QStringLiteral("Changed"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
-        frm->btnEditDirectoryClick();
+        Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        frm.reset();
+        F->Close();
         QCOMPARE(DecryptedDirectories(), QByteArray("^A^http://a.example/^Cat z^Free^3^300^res-a^\r\n"
                                                     "^B^http://b.example/^Cat y^Paid^2^200^^\r\n"
                                                     "^C^http://c.example/^Changed^Free^1^100^res-c^\r\n"));
@@ -406,126 +422,116 @@ private slots:
         QFETCH(int, row);
         QFETCH(QStringList, remaining);
         QFETCH(QString, selected);
-        auto frm = MakeStandardMain();
-        SelectRow(frm->lvwItems, row);
+        TfrmMain* frm = MakeStandardMain();
+        SelectRow(List(), row);
         FMsg->Shown.clear();
-        frm->btnDeleteDirectoryClick();
-        QCOMPARE(FMsg->Texts(), QStringList{DeleteDirectoryQuestion});
+        const QString title = Cell(List(), row, 0);
+        Panel()->btnDeleteDirectoryClick();
+        QCOMPARE(FMsg->Texts(), QStringList{DeleteDirectoryQuestion(title)});
         QCOMPARE(FMsg->Shown.first().Kind, TMsgKind::Information);
         QCOMPARE(FMsg->Shown.first().Buttons, TMsgButtons::OkCancel);
-        QCOMPARE(Captions(frm->lvwItems), remaining);
+        QCOMPARE(Captions(List()), remaining);
         QCOMPARE(StoreTitles(frm->Directories), remaining);
-        QCOMPARE(SelectedCaption(frm->lvwItems), selected);
-        QCOMPARE(frm->stpItems->text(), QStringLiteral("2 directories listed"));
+        QCOMPARE(SelectedCaption(List()), selected);
+        QCOMPARE(Label("stpItems")->text(), QStringLiteral("2 directories listed"));
     }
 
     void deleteDirectoryRefusedOrImpossible()
     {
-        auto frm = MakeStandardMain();
+        TfrmMain* frm = MakeStandardMain();
         FMsg->Shown.clear();
-        frm->lvwItems->clearSelection();
-        frm->btnDeleteDirectoryClick();
+        List()->clearSelection();
+        Panel()->btnDeleteDirectoryClick();
         QVERIFY(FMsg->Shown.isEmpty());
 
-        SelectRow(frm->lvwItems, 0);
+        SelectRow(List(), 0);
         FMsg->Answers = {mrCancel};
-        frm->btnDeleteDirectoryClick();
-        QCOMPARE(FMsg->Texts(), QStringList{DeleteDirectoryQuestion});
-        QCOMPARE(Captions(frm->lvwItems), (QStringList{"A", "B", "C"}));
-        QCOMPARE(frm->Directories.Count(), 3);
-
-        // A row whose record is not in the store stays where it is, even with a stored record's title.
-        TDDirectory stray;
-        stray.Title = QStringLiteral("A");
-        frm->AddDirectoryRow(stray);
-        SelectRow(frm->lvwItems, 3);
-        frm->btnDeleteDirectoryClick();
-        QCOMPARE(frm->lvwItems->topLevelItemCount(), 4);
+        Panel()->btnDeleteDirectoryClick();
+        QCOMPARE(FMsg->Texts(), QStringList{DeleteDirectoryQuestion("A")});
+        QCOMPARE(Captions(List()), (QStringList{"A", "B", "C"}));
         QCOMPARE(frm->Directories.Count(), 3);
     }
 
     void deleteOnlyDirectoryEmptiesList()
     {
         WriteDirectories("^Solo^http://solo.example/^\r\n");
-        auto frm = MakeMain();
-        SelectRow(frm->lvwItems, 0);
-        frm->btnDeleteDirectoryClick();
-        QCOMPARE(frm->lvwItems->topLevelItemCount(), 0);
+        TfrmMain* frm = MakeMain();
+        SelectRow(List(), 0);
+        Panel()->btnDeleteDirectoryClick();
+        QCOMPARE(List()->model()->rowCount(), 0);
         QCOMPARE(frm->Directories.Count(), 0);
-        QVERIFY(frm->lvwItems->selectedItems().isEmpty());
+        QVERIFY(List()->selectionModel()->selectedRows().isEmpty());
     }
 
     void sameTitleRowsActOnTheirOwnRecord()
     {
         WriteDirectories("^Twin^http://first.example/^One^\r\n^Twin^http://second.example/^Two^\r\n");
-        auto frm = MakeMain();
-        SelectRow(frm->lvwItems, 1);
+        TfrmMain* frm = MakeMain();
+        SelectRow(List(), 1);
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
             QCOMPARE(dialog.EditIndex, 1);
             QCOMPARE(dialog.edtURL->text(), QStringLiteral("http://second.example/"));
             dialog.edtCategory->setText(QStringLiteral("Edited"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
-        frm->btnEditDirectoryClick();
+        Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
         QCOMPARE(frm->Directories.Record(0).Category, QStringLiteral("One"));
         QCOMPARE(frm->Directories.Record(1).Category, QStringLiteral("Edited"));
-        QCOMPARE(frm->lvwItems->topLevelItem(0)->text(1), QStringLiteral("One"));
-        QCOMPARE(frm->lvwItems->topLevelItem(1)->text(1), QStringLiteral("Edited"));
+        QCOMPARE(Cell(List(), 0, 1), QStringLiteral("One"));
+        QCOMPARE(Cell(List(), 1, 1), QStringLiteral("Edited"));
 
-        SelectRow(frm->lvwItems, 1);
-        frm->btnDeleteDirectoryClick();
+        SelectRow(List(), 1);
+        Panel()->btnDeleteDirectoryClick();
         QCOMPARE(frm->Directories.Count(), 1);
         QCOMPARE(frm->Directories.Record(0).URL, QStringLiteral("http://first.example/"));
-        QCOMPARE(frm->lvwItems->topLevelItemCount(), 1);
-        QCOMPARE(frm->lvwItems->topLevelItem(0)->text(DirectoryUrlColumn),
-                 QStringLiteral("http://first.example/"));
-        frm.reset();
+        QCOMPARE(List()->model()->rowCount(), 1);
+        QCOMPARE(RowCells(List(), frm->Directories, 0).last(), QStringLiteral("http://first.example/"));
+        F->Close();
         QCOMPARE(DecryptedDirectories(), QByteArray("^Twin^http://first.example/^One^^^^^\r\n"));
     }
 
     void sortedListActsOnRowsOwnRecord()
     {
-        auto frm = MakeStandardMain();
-        frm->lvwItemsColumnClick(1); // Category ascending: Cat x (C), Cat y (B), Cat z (A)
-        QCOMPARE(Captions(frm->lvwItems), (QStringList{"C", "B", "A"}));
+        TfrmMain* frm = MakeStandardMain();
+        Panel()->lvwItemsColumnClick(1); // Category ascending: Cat x (C), Cat y (B), Cat z (A)
+        QCOMPARE(Captions(List()), (QStringList{"C", "B", "A"}));
 
-        SelectRow(frm->lvwItems, 0);
+        SelectRow(List(), 0);
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
             QCOMPARE(dialog.edtURL->text(), QStringLiteral("http://c.example/"));
             dialog.edtType->setText(QStringLiteral("Paid"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
-        frm->btnEditDirectoryClick();
+        Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
         QCOMPARE(frm->Directories.Record(2).Type, QStringLiteral("Paid"));
-        QCOMPARE(frm->lvwItems->topLevelItem(0)->text(2), QStringLiteral("Paid"));
-        QCOMPARE(frm->lvwItems->topLevelItem(0)->text(DirectoryUrlColumn),
-                 QStringLiteral("http://c.example/"));
+        QCOMPARE(Cell(List(), 0, 2), QStringLiteral("Paid"));
+        QCOMPARE(RowCells(List(), frm->Directories, 0).last(), QStringLiteral("http://c.example/"));
 
         // C is store position 2: with two rows left, row 1 is selected.
-        SelectRow(frm->lvwItems, 0);
-        frm->btnDeleteDirectoryClick();
+        SelectRow(List(), 0);
+        Panel()->btnDeleteDirectoryClick();
         QCOMPARE(StoreTitles(frm->Directories), (QStringList{"A", "B"}));
-        QCOMPARE(Captions(frm->lvwItems), (QStringList{"B", "A"}));
-        QCOMPARE(SelectedCaption(frm->lvwItems), QStringLiteral("A"));
+        QCOMPARE(Captions(List()), (QStringList{"B", "A"}));
+        QCOMPARE(SelectedCaption(List()), QStringLiteral("A"));
     }
 
     void numericSortFollowsEditedValues()
     {
-        auto frm = MakeStandardMain();
-        frm->lvwItemsColumnClick(3); // PR ascending: C (1), B (2), A (3)
-        QCOMPARE(Captions(frm->lvwItems), (QStringList{"C", "B", "A"}));
-        SelectRow(frm->lvwItems, 0);
+        MakeStandardMain();
+        Panel()->lvwItemsColumnClick(3); // PR ascending: C (1), B (2), A (3)
+        QCOMPARE(Captions(List()), (QStringList{"C", "B", "A"}));
+        SelectRow(List(), 0);
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
             dialog.edtPageRank->setText(QStringLiteral("9"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
-        frm->btnEditDirectoryClick();
+        Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        frm->lvwItemsColumnClick(4);
-        frm->lvwItemsColumnClick(3); // PR again, in the same (ascending) direction
-        QCOMPARE(Captions(frm->lvwItems), (QStringList{"B", "A", "C"}));
+        Panel()->lvwItemsColumnClick(4);
+        Panel()->lvwItemsColumnClick(3); // PR again, in the same (ascending) direction
+        QCOMPARE(Captions(List()), (QStringList{"B", "A", "C"}));
     }
 
     void buttonsRunTheirCommands_data()
@@ -539,14 +545,14 @@ private slots:
         QTest::newRow("btnEditProject") << "btnEditProject"
                                         << ""
                                         << "Edit Project";
-        QTest::newRow("btnDeleteProject") << "btnDeleteProject" << DeleteProjectQuestion << "";
+        QTest::newRow("btnDeleteProject") << "btnDeleteProject" << DeleteProjectQuestion("Alpha") << "";
         QTest::newRow("btnAddDirectory") << "btnAddDirectory"
                                          << ""
                                          << "Add Directory";
         QTest::newRow("btnEditDirectory") << "btnEditDirectory"
                                           << ""
                                           << "Edit Directory";
-        QTest::newRow("btnDeleteDirectory") << "btnDeleteDirectory" << DeleteDirectoryQuestion << "";
+        QTest::newRow("btnDeleteDirectory") << "btnDeleteDirectory" << DeleteDirectoryQuestion("A") << "";
     }
 
     void buttonsRunTheirCommands()
@@ -554,8 +560,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, question);
         QFETCH(QString, dialogTitle);
-        auto frm = MakeStandardMain();
-        SelectRow(frm->lvwItems, 0);
+        TfrmMain* frm = MakeStandardMain();
+        SelectRow(List(), 0);
         FMsg->Shown.clear();
         FMsg->Answers = {mrCancel};
         QString shownTitle;
@@ -582,16 +588,16 @@ private slots:
         QFETCH(bool, pressOk);
         const QString longName = QStringLiteral("Longer than fifteen characters");
         WriteProjects({"Alpha", longName});
-        auto frm = MakeMain();
-        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(longName));
+        TfrmMain* frm = MakeMain();
+        ProjectBox()->setCurrentIndex(ProjectBox()->findText(longName));
         TModalScript<TfrmProject> script([&](TfrmProject& dialog) {
             QCOMPARE(dialog.edtProjName->text(), longName);
             dialog.edtCity->setText(QStringLiteral("Bern"));
             QTest::mouseClick(pressOk ? dialog.bsSkinButton1 : dialog.bsSkinButton2, Qt::LeftButton);
         });
-        frm->btnEditProjectClick();
+        Panel()->btnEditProjectClick();
         QVERIFY(script.Ran);
-        QCOMPARE(frm->cbxProjects->currentText(), longName);
+        QCOMPARE(ProjectBox()->currentText(), longName);
         QCOMPARE(StoreNames(frm->Projects), (QStringList{"Alpha", longName}));
         QCOMPARE(frm->Projects.Key(1), UpperAscii(longName));
         QCOMPARE(frm->Projects.Record(1).City, pressOk ? QStringLiteral("Bern") : QString());
@@ -623,8 +629,8 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, file);
         QFETCH(QStringList, saved);
-        auto frm = MakeStandardMain();
-        const QByteArray before = FDir->Read(file);
+        MakeStandardMain();
+        const QByteArray before = F->Dir.Read(file);
         TModalScript<QDialog> script([](QDialog& dialog) {
             if (auto* project = qobject_cast<TfrmProject*>(&dialog))
                 project->edtProjName->setText(project->EditIndex < 0 ? QStringLiteral("Gamma")
@@ -635,19 +641,19 @@ private slots:
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("bsSkinButton1")),
                               Qt::LeftButton);
         });
-        SelectRow(frm->lvwItems, 1);
-        const std::map<QString, void (TfrmMain::*)()> commands = {
-            {"add project", &TfrmMain::btnAddProjectClick},
-            {"edit project", &TfrmMain::btnEditProjectClick},
-            {"delete project", &TfrmMain::btnDeleteProjectClick},
-            {"add directory", &TfrmMain::btnAddDirectoryClick},
-            {"edit directory", &TfrmMain::btnEditDirectoryClick},
-            {"delete directory", &TfrmMain::btnDeleteDirectoryClick},
+        SelectRow(List(), 1);
+        const std::map<QString, void (TDirectoryPanel::*)()> commands = {
+            {"add project", &TDirectoryPanel::btnAddProjectClick},
+            {"edit project", &TDirectoryPanel::btnEditProjectClick},
+            {"delete project", &TDirectoryPanel::btnDeleteProjectClick},
+            {"add directory", &TDirectoryPanel::btnAddDirectoryClick},
+            {"edit directory", &TDirectoryPanel::btnEditDirectoryClick},
+            {"delete directory", &TDirectoryPanel::btnDeleteDirectoryClick},
         };
-        (frm.get()->*commands.at(command))();
+        (Panel()->*commands.at(command))();
 
         // Written while the window is still open, without waiting for the program to end.
-        QTRY_VERIFY_WITH_TIMEOUT(FDir->Read(file) != before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(F->Dir.Read(file) != before, 5000);
         if (file == QLatin1String(ProjectsFileName)) {
             TDProjects reloaded;
             reloaded.LoadAll();
@@ -657,33 +663,34 @@ private slots:
             reloaded.LoadAll();
             QCOMPARE(StoreTitles(reloaded), saved);
         }
-        QVERIFY(FDir->PlainTwins().isEmpty());
+        QVERIFY(F->Dir.PlainTwins().isEmpty());
     }
 
     void failedSaveReportedOnceAndRetried()
     {
-        auto frm = MakeStandardMain();
+        TfrmMain* frm = MakeStandardMain();
         // The file's place is taken by a folder: no save can replace it.
-        QVERIFY(QFile::remove(FDir->File(QLatin1String(ProjectsFileName))));
-        QVERIFY(QDir(FDir->Path()).mkdir(QLatin1String(ProjectsFileName)));
+        QVERIFY(QFile::remove(F->Dir.File(QLatin1String(ProjectsFileName))));
+        QVERIFY(QDir(F->Dir.Path()).mkdir(QLatin1String(ProjectsFileName)));
         FMsg->Shown.clear();
-        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(QStringLiteral("Zeta")));
-        frm->btnDeleteProjectClick();
+        ProjectBox()->setCurrentIndex(ProjectBox()->findText(QStringLiteral("Zeta")));
+        Panel()->btnDeleteProjectClick();
         QTRY_COMPARE_WITH_TIMEOUT(FMsg->Shown.size(), 2, 5000);
         const QString report = FMsg->Shown[1].Text;
         QCOMPARE(FMsg->Shown[1].Kind, TMsgKind::Error);
-        QVERIFY2(report.contains(FDir->File(QLatin1String(ProjectsFileName))), qPrintable(report));
+        QVERIFY2(report.contains(F->Dir.File(QLatin1String(ProjectsFileName))), qPrintable(report));
         QVERIFY2(report.contains(QLatin1String("Your changes are kept")), qPrintable(report));
 
         // Failing again is not news.
-        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(QStringLiteral("Beta")));
-        frm->btnDeleteProjectClick();
+        ProjectBox()->setCurrentIndex(ProjectBox()->findText(QStringLiteral("Beta")));
+        Panel()->btnDeleteProjectClick();
         frm->SaveStoresNow();
-        QCOMPARE(FMsg->Texts(), (QStringList{DeleteProjectQuestion, report, DeleteProjectQuestion}));
+        QCOMPARE(FMsg->Texts(),
+                 (QStringList{DeleteProjectQuestion("Zeta"), report, DeleteProjectQuestion("Beta")}));
         QCOMPARE(frm->Projects.Count(), 1);
 
         // Once the file can be written, every change kept in memory reaches it.
-        QVERIFY(QDir(FDir->Path()).rmdir(QLatin1String(ProjectsFileName)));
+        QVERIFY(QDir(F->Dir.Path()).rmdir(QLatin1String(ProjectsFileName)));
         frm->SaveStoresNow();
         TDProjects reloaded;
         reloaded.LoadAll();
@@ -695,22 +702,22 @@ private slots:
 
     void unreadableProjectsTurnProjectCommandsOff()
     {
-        QVERIFY(QDir(FDir->Path()).mkdir(QLatin1String(ProjectsFileName)));
+        QVERIFY(QDir(F->Dir.Path()).mkdir(QLatin1String(ProjectsFileName)));
         WriteDirectories("^A^http://a.example/^\r\n");
-        auto frm = MakeMain();
+        TfrmMain* frm = MakeMain();
         QVERIFY(!frm->ProjectsLoaded());
         for (const char* name : {"btnAddProject", "btnEditProject", "btnDeleteProject"})
             QVERIFY2(!frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
         for (const char* name : {"btnAddDirectory", "btnEditDirectory", "btnDeleteDirectory"})
             QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
-        QCOMPARE(frm->findChild<QLabel*>("MainStatusPanel")->text(),
+        QCOMPARE(Label("MainStatusPanel")->text(),
                  QStringLiteral("Projects.dat could not be read: projects cannot be changed in this run."));
         TModalScript<TfrmProject> script([](TfrmProject& dialog) { dialog.reject(); });
-        frm->btnAddProjectClick();
+        Panel()->btnAddProjectClick();
         QTest::qWait(50);
         QVERIFY(!script.Ran);
-        frm.reset();
-        QVERIFY(QFileInfo(FDir->File(QLatin1String(ProjectsFileName))).isDir());
+        F->Close();
+        QVERIFY(QFileInfo(F->Dir.File(QLatin1String(ProjectsFileName))).isDir());
     }
 
     // ---- Start and exit with an unreadable directory list ----------------------------------------
@@ -727,30 +734,30 @@ private slots:
         QFETCH(QString, damage);
         const QByteArray settings = "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n";
         if (damage == QLatin1String("passphrase")) {
-            FDir->Write(QLatin1String(SettingsFileName), settings + "DataPassPhrase=someone else's\r\n");
+            F->Dir.Write(QLatin1String(SettingsFileName), settings + "DataPassPhrase=someone else's\r\n");
             ReloadProgramSettings();
         }
         WriteDirectories("^Kept^http://kept.example/^Cat^Free^1^2^r^\r\n");
         if (damage == QLatin1String("passphrase")) {
-            FDir->Write(QLatin1String(SettingsFileName), settings);
+            F->Dir.Write(QLatin1String(SettingsFileName), settings);
             ReloadProgramSettings();
         } else {
-            QByteArray bytes = FDir->Read(QLatin1String(DirectoriesFileName));
+            QByteArray bytes = F->Dir.Read(QLatin1String(DirectoriesFileName));
             bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x80);
-            FDir->Write(QLatin1String(DirectoriesFileName), bytes);
+            F->Dir.Write(QLatin1String(DirectoriesFileName), bytes);
         }
-        const QByteArray before = FDir->Read(QLatin1String(DirectoriesFileName));
+        const QByteArray before = F->Dir.Read(QLatin1String(DirectoriesFileName));
 
-        auto frm = MakeMain();
+        TfrmMain* frm = MakeMain();
         int reports = 0;
         for (const QString& text : FMsg->Texts())
             if (text.contains(QLatin1String("directory list")) &&
                 text.contains(QLatin1String("left untouched")))
                 ++reports;
         QCOMPARE(reports, 1);
-        QCOMPARE(frm->lvwItems->topLevelItemCount(), 0);
-        QCOMPARE(frm->stpItems->text(), QStringLiteral("0 directories listed"));
-        QCOMPARE(FDir->PlainTwins(), QStringList());
+        QCOMPARE(List()->model()->rowCount(), 0);
+        QCOMPARE(Label("stpItems")->text(), QStringLiteral("0 directories listed"));
+        QCOMPARE(F->Dir.PlainTwins(), QStringList());
 
         // Nothing added in this run could be saved, so the directory commands are off, and the status
         // bar says why; the project commands still work.
@@ -759,27 +766,27 @@ private slots:
         for (const char* name : {"btnAddProject", "btnEditProject", "btnDeleteProject"})
             QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
         QCOMPARE(
-            frm->findChild<QLabel*>("MainStatusPanel")->text(),
+            Label("MainStatusPanel")->text(),
             QStringLiteral("Directories.dat could not be read: directories cannot be changed in this run."));
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) { dialog.reject(); });
-        frm->btnAddDirectoryClick();
+        Panel()->btnAddDirectoryClick();
         QTest::qWait(50);
         QVERIFY(!script.Ran);
-        frm.reset();
-        QCOMPARE(FDir->Read(QLatin1String(DirectoriesFileName)), before);
-        QCOMPARE(FDir->PlainTwins(), QStringList());
+        F->Close();
+        QCOMPARE(F->Dir.Read(QLatin1String(DirectoriesFileName)), before);
+        QCOMPARE(F->Dir.PlainTwins(), QStringList());
     }
 
     void noFilesStartEmptyAndWriteBothAtExit()
     {
-        auto frm = MakeMain();
-        QCOMPARE(frm->cbxProjects->count(), 0);
-        QCOMPARE(frm->cbxProjects->currentIndex(), -1);
-        QCOMPARE(frm->lvwItems->topLevelItemCount(), 0);
-        QCOMPARE(frm->stpItems->text(), QStringLiteral("0 directories listed"));
-        frm.reset();
-        QVERIFY(FDir->Exists(QLatin1String(ProjectsFileName)));
-        QVERIFY(FDir->Exists(QLatin1String(DirectoriesFileName)));
+        MakeMain();
+        QCOMPARE(ProjectBox()->count(), 0);
+        QCOMPARE(ProjectBox()->currentIndex(), -1);
+        QCOMPARE(List()->model()->rowCount(), 0);
+        QCOMPARE(Label("stpItems")->text(), QStringLiteral("0 directories listed"));
+        F->Close();
+        QVERIFY(F->Dir.Exists(QLatin1String(ProjectsFileName)));
+        QVERIFY(F->Dir.Exists(QLatin1String(DirectoriesFileName)));
         QCOMPARE(DecryptedDirectories(), QByteArray());
     }
 };

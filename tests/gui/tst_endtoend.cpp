@@ -7,6 +7,7 @@
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/UPasswords.h"
 #include "support/BrowserTestSupport.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -20,7 +21,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QWebEngineView>
 
 namespace {
@@ -134,12 +134,6 @@ QJsonObject FieldsOnPage(QWebEnginePage* page)
     return QJsonDocument::fromJson(json.toString().toUtf8()).object();
 }
 
-QTreeWidgetItem* RowTitled(QTreeWidget* list, const QString& title)
-{
-    const QList<QTreeWidgetItem*> found = list->findItems(title, Qt::MatchExactly, 0);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -188,11 +182,13 @@ void TestEndToEnd::submissionRoad()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->stpItems->text(), QStringLiteral("3 directories listed"));
-    QCOMPARE(form->cbxProjects->currentText(), QStringLiteral("Bike Repairs"));
-    form->cbxProjects->setCurrentIndex(form->cbxProjects->findText(QStringLiteral("Garden Shop")));
+    QComboBox* selector = ProjectSelectorIn(form.get());
+    QCOMPARE(selector->currentText(), QStringLiteral("Bike Repairs"));
+    selector->setCurrentIndex(selector->findText(QStringLiteral("Garden Shop")));
 
     // Sort by title first: opening must follow the row on screen, not the store order.
-    form->lvwItemsColumnClick(0);
+    QTreeView* list = DirectoryViewIn(form.get());
+    ClickListHeader(list, 0);
     enum class TOpen
     {
         GoButton,
@@ -202,24 +198,25 @@ void TestEndToEnd::submissionRoad()
     const QList<TOpen> ways = {TOpen::GoButton, TOpen::DoubleClick, TOpen::EnterKey};
     for (int i = 0; i < Pages().size(); ++i) {
         const TPage& page = Pages()[i];
-        QTreeWidgetItem* row = RowTitled(form->lvwItems, QLatin1String(page.Title));
-        QVERIFY(row);
-        form->lvwItems->setCurrentItem(row);
-        form->lvwItems->scrollToItem(row);
+        const int row = RowTitled(list, QLatin1String(page.Title));
+        QVERIFY(row >= 0);
+        SelectListRow(list, row);
+        list->scrollTo(list->model()->index(row, 0));
         QSignalSpy loaded(form->findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete);
-        const QRect rowRect = form->lvwItems->visualItemRect(row);
+        const QRect rowRect = list->visualRect(list->model()->index(row, 0));
         switch (ways[i]) {
         case TOpen::GoButton:
-            QTest::mouseClick(form->btnGoDirectory, Qt::LeftButton);
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btnGoDirectory")),
+                              Qt::LeftButton);
             break;
         case TOpen::DoubleClick:
             // What a double-click delivers: a first click, then the double-click press.
-            QTest::mouseClick(form->lvwItems->viewport(), Qt::LeftButton, {}, rowRect.center());
-            QTest::mouseDClick(form->lvwItems->viewport(), Qt::LeftButton, {}, rowRect.center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
             break;
         case TOpen::EnterKey:
-            form->lvwItems->setFocus();
-            QTest::keyClick(form->lvwItems, Qt::Key_Return);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
             break;
         }
         QVERIFY2(loaded.wait(20000), page.File);

@@ -5,6 +5,7 @@
 #include "browser/UFormFill.h"
 #include "store/UUtils.h"
 #include "support/BrowserTestSupport.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/SampleProject.h"
 #include "support/TestHttpServer.h"
 
@@ -157,8 +158,8 @@ private slots:
         const TDProject project = SampleProject();
         TfrmMain* form = FWindow->Window.get();
         form->Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
-        form->FillProjectList();
-        form->cbxProjects->setCurrentIndex(0);
+        DirectoryPanelIn(form)->FillProjectList();
+        ProjectSelectorIn(form)->setCurrentIndex(0);
         FServer.ServeFolder(TestDataPath(QStringLiteral("forms")));
     }
 

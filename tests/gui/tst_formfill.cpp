@@ -1,6 +1,7 @@
 #include "browser/UFormFill.h"
 #include "store/UUtils.h"
 #include "support/BrowserTestSupport.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/SampleProject.h"
 #include "support/TestHttpServer.h"
 
@@ -38,8 +39,8 @@ class TestFormFill : public QObject
         TfrmMain* form = FWindow->Window.get();
         form->Projects.Clear();
         form->Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
-        form->FillProjectList();
-        form->cbxProjects->setCurrentIndex(0);
+        DirectoryPanelIn(form)->FillProjectList();
+        ProjectSelectorIn(form)->setCurrentIndex(0);
     }
     // Serves the HTML under a new address and opens it.
     void Open(const QByteArray& html, const QByteArray& contentType = "text/html; charset=utf-8")
@@ -391,7 +392,7 @@ private slots:
         Fill();
         QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
         FWindow->Control<QLabel>("MainStatusPanel")->clear();
-        FWindow->Window->cbxProjects->setCurrentIndex(-1);
+        ProjectSelectorIn(FWindow->Window.get())->setCurrentIndex(-1);
         Fill();
         QCOMPARE(Status(), QString()); // no project: nothing happens
     }
@@ -519,7 +520,7 @@ private slots:
     void noProjectSelectedDoesNothing()
     {
         OpenForm("<input name=email value=keep>");
-        FWindow->Window->cbxProjects->setCurrentIndex(-1);
+        ProjectSelectorIn(FWindow->Window.get())->setCurrentIndex(-1);
         Fill();
         QCOMPARE(Value("email"), QStringLiteral("keep"));
     }

@@ -5,6 +5,7 @@
 #include "news/ui/THintBalloon.h"
 #include "news/ui/TNewsCommands.h"
 #include "support/BrandFile.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/ModalWindow.h"
 #include "support/NewsServer.h"
 #include "support/ScriptedMessageDialog.h"
@@ -304,9 +305,9 @@ private slots:
         QVERIFY(balloon->height() > 2 * balloon->fontMetrics().height());
 
         if (byKey)
-            QTest::keyClick(run.Form->lvwItems, Qt::Key_Down);
+            QTest::keyClick(DirectoryViewIn(run.Form.get()), Qt::Key_Down);
         else
-            QTest::mouseClick(run.Form->lvwItems->viewport(), Qt::LeftButton);
+            QTest::mouseClick(DirectoryViewIn(run.Form.get())->viewport(), Qt::LeftButton);
         QTRY_VERIFY(run.Form->findChildren<THintBalloon*>().isEmpty());
     }
 

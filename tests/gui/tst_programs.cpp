@@ -56,6 +56,9 @@ void PrepareQuillon(QProcess& quillon, const QString& keyDir)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLON_KEY_DIR"), keyDir);
+    // What the program keeps in the user's folders (window state, an installed copy's data) stays there too.
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), keyDir + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), keyDir + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QUILLON_SAVE_DELAY_MS"), QStringLiteral("600000"));
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     quillon.setProcessEnvironment(environment);
@@ -123,7 +126,15 @@ void TestPrograms::secondCopyOnTheSameFolderWritesNothing()
     first.start(dir.File("Quillon"), {});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
-    const auto before = FolderContent(dir.Path());
+    // The first copy's start-up is over once its submission records exist and its folder stays as it is.
+    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QStringLiteral("Submissions.db")), 20000);
+    auto before = FolderContent(dir.Path());
+    for (int waited = 0, unchanged = 0; waited < 80 && unchanged < 4; ++waited) {
+        QTest::qWait(250);
+        const auto now = FolderContent(dir.Path());
+        unchanged = now == before ? unchanged + 1 : 0;
+        before = now;
+    }
 
     QProcess second;
     PrepareQuillon(second, keys.path());

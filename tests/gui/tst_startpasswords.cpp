@@ -1,6 +1,7 @@
 // Passwords as the main window finds them at start: sealed under a key this user does not have (another
 // account's, a damaged or lost key file), or in clear text from an older Projects.dat.
 
+#include "support/DirectoryPanelSupport.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
@@ -124,12 +125,13 @@ private slots:
 
         // A change to another project is saved; the sealed values go back byte for byte.
         const QByteArray before = FDir->Read(QLatin1String(ProjectsFileName));
-        frm->cbxProjects->setCurrentIndex(frm->cbxProjects->findText(QStringLiteral("Plain")));
+        ProjectSelectorIn(frm.get())->setCurrentIndex(
+            ProjectSelectorIn(frm.get())->findText(QStringLiteral("Plain")));
         TModalScript<TfrmProject> script([](TfrmProject& dialog) {
             dialog.edtCity->setText(QStringLiteral("Bern"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
-        frm->btnEditProjectClick();
+        DirectoryPanelIn(frm.get())->btnEditProjectClick();
         QVERIFY(script.Ran);
         QTRY_VERIFY_WITH_TIMEOUT(FDir->Read(QLatin1String(ProjectsFileName)) != before, 5000);
         QCOMPARE(StoredPasswords(FDir->Read(QLatin1String(ProjectsFileName))), sealed);

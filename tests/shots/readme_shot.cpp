@@ -6,6 +6,7 @@
 #include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/UUtils.h"
+#include "support/DirectoryPanelSupport.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
@@ -31,14 +31,15 @@ int main(int argc, char** argv)
     form.findChild<QTimer*>("Timer1")->stop();
     form.move(0, 0);
     form.show();
-    form.cbxProjects->setCurrentIndex(form.cbxProjects->findText(QStringLiteral("Garden Shop")));
-    const QList<QTreeWidgetItem*> rows =
-        form.lvwItems->findItems(QStringLiteral("Local Sample Directory (Full Form)"), Qt::MatchExactly, 0);
-    if (rows.isEmpty())
+    QComboBox* projects = ProjectSelectorIn(&form);
+    projects->setCurrentIndex(projects->findText(QStringLiteral("Garden Shop")));
+    QTreeView* list = DirectoryViewIn(&form);
+    const int row = RowTitled(list, QStringLiteral("Local Sample Directory (Full Form)"));
+    if (row < 0)
         return 1;
-    form.lvwItems->setCurrentItem(rows.first());
+    SelectListRow(list, row);
     QSignalSpy loaded(form.findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete);
-    form.OpenSelectedDirectory();
+    DirectoryPanelIn(&form)->OpenSelectedDirectory();
     if (!loaded.wait(20000))
         return 1;
     form.findChild<TBrowserPane*>("panBrowser")->btnFillClick();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/USubmissions.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfrmSubmission;
+}
+
+// Asks for a directory's status and note for one project.
+class TfrmSubmission : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmSubmission(const TSubmissionRecord& record, QWidget* parent = nullptr);
+    ~TfrmSubmission() override;
+
+    TSubmissionStatus Status() const;
+    QString Note() const;
+
+private:
+    std::unique_ptr<Ui::TfrmSubmission> ui;
+};
+
+// The status as the window shows it ("Not submitted", "Submitted", ...), translated.
+QString SubmissionStatusCaption(TSubmissionStatus status);

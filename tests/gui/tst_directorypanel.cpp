@@ -1,0 +1,554 @@
+#include "support/BrowserTestSupport.h"
+#include "support/DirectoryPanelSupport.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/PythonCsv.h"
+#include "support/TestHttpServer.h"
+
+#include "store/UDataFiles.h"
+#include "store/USubmissions.h"
+#include "store/ui/FProject.h"
+#include "store/ui/FSubmission.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+// Three directories and two projects; Shop has a record for two of the directories.
+const QByteArray StandardDirectories = "^Alpha Links^http://alpha.example/add^Business^Free^3^300^^\r\n"
+                                       "^Beta Web^http://beta.example/^Arts^Paid^2^200^^\r\n"
+                                       "^Gamma^http://gamma.example/business/^Health^Free^1^100^^\r\n";
+
+QString DeleteDirectoryQuestion(const QString& title)
+{
+    return QStringLiteral("Delete the directory \"%1\"?").arg(title);
+}
+
+QList<TSubmissionRecord> RecordsOf(const QString& folder, const QString& project)
+{
+    TSubmissionRecords records(folder);
+    if (!records.Open().isEmpty())
+        return {};
+    return records.ProjectRecords(project);
+}
+
+QStringList StoreTitles(const TDDirectories& store)
+{
+    QStringList titles;
+    for (int i = 0; i < store.Count(); ++i)
+        titles.append(store.Record(i).Title);
+    return titles;
+}
+
+} // namespace
+
+class TestDirectoryPanel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TMainWindowFixture> F;
+    TTestHttpServer FServer;
+
+    TDirectoryPanel* Panel() const { return DirectoryPanelIn(F->Window.get()); }
+    QTreeView* List() const { return DirectoryViewIn(F->Window.get()); }
+    QComboBox* Projects() const { return ProjectSelectorIn(F->Window.get()); }
+    QString StatusCount() const { return F->Control<QLabel>(QStringLiteral("stpItems"))->text(); }
+    QString StatusText() const { return F->Control<QLabel>(QStringLiteral("MainStatusPanel"))->text(); }
+    QAction* Action(const char* name) const { return F->Control<QAction>(QLatin1String(name)); }
+
+    void WriteStandardFiles()
+    {
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n^Blog^Bob^\r\n");
+        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)), StandardDirectories);
+    }
+    void RecordBeforeStart(const QString& project, const QString& title, const QString& url,
+                           TSubmissionStatus status, const QString& note = {})
+    {
+        TSubmissionRecords records(F->Dir.Path());
+        QCOMPARE(records.Open(), QString());
+        QVERIFY(records.SetRecord(project, {title, url}, status, note));
+    }
+    void SelectProject(const QString& name) const { Projects()->setCurrentIndex(Projects()->findText(name)); }
+    // Answers the next file question of the panel with this path.
+    void AnswerFiles(const QString& path) const
+    {
+        Panel()->SetFileChooser(
+            [path](TDirectoryPanel::TFileQuestion, const QString&, const QString&) { return path; });
+    }
+    bool ShowActive() const
+    {
+        F->Window->show();
+        F->Window->activateWindow();
+        return QTest::qWaitForWindowActive(F->Window.get());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TTestHttpServer::TResponse form;
+        form.Body = "<!doctype html><html><head><title>submit</title></head><body>"
+                    "<form method='post' action='/thanks'><input name='url' value='x'>"
+                    "<input type='submit' id='send' value='Send'></form></body></html>";
+        FServer.Route("/submit", form);
+        TTestHttpServer::TResponse thanks;
+        thanks.Body = "<!doctype html><html><head><title>thanks</title></head><body>Thanks</body></html>";
+        FServer.Route("/thanks", thanks);
+    }
+    void init() { F = std::make_unique<TMainWindowFixture>(); }
+    void cleanup() { F.reset(); }
+
+    // ---- Find and narrow ------------------------------------------------------------------------
+
+    void filterAndStatusChoice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("everything") << ""
+                                    << "All" << QStringList{"Alpha Links", "Beta Web", "Gamma"};
+        QTest::newRow("title, any case") << "WEB"
+                                         << "All" << QStringList{"Beta Web"};
+        QTest::newRow("address") << "alpha.example/add"
+                                 << "All" << QStringList{"Alpha Links"};
+        QTest::newRow("category and address") << "business"
+                                              << "All" << QStringList{"Alpha Links", "Gamma"};
+        QTest::newRow("nothing matches") << "zzz"
+                                         << "All" << QStringList{};
+        QTest::newRow("submitted") << ""
+                                   << "Submitted" << QStringList{"Beta Web"};
+        QTest::newRow("approved") << ""
+                                  << "Approved" << QStringList{"Gamma"};
+        QTest::newRow("not submitted: no record") << ""
+                                                  << "Not submitted" << QStringList{"Alpha Links"};
+        QTest::newRow("rejected: none") << ""
+                                        << "Rejected" << QStringList{};
+        QTest::newRow("text and status") << "business"
+                                         << "Approved" << QStringList{"Gamma"};
+    }
+    void filterAndStatusChoice()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, status);
+        QFETCH(QStringList, shown);
+        WriteStandardFiles();
+        RecordBeforeStart("Shop", "Beta Web", "http://beta.example/", TSubmissionStatus::Submitted);
+        RecordBeforeStart("Shop", "Gamma", "http://gamma.example/business/", TSubmissionStatus::Approved);
+        RecordBeforeStart("Blog", "Alpha Links", "http://alpha.example/add", TSubmissionStatus::Rejected);
+        F->Open();
+        QVERIFY(F->Show());
+        QCOMPARE(Projects()->currentText(), QStringLiteral("Blog"));
+        SelectProject("Shop");
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Not submitted", "Submitted", "Approved"}));
+
+        QTest::keyClicks(F->Control<QLineEdit>(QStringLiteral("edtFilter")), typed);
+        auto* statuses = F->Control<QComboBox>(QStringLiteral("cbxStatusFilter"));
+        statuses->setCurrentIndex(statuses->findText(status));
+        QCOMPARE(ShownColumn(List(), 0), shown);
+        QCOMPARE(StatusCount(),
+                 QStringLiteral("%1 directories listed \u00B7 2 submitted for Shop").arg(shown.size()));
+        // Sorting works on the narrowed list.
+        ClickListHeader(List(), 0);
+        ClickListHeader(List(), 0);
+        QStringList descending = shown;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(ShownColumn(List(), 0), descending);
+        QCOMPARE(F->Control<QLabel>(QStringLiteral("lblEmptyList"))->isVisible(), shown.isEmpty());
+    }
+
+    void statusColumnFollowsTheProject()
+    {
+        WriteStandardFiles();
+        RecordBeforeStart("Blog", "Alpha Links", "http://alpha.example/add", TSubmissionStatus::Rejected);
+        F->Open();
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Rejected", "Not submitted", "Not submitted"}));
+        QCOMPARE(StatusCount(), QStringLiteral("3 directories listed \u00B7 1 submitted for Blog"));
+        SelectProject("Shop");
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Not submitted", "Not submitted", "Not submitted"}));
+        QCOMPARE(StatusCount(), QStringLiteral("3 directories listed"));
+    }
+
+    void statusAndNoteFromTheList()
+    {
+        WriteStandardFiles();
+        F->Open();
+        SelectProject("Shop");
+        SelectListRow(List(), 1);
+        TModalScript<TfrmSubmission> script([](TfrmSubmission& dialog) {
+            auto* status = dialog.findChild<QComboBox*>(QStringLiteral("cbxStatus"));
+            QCOMPARE(status->currentText(), QStringLiteral("Not submitted"));
+            status->setCurrentIndex(status->findText(QStringLiteral("Approved")));
+            QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("memNote")), "Listed in Arts");
+            dialog.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        });
+        Action("actSetStatus")->trigger();
+        QVERIFY(script.Ran);
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Not submitted", "Approved", "Not submitted"}));
+        F->Close();
+        const QList<TSubmissionRecord> records = RecordsOf(F->Dir.Path(), "Shop");
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Directory.Title, QStringLiteral("Beta Web"));
+        QCOMPARE(records[0].Status, TSubmissionStatus::Approved);
+        QCOMPARE(records[0].Note, QStringLiteral("Listed in Arts"));
+    }
+
+    // ---- Recorded as it happens --------------------------------------------------------------------
+
+    void aFormSentFromADirectoryPageIsRecorded()
+    {
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)),
+                      "^Local^" + FServer.Url("/submit").toUtf8() +
+                          "^Cat^\r\n^Other^http://other.example/^\r\n");
+        F->Open();
+        QVERIFY(F->Show());
+        SelectListRow(List(), 0);
+        F->Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
+        QVERIFY(F->WaitForLoad());
+        EvalInPage(F->Browser()->Page(), QStringLiteral("document.getElementById('send').click()"));
+        QVERIFY(F->WaitForLoad());
+        QCOMPARE(F->Browser()->Page()->title(), QStringLiteral("thanks"));
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Submitted", "Not submitted"}));
+        QVERIFY2(StatusText().startsWith(QStringLiteral("Recorded: Shop submitted to Local at ")),
+                 qPrintable(StatusText()));
+        QCOMPARE(StatusCount(), QStringLiteral("2 directories listed \u00B7 1 submitted for Shop"));
+
+        // Kept across a restart, with the time of sending.
+        F->Close();
+        F->Open();
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Submitted", "Not submitted"}));
+        const QList<TSubmissionRecord> sent = RecordsOf(F->Dir.Path(), "Shop");
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(qAbs(sent[0].Changed.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+
+        // Follows a rename of the project.
+        TModalScript<TfrmProject> rename([](TfrmProject& dialog) {
+            dialog.edtProjName->setText(QStringLiteral("Garden Shop"));
+            QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
+        });
+        Panel()->btnEditProjectClick();
+        QVERIFY(rename.Ran);
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Submitted", "Not submitted"}));
+        QCOMPARE(RecordsOf(F->Dir.Path(), "Garden Shop").size(), 1);
+        QCOMPARE(RecordsOf(F->Dir.Path(), "Shop").size(), 0);
+
+        // Gone with the directory.
+        SelectListRow(List(), 0);
+        Panel()->btnDeleteDirectoryClick();
+        QCOMPARE(StoreTitles(F->Window->Directories), QStringList{"Other"});
+        QCOMPARE(RecordsOf(F->Dir.Path(), "Garden Shop").size(), 0);
+    }
+
+    void aFormSentElsewhereIsNotRecorded()
+    {
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)),
+                      "^Local^" + FServer.Url("/thanks").toUtf8() + "^Cat^\r\n");
+        F->Open();
+        SelectListRow(List(), 0);
+        Panel()->OpenSelectedDirectory();
+        QVERIFY(F->WaitForLoad());
+        // The same server under another host name: another site.
+        QVERIFY(F->Load(QStringLiteral("http://localhost:%1/submit").arg(FServer.Port())));
+        EvalInPage(F->Browser()->Page(), QStringLiteral("document.getElementById('send').click()"));
+        QVERIFY(F->WaitForLoad());
+        QCOMPARE(ShownColumn(List(), 5), QStringList{"Not submitted"});
+        QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
+    }
+
+    void recordsGoWithTheirProjectAndComeBackWithUndo()
+    {
+        WriteStandardFiles();
+        RecordBeforeStart("Shop", "Gamma", "http://gamma.example/business/", TSubmissionStatus::Skipped, "n");
+        F->Open();
+        QVERIFY(ShowActive());
+        SelectProject("Shop");
+        Panel()->btnDeleteProjectClick();
+        QCOMPARE(F->Messages->Texts(), QStringList{"Delete the project \"Shop\"?"});
+        QCOMPARE(F->Window->Projects.Count(), 1);
+        QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
+
+        List()->setFocus();
+        QTest::keySequence(F->Window.get(), QKeySequence::Undo);
+        QCOMPARE(F->Window->Projects.Count(), 2);
+        QCOMPARE(Projects()->currentText(), QStringLiteral("Shop"));
+        QCOMPARE(RecordsOf(F->Dir.Path(), "Shop").size(), 1);
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Not submitted", "Not submitted", "Skipped"}));
+        QVERIFY2(StatusText().contains(QStringLiteral("\"Shop\" is back")), qPrintable(StatusText()));
+        // Kept in the file too.
+        F->Window->SaveStoresNow();
+        QCOMPARE(F->Dir.Read(QLatin1String(ProjectsFileName)).count("^Shop^"), 1);
+    }
+
+    // ---- Keyboard and undo ------------------------------------------------------------------------
+
+    void deleteKeyAndUndoInTheList()
+    {
+        WriteStandardFiles();
+        RecordBeforeStart("Shop", "Beta Web", "http://beta.example/", TSubmissionStatus::Submitted);
+        F->Open();
+        QVERIFY(ShowActive());
+        SelectProject("Shop");
+        SelectListRow(List(), 1);
+        List()->setFocus();
+        F->Messages->Answers = {mrCancel};
+        QTest::keyClick(List(), Qt::Key_Delete);
+        QCOMPARE(F->Messages->Texts(), QStringList{DeleteDirectoryQuestion("Beta Web")});
+        QCOMPARE(F->Window->Directories.Count(), 3);
+
+        QTest::keyClick(List(), Qt::Key_Delete);
+        QCOMPARE(StoreTitles(F->Window->Directories), (QStringList{"Alpha Links", "Gamma"}));
+        QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
+
+        QTest::keySequence(List(), QKeySequence::Undo);
+        QCOMPARE(StoreTitles(F->Window->Directories), (QStringList{"Alpha Links", "Gamma", "Beta Web"}));
+        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Not submitted", "Not submitted", "Submitted"}));
+        QCOMPARE(SelectedRowTitle(), QStringLiteral("Beta Web"));
+        // One deletion, one undo.
+        QTest::keySequence(List(), QKeySequence::Undo);
+        QCOMPARE(F->Window->Directories.Count(), 3);
+        F->Close();
+        TDDirectories saved;
+        saved.LoadAll();
+        QCOMPARE(StoreTitles(saved), (QStringList{"Alpha Links", "Gamma", "Beta Web"}));
+    }
+
+    void ctrlFFindsAndDeleteInTheFilterEditsText()
+    {
+        WriteStandardFiles();
+        F->Open();
+        QVERIFY(ShowActive());
+        List()->setFocus();
+        QTest::keySequence(F->Window.get(), QKeySequence::Find);
+        auto* filter = F->Control<QLineEdit>(QStringLiteral("edtFilter"));
+        QVERIFY(filter->hasFocus());
+        QTest::keyClicks(filter, "beta");
+        QCOMPARE(ShownColumn(List(), 0), QStringList{"Beta Web"});
+        QTest::keyClick(filter, Qt::Key_Home);
+        QTest::keyClick(filter, Qt::Key_Delete);
+        QCOMPARE(filter->text(), QStringLiteral("eta"));
+        QVERIFY(F->Messages->Shown.isEmpty());
+        QCOMPARE(F->Window->Directories.Count(), 3);
+    }
+
+    void projectCommandsActOnTheSelectedEntryWhenNamesRepeat_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::newRow("first Twin") << 0;
+        QTest::newRow("second Twin") << 1;
+    }
+    void projectCommandsActOnTheSelectedEntryWhenNamesRepeat()
+    {
+        QFETCH(int, entry);
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Twin^First^\r\n^Twin^Second^\r\n");
+        F->Open();
+        Projects()->setCurrentIndex(entry);
+        const QString firstName = F->Window->Projects.Record(entry).FirstName;
+        TModalScript<TfrmProject> edit([&](TfrmProject& dialog) {
+            QCOMPARE(dialog.EditIndex, entry);
+            QCOMPARE(dialog.edtFirstName->text(), firstName);
+            dialog.reject();
+        });
+        Panel()->btnEditProjectClick();
+        QVERIFY(edit.Ran);
+        Projects()->setCurrentIndex(entry);
+        Panel()->btnDeleteProjectClick();
+        QCOMPARE(F->Window->Projects.Count(), 1);
+        QCOMPARE(F->Window->Projects.Record(0).FirstName,
+                 QString::fromLatin1(entry == 0 ? "Second" : "First"));
+    }
+
+    // ---- Words ------------------------------------------------------------------------------------
+
+    void anEmptyListSaysHowToFillIt()
+    {
+        F->Open();
+        QVERIFY(F->Show());
+        auto* hint = F->Control<QLabel>(QStringLiteral("lblEmptyList"));
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->text().contains(QStringLiteral("Add Directory")));
+        QVERIFY(hint->text().contains(QStringLiteral("Import")));
+        for (const char* name : {"btnAddDirectory", "btnEditDirectory", "btnDeleteDirectory",
+                                 "btnGoDirectory", "btnAddProject", "btnEditProject", "btnDeleteProject"}) {
+            auto* button = F->Control<QPushButton>(QLatin1String(name));
+            QVERIFY2(button->text().contains(QLatin1Char('&')), name);
+            QVERIFY2(button->toolTip().contains(QStringLiteral("Alt+")), name);
+        }
+    }
+
+    // ---- A database that cannot be opened ----------------------------------------------------------
+
+    void anUnusableDatabaseIsReportedOnce_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a folder in its place") << true;
+        QTest::newRow("garbage bytes") << false;
+    }
+    void anUnusableDatabaseIsReportedOnce()
+    {
+        QFETCH(bool, folder);
+        WriteStandardFiles();
+        const QByteArray garbage(4096, '\x5a');
+        if (folder)
+            QVERIFY(QDir(F->Dir.Path()).mkdir(QLatin1String(SubmissionsFileName)));
+        else
+            F->Dir.Write(QLatin1String(SubmissionsFileName), garbage);
+        F->Open();
+        QCOMPARE(F->Messages->Shown.size(), 1);
+        QVERIFY2(F->Messages->Shown[0].Text.contains(QLatin1String(SubmissionsFileName)),
+                 qPrintable(F->Messages->Shown[0].Text));
+        QCOMPARE(ShownColumn(List(), 0), (QStringList{"Alpha Links", "Beta Web", "Gamma"}));
+        QCOMPARE(StatusCount(), QStringLiteral("3 directories listed"));
+        // The list still works: filtering, deleting, statuses that cannot be kept.
+        QTest::keyClicks(F->Control<QLineEdit>(QStringLiteral("edtFilter")), "gamma");
+        QCOMPARE(ShownColumn(List(), 0), QStringList{"Gamma"});
+        SelectListRow(List(), 0);
+        Panel()->btnDeleteDirectoryClick();
+        QCOMPARE(F->Window->Directories.Count(), 2);
+        F->Close();
+        if (folder)
+            QVERIFY(QFileInfo(F->Dir.File(QLatin1String(SubmissionsFileName))).isDir());
+        else
+            QCOMPARE(F->Dir.Read(QLatin1String(SubmissionsFileName)), garbage);
+    }
+
+    // ---- CSV in and out ----------------------------------------------------------------------------
+
+    void importThroughTheCommand_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("explained");
+        QTest::newRow("well-formed") << QByteArray("URL,Title,Category\r\nhttp://new.example/,New,Arts\r\n")
+                                     << QStringList{"New"} << "1 directories added, 0 skipped, 0 refused."
+                                     << QStringList{};
+        QTest::newRow("quoted") << QByteArray("Title,URL,Category\r\n\"Comma, \"\"Quoted\"\"\",new.example,"
+                                              "\"A,B\"\r\n")
+                                << QStringList{"Comma, \"Quoted\""}
+                                << "1 directories added, 0 skipped, 0 refused." << QStringList{};
+        QTest::newRow("multi-line category")
+            << QByteArray("Title,URL,Category\r\nLines,http://l.example/,\"one\r\ntwo\"\r\nNext,http://"
+                          "n.example/,x\r\n")
+            << QStringList{"Lines", "Next"} << "2 directories added, 0 skipped, 0 refused." << QStringList{};
+        QTest::newRow("duplicate")
+            << QByteArray("Title,URL\r\nbeta web,http://b2.example/\r\nFresh,http://f.example/\r\n"
+                          "FRESH,http://f2.example/\r\n")
+            << QStringList{"Fresh"} << "1 directories added, 2 skipped, 0 refused."
+            << QStringList{"Line 2 \"beta web\": The list has this title already.",
+                           "Line 4 \"FRESH\": The title repeats line 3."};
+        QTest::newRow("malformed") << QByteArray("Title,URL\r\nNo address,\r\nScript,javascript:alert(1)\r\n"
+                                                 "Fine,http://fine.example/\r\n")
+                                   << QStringList{"Fine"} << "1 directories added, 0 skipped, 2 refused."
+                                   << QStringList{"Line 2 \"No address\": It has no address."};
+    }
+    void importThroughTheCommand()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, explained);
+        WriteStandardFiles();
+        F->Dir.Write(QStringLiteral("in.csv"), csv);
+        F->Open();
+        AnswerFiles(F->Dir.File(QStringLiteral("in.csv")));
+        Action("actImportCsv")->trigger();
+        QCOMPARE(StoreTitles(F->Window->Directories),
+                 QStringList({"Alpha Links", "Beta Web", "Gamma"}) + titles);
+        QCOMPARE(ShownColumn(List(), 0).size(), 3 + titles.size());
+        QCOMPARE(F->Messages->Shown.size(), 1);
+        const QString told = F->Messages->Shown[0].Text;
+        QVERIFY2(told.startsWith(summary), qPrintable(told));
+        for (const QString& line : explained)
+            QVERIFY2(told.contains(line), qPrintable(told));
+        QCOMPARE(StatusText(), summary);
+        F->Close();
+        TDDirectories saved;
+        saved.LoadAll();
+        QCOMPARE(saved.Count(), 3 + titles.size());
+    }
+
+    void importOfAnUnreadableFileIsReported()
+    {
+        WriteStandardFiles();
+        F->Dir.Write(QStringLiteral("in.csv"), "Name,Address\r\nx,y\r\n");
+        F->Open();
+        AnswerFiles(F->Dir.File(QStringLiteral("in.csv")));
+        Action("actImportCsv")->trigger();
+        QCOMPARE(F->Messages->Shown.size(), 1);
+        QCOMPARE(F->Messages->Shown[0].Kind, TMsgKind::Error);
+        QVERIFY(F->Messages->Shown[0].Text.contains(QStringLiteral("Title and URL")));
+        QCOMPARE(F->Window->Directories.Count(), 3);
+    }
+
+    void exportsReadBackByPython()
+    {
+        if (TPythonCsv::Python().isEmpty())
+            QSKIP("python3 is not installed");
+        WriteStandardFiles();
+        RecordBeforeStart("Shop", "Beta Web", "http://beta.example/", TSubmissionStatus::Rejected,
+                          "=1+1, \"no\"\nsecond line");
+        F->Open();
+        SelectProject("Shop");
+        AnswerFiles(F->Dir.File(QStringLiteral("list.csv")));
+        Action("actExportCsv")->trigger();
+        const TPythonCsv list(F->Dir.File(QStringLiteral("list.csv")));
+        QVERIFY2(list.Error.isEmpty(), qPrintable(list.Error));
+        QCOMPARE(list.Rows.size(), 4);
+        QCOMPARE(list.Rows[0].mid(0, 2), (QStringList{"Title", "URL"}));
+        QCOMPARE(list.Rows[2].mid(0, 2), (QStringList{"Beta Web", "http://beta.example/"}));
+
+        AnswerFiles(F->Dir.File(QStringLiteral("report.csv")));
+        Action("actExportReport")->trigger();
+        const TPythonCsv report(F->Dir.File(QStringLiteral("report.csv")));
+        QVERIFY2(report.Error.isEmpty(), qPrintable(report.Error));
+        QCOMPARE(report.Rows.size(), 2);
+        QCOMPARE(report.Rows[1].mid(0, 3), (QStringList{"Beta Web", "http://beta.example/", "Rejected"}));
+        QVERIFY(report.Rows[1][4].startsWith(QStringLiteral("'=1+1, \"no\"")));
+        QVERIFY(report.Rows[1][4].endsWith(QStringLiteral("second line")));
+        QVERIFY(F->Messages->Shown.isEmpty());
+    }
+
+    // ---- Remembered state ----------------------------------------------------------------------------
+
+    void stateComesBackAfterARestart()
+    {
+        WriteStandardFiles();
+        F->Open();
+        QVERIFY(F->Show());
+        SelectProject("Shop");
+        ClickListHeader(List(), 1);
+        ClickListHeader(List(), 1);
+        List()->header()->resizeSection(0, 211);
+        QCOMPARE(ShownColumn(List(), 1), (QStringList{"Health", "Business", "Arts"}));
+        F->Window->close();
+        F->Close();
+        QVERIFY(QSettings(WindowStateFileName(), QSettings::IniFormat).contains("DirectoryList/SortColumn"));
+        QVERIFY(!F->Dir.Read(QLatin1String(SettingsFileName)).contains("DirectoryList"));
+
+        F->Open();
+        QCOMPARE(Projects()->currentText(), QStringLiteral("Shop"));
+        QCOMPARE(ShownColumn(List(), 1), (QStringList{"Health", "Business", "Arts"}));
+        QVERIFY(List()->model()->headerData(1, Qt::Horizontal).toString().startsWith(QChar(0x25BC)));
+        QCOMPARE(List()->header()->sectionSize(0), 211);
+        // The next click on the same header turns the order round, as before the restart.
+        ClickListHeader(List(), 1);
+        QCOMPARE(ShownColumn(List(), 1), (QStringList{"Arts", "Business", "Health"}));
+    }
+
+private:
+    QString SelectedRowTitle() const
+    {
+        const QModelIndexList rows = List()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : rows.first().data().toString();
+    }
+};
+
+QTEST_MAIN(TestDirectoryPanel)
+#include "tst_directorypanel.moc"
