@@ -4,8 +4,11 @@
 // the screen's available area.
 
 #include "brand/ui/USkin.h"
+#include "store/UUtils.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QProcess>
 #include <QScreen>
 #include <QSplitter>
@@ -17,6 +20,25 @@ namespace {
 const QByteArray ScreenConfig = R"({"windowFrameMargins": true,
     "screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    return dark;
+}
 
 QString RectText(const QRect& r)
 {
@@ -76,14 +98,21 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-    // The child's side. QUILLON_WINDOW_SHOT names a file to save a picture of the window to, to look at.
+    // The child's side. QUILLON_WINDOW_SHOT names a file to save a picture of the window to, to look at;
+    // QUILLON_WINDOW_DARK shows it under a dark desktop palette.
     void windowWithinTheScreen()
     {
         if (qEnvironmentVariableIsEmpty("QUILLON_IN_CHILD"))
             QSKIP("runs in a child process");
+        if (!qEnvironmentVariableIsEmpty("QUILLON_WINDOW_DARK"))
+            QApplication::setPalette(DarkPalette());
         ApplyDesignSkin();
         TMainWindowFixture f;
         f.Dir.Write(QStringLiteral("Projects.dat"), "^Bike Repairs^Ann^Lee^ann@example.com^^^^^^^^\r\n");
+        WriteDataFile(f.Dir.File(QStringLiteral("Directories.dat")),
+                      "^Curlie^http://curlie.example/^Arts^Free^7^1200^^\r\n"
+                      "^Best of the Web^http://botw.example/^Business^Paid^6^8500^^\r\n"
+                      "^Jasmine Directory^http://jasmine.example/^Regional^Paid^4^N/A^^\r\n");
         f.Open();
         QVERIFY(f.Show());
         QTest::qWait(200);
