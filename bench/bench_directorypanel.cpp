@@ -138,7 +138,8 @@ int main(int argc, char** argv)
     for (int p = 0; p < ProjectCount; ++p) {
         auto project = std::make_unique<TDProject>();
         project->ProjName = ProjectName(p);
-        form.Projects.Add(UpperAscii(project->ProjName), std::move(project));
+        const QString key = UpperAscii(project->ProjName);
+        form.Projects.Add(key, std::move(project));
     }
     auto* panel = form.findChild<TDirectoryPanel*>(QStringLiteral("panDirectories"));
     auto* list = form.findChild<QTreeView*>(QStringLiteral("lvwItems"));
