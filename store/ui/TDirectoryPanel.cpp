@@ -539,8 +539,10 @@ void TDirectoryPanel::lvwItemsColumnClick(int column)
 void TDirectoryPanel::OpenSelectedDirectory()
 {
     const int record = SelectedDirectory();
-    if (record >= 0)
-        emit OpenDirectoryRequested(KeyOf(FDirectories.Record(record)));
+    if (record < 0)
+        return;
+    FLastOpened = KeyOf(FDirectories.Record(record));
+    emit OpenDirectoryRequested(FLastOpened);
 }
 
 void TDirectoryPanel::lvwItemsDblClick()
@@ -803,6 +805,10 @@ void TDirectoryPanel::SaveState() const
     state.setValue(QStringLiteral("SortColumn"), FModel->SortColumn());
     state.setValue(QStringLiteral("SortDescending"), FModel->SortOrder() == Qt::DescendingOrder);
     state.setValue(QStringLiteral("Project"), SelectedProjectName());
+    if (!FLastOpened.Title.isEmpty()) {
+        state.setValue(QStringLiteral("LastDirectoryTitle"), FLastOpened.Title);
+        state.setValue(QStringLiteral("LastDirectoryURL"), FLastOpened.URL);
+    }
 }
 
 void TDirectoryPanel::RestoreState()
@@ -824,4 +830,11 @@ void TDirectoryPanel::RestoreState()
     const int entry = project.isEmpty() ? -1 : ui->cbxProjects->findText(project, Qt::MatchExactly);
     if (entry >= 0)
         ui->cbxProjects->setCurrentIndex(entry);
+    FLastOpened = {state.value(QStringLiteral("LastDirectoryTitle")).toString(),
+                   state.value(QStringLiteral("LastDirectoryURL")).toString()};
+    for (int record = 0; !FLastOpened.Title.isEmpty() && record < FDirectories.Count(); ++record)
+        if (KeyOf(FDirectories.Record(record)) == FLastOpened) {
+            SelectDirectory(record);
+            break;
+        }
 }

@@ -133,5 +133,7 @@ private:
     bool FDirectoriesAvailable = true;
     // The status bar counts the selected project's submissions once it has any record.
     bool FProjectHasRecords = false;
+    // The directory last opened from the list: selected again at the next start.
+    TSubmissionDirectory FLastOpened;
     std::unique_ptr<TDeleted> FLastDeleted;
 };

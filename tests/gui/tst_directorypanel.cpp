@@ -527,6 +527,10 @@ private slots:
         ClickListHeader(List(), 1);
         List()->header()->resizeSection(0, 211);
         QCOMPARE(ShownColumn(List(), 1), (QStringList{"Health", "Business", "Arts"}));
+        SelectListRow(List(), 1);
+        const int opened = RecordOfRow(List(), 1);
+        DirectoryPanelIn(F->Window.get())->OpenSelectedDirectory();
+        SelectListRow(List(), 0);
         F->Window->close();
         F->Close();
         QVERIFY(QSettings(WindowStateFileName(), QSettings::IniFormat).contains("DirectoryList/SortColumn"));
@@ -537,6 +541,7 @@ private slots:
         QCOMPARE(ShownColumn(List(), 1), (QStringList{"Health", "Business", "Arts"}));
         QVERIFY(List()->model()->headerData(1, Qt::Horizontal).toString().startsWith(QChar(0x25BC)));
         QCOMPARE(List()->header()->sectionSize(0), 211);
+        QCOMPARE(DirectoryPanelIn(F->Window.get())->SelectedDirectory(), opened);
         // The next click on the same header turns the order round, as before the restart.
         ClickListHeader(List(), 1);
         QCOMPARE(ShownColumn(List(), 1), (QStringList{"Arts", "Business", "Health"}));
