@@ -65,17 +65,6 @@ public:
     bool ProjectsLoaded() const { return FProjectsLoaded; }
     bool DirectoriesLoaded() const { return FDirectoriesLoaded; }
 
-    // Controls, named as in the window's design.
-    QTabWidget* pgcPrinc = nullptr;
-    QWidget* stsWelcome = nullptr;
-    QWidget* stsMain = nullptr;
-    THtmlView* prfWelcome = nullptr;
-    QPushButton* btnThanks = nullptr;
-
-    QSplitter* splitter = nullptr;
-
-    QLabel* stpItems = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -112,6 +101,17 @@ private:
     void ShowStoreAvailability();
     void SealClearTextPasswordsOnce();
     void ReportUnreadablePasswords();
+
+    // Controls, named as in the window's design.
+    QTabWidget* pgcPrinc = nullptr;
+    QWidget* stsWelcome = nullptr;
+    QWidget* stsMain = nullptr;
+    THtmlView* prfWelcome = nullptr;
+    QPushButton* btnThanks = nullptr;
+
+    QSplitter* splitter = nullptr;
+
+    QLabel* stpItems = nullptr;
 
     // What the whole window shares: one request at a time, for news and updates.
     THttpClient* IdHTTP1 = nullptr;

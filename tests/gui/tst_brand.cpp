@@ -678,14 +678,16 @@ void tst_brand::welcomePageUntilThanks()
     QVERIFY(!Find<QTimer>(form, "Timer1")->isActive());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->pgcPrinc->currentWidget(), form->stsWelcome);
-    QCOMPARE(form->pgcPrinc->count(), 2);
-    QVERIFY(form->pgcPrinc->tabBar()->isHidden());
-    QCOMPARE(form->prfWelcome->Html(), welcome);
+    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+             QStringLiteral("stsWelcome"));
+    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->count(), 2);
+    QVERIFY(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->tabBar()->isHidden());
+    QCOMPARE(form->findChild<THtmlView*>(QStringLiteral("prfWelcome"))->Html(), welcome);
     QVERIFY(!Find<QTimer>(form, "Timer1")->isActive());
 
-    form->btnThanks->click();
-    QCOMPARE(form->pgcPrinc->currentWidget(), form->stsMain);
+    form->findChild<QPushButton*>(QStringLiteral("btnThanks"))->click();
+    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+             QStringLiteral("stsMain"));
     QVERIFY(Find<QTimer>(form, "Timer1")->isActive());
 }
 
@@ -698,9 +700,10 @@ void tst_brand::noWelcomePage()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(!form->findChild<QWidget*>("stsWelcome"));
-    QCOMPARE(form->pgcPrinc->count(), 1);
-    QCOMPARE(form->pgcPrinc->currentWidget(), form->stsMain);
-    QVERIFY(form->pgcPrinc->tabBar()->isHidden());
+    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->count(), 1);
+    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+             QStringLiteral("stsMain"));
+    QVERIFY(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->tabBar()->isHidden());
 }
 
 int main(int argc, char** argv)

@@ -181,7 +181,8 @@ void TestEndToEnd::submissionRoad()
     auto form = std::make_unique<TfrmMain>(std::move(messages));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->stpItems->text(), QStringLiteral("3 directories listed"));
+    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("stpItems"))->text(),
+             QStringLiteral("3 directories listed"));
     QComboBox* selector = ProjectSelectorIn(form.get());
     QCOMPARE(selector->currentText(), QStringLiteral("Bike Repairs"));
     selector->setCurrentIndex(selector->findText(QStringLiteral("Garden Shop")));

@@ -104,8 +104,9 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillon"));
     QVERIFY(!form.windowIcon().isNull()); // the program's own icon when no brand gives one
-    QVERIFY(!form.pgcPrinc->tabBar()->isVisible());
-    QCOMPARE(form.pgcPrinc->currentWidget(), form.stsMain);
+    QVERIFY(!form.findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->tabBar()->isVisible());
+    QCOMPARE(form.findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+             QStringLiteral("stsMain"));
     const QList<QPair<const char*, const char*>> captions = {
         {"btnAddDirectory", "Add Directory"},   {"btnDeleteDirectory", "Delete Directory"},
         {"btnEditDirectory", "Edit Directory"}, {"btnGoDirectory", "Go to Directory"},
@@ -169,7 +170,8 @@ void TestMainWindow::startsEmptyWithoutDataFiles()
         QCOMPARE(ProjectSelectorIn(&form)->count(), 0);
         QCOMPARE(ProjectSelectorIn(&form)->currentIndex(), -1);
         QCOMPARE(DirectoryViewIn(&form)->model()->rowCount(), 0);
-        QCOMPARE(form.stpItems->text(), QStringLiteral("0 directories listed"));
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("stpItems"))->text(),
+                 QStringLiteral("0 directories listed"));
         // No brand: the news timer runs from creation on.
         auto* timer = form.findChild<QTimer*>("Timer1");
         QVERIFY(timer->isActive() || timer->interval() == 100);
