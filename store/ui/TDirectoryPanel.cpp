@@ -126,7 +126,7 @@ TDirectoryPanel::TDirectoryPanel(TDProjects& projects, TDDirectories& directorie
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setResizeContentsPrecision(250);
     ui->lvwItems->setStyleSheet(QStringLiteral(
-        "QTreeView#lvwItems::item { height: 20px; border-right: 1px solid #d8d8d8;"
+        "QTreeView#lvwItems::item { min-height: 20px; border-right: 1px solid #d8d8d8;"
         " border-bottom: 1px solid #d8d8d8; }"
         "QTreeView#lvwItems::item:selected { background: rgb(254, 253, 211); color: rgb(0, 0, 160); }"));
 
