@@ -5,6 +5,7 @@
 //   bench_directories [runs]      prints min / median / max per step and the ratios
 
 #include "app/FMain.h"
+#include "bench/BenchSupport.h"
 #include "bench/FirstPaint.h"
 #include "store/UDataFiles.h"
 #include "store/USettings.h"
@@ -50,17 +51,8 @@ int WriteDirectories(const QString& dir)
     SetProgramDir(dir);
     ReloadProgramSettings();
     TDDirectories store;
-    const char* categories[] = {"Business", "arts", "Computers", "health", "Regional", "Shopping"};
-    const char* types[] = {"Free", "Paid", "Reciprocal"};
     for (int i = 0; i < DirectoryCount; ++i) {
-        auto d = std::make_unique<TDDirectory>();
-        d->Title =
-            QStringLiteral("Directory %1 %2").arg((i * 7919) % DirectoryCount).arg(i % 13 ? "Links" : "web");
-        d->URL = QStringLiteral("http://dir%1.example.com/submit.php?cat=%2").arg(i).arg(i % 97);
-        d->Category = QLatin1String(categories[(i * 31) % 6]);
-        d->Type = QLatin1String(types[i % 3]);
-        d->PageRank = QString::number((i * 13) % 10);
-        d->AlexaRank = QString::number((i * 104729) % 5000000);
+        auto d = SampleDirectory(i, DirectoryCount);
         const QString key = UpperAscii(d->Title);
         store.Add(key, std::move(d));
     }

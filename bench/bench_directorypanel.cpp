@@ -5,6 +5,7 @@
 //   bench_directorypanel [runs]      prints min and median per step (the window's start is bench_startup's)
 
 #include "app/FMain.h"
+#include "bench/BenchSupport.h"
 #include "store/USettings.h"
 #include "store/USubmissions.h"
 #include "store/UUtils.h"
@@ -42,17 +43,7 @@ public:
 
 std::unique_ptr<TDDirectory> MakeDirectory(int i)
 {
-    static const char* categories[] = {"Business", "arts", "Computers", "health", "Regional", "Shopping"};
-    static const char* types[] = {"Free", "Paid", "Reciprocal"};
-    auto d = std::make_unique<TDDirectory>();
-    d->Title =
-        QStringLiteral("Directory %1 %2").arg((i * 7919) % DirectoryCount).arg(i % 13 ? "Links" : "web");
-    d->URL = QStringLiteral("http://dir%1.example.com/submit.php?cat=%2").arg(i).arg(i % 97);
-    d->Category = QLatin1String(categories[(i * 31) % 6]);
-    d->Type = QLatin1String(types[i % 3]);
-    d->PageRank = QString::number((i * 13) % 10);
-    d->AlexaRank = QString::number((i * 104729) % 5000000);
-    return d;
+    return SampleDirectory(i, DirectoryCount);
 }
 
 QString ProjectName(int p)

@@ -7,6 +7,7 @@
 //                                   n log n, relative to the smallest count (1.00 or less: grows at most as
 //                                   n log n)
 
+#include "bench/BenchSupport.h"
 #include "store/TDirectoryListModel.h"
 #include "store/UGeneral.h"
 #include "store/USettings.h"
@@ -27,17 +28,6 @@
 namespace {
 
 constexpr int ChildTimeoutMs = 300000;
-
-long PeakMemoryKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void UseFolder(const QString& dir)
 {

@@ -12,6 +12,7 @@
 //                                        200,000 is a start at most 0.6 s later than with no data)
 
 #include "app/FMain.h"
+#include "bench/BenchSupport.h"
 #include "bench/FirstPaint.h"
 #include "store/UGeneral.h"
 #include "store/UPasswords.h"
@@ -33,18 +34,6 @@ namespace {
 int DirectoryCount = 20000;
 constexpr int ProjectCount = 1000;
 constexpr int ChildTimeoutMs = 60000;
-
-// Peak resident memory of this process, in KiB.
-long PeakMemoryKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void WriteSettings(const QString& dir)
 {
