@@ -1,6 +1,7 @@
 #include "app/TQuillonApplication.h"
 
 #include "brand/ui/USkin.h"
+#include "store/UMemory.h"
 
 #include <QIcon>
 #include <unistd.h>
@@ -17,6 +18,7 @@ TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(
 
 void TQuillonApplication::PrepareEnvironment()
 {
+    ReuseFreedLargeBlocks();
     // The web engine cannot start its sandbox as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -11,44 +11,6 @@ constexpr std::array<const char*, TDirectoryListModel::ColumnCount> ColumnCaptio
     "Website Directory", "Category", "Type", "PR", "Alexa", "Status",
 };
 
-// One distinct cell's sort key: numbers compare as numbers, everything else as text. Text views the cell
-// itself, or its case-folded copy kept beside the keys.
-struct TSortKey
-{
-    bool IsNumber = false;
-    double Number = 0;
-    QStringView Text;
-};
-
-TSortKey MakeSortKey(TSortStyle style, const QString& cell, std::vector<QString>& folded)
-{
-    TSortKey key;
-    if (style == TSortStyle::Numeric) {
-        if (const std::optional<double> number = CellNumber(cell)) {
-            key.IsNumber = true;
-            key.Number = *number;
-            return key;
-        }
-    }
-    if (style == TSortStyle::TextNoCase) {
-        folded.push_back(cell.toCaseFolded());
-        key.Text = folded.back();
-    } else {
-        key.Text = cell;
-    }
-    return key;
-}
-
-// Numbers first in numeric order, then texts in text order.
-bool KeyLess(const TSortKey& left, const TSortKey& right)
-{
-    if (left.IsNumber != right.IsNumber)
-        return left.IsNumber;
-    if (left.IsNumber)
-        return left.Number < right.Number;
-    return left.Text < right.Text;
-}
-
 // The group of each text buffer: open addressing over a table made once for all records, so grouping
 // 200,000 cells allocates nothing per cell.
 class TBufferGroups
@@ -98,72 +60,141 @@ TTextChunk ChunkOf(QStringView text, qsizetype depth, int group)
     return {units, int(std::min<qsizetype>(std::max<qsizetype>(text.size() - depth, 0), 4)), group};
 }
 
-// Sorts groups[begin, end) by their texts, three code units at a time (most significant first): each step
-// sorts plain integers, and only runs that still tie look further, so texts sharing long beginnings cost
-// one pass per three shared characters instead of a full comparison at every step of a comparison sort.
-// The runs wait on a list of their own, not on the call stack: two long equal texts make many steps.
-void SortTexts(std::vector<int>& groups, size_t begin, size_t end, const std::vector<TSortKey>& keys)
+// The sort keys of a column's distinct cells, one group each: numbers as numbers, texts as they are or, where
+// the column ignores letter case, as folded copies (few: such columns repeat their values).
+class TGroupKeys
 {
-    struct TRun
+public:
+    explicit TGroupKeys(TSortStyle style) : FStyle(style) {}
+
+    void Reserve(int groups) { FTexts.reserve(size_t(groups)); }
+
+    // Adds the next group's cell; the keys view it, so it must outlive them.
+    void Add(const QString& cell)
     {
-        size_t Begin, End;
-        qsizetype Depth;
-    };
-    std::vector<TRun> runs = {{begin, end, 0}};
-    std::vector<TTextChunk> chunks;
-    while (!runs.empty()) {
-        const TRun run = runs.back();
-        runs.pop_back();
-        chunks.clear();
-        for (size_t i = run.Begin; i < run.End; ++i)
-            chunks.push_back(ChunkOf(keys[size_t(groups[i])].Text, run.Depth, groups[i]));
-        std::sort(chunks.begin(), chunks.end(), [](const TTextChunk& a, const TTextChunk& b) {
-            return a.Units != b.Units ? a.Units < b.Units : a.Left < b.Left;
-        });
-        for (size_t i = 0; i < chunks.size();) {
-            size_t j = i + 1;
-            while (j < chunks.size() && chunks[j].Units == chunks[i].Units &&
-                   chunks[j].Left == chunks[i].Left)
-                ++j;
-            if (j - i > 1 && chunks[i].Left > 3)
-                runs.push_back({run.Begin + i, run.Begin + j, run.Depth + 3});
-            i = j;
+        const int group = int(FTexts.size());
+        FTexts.emplace_back();
+        if (FStyle == TSortStyle::Numeric) {
+            if (const std::optional<double> number = CellNumber(cell)) {
+                FNumbers.push_back({*number, group});
+                return;
+            }
         }
-        for (size_t i = 0; i < chunks.size(); ++i)
-            groups[run.Begin + i] = chunks[i].Group;
+        FTextGroups.push_back(group);
+        if (FStyle == TSortStyle::TextNoCase) {
+            FFolded.push_back(cell.toCaseFolded());
+            FTexts.back() = FFolded.back();
+        } else {
+            FTexts.back() = cell;
+        }
     }
-}
 
-// Every group's position in key order: numbers first, in numeric order, then texts.
-std::vector<int> GroupsInKeyOrder(const std::vector<TSortKey>& keys)
-{
-    std::vector<int> groups;
-    groups.reserve(keys.size());
-    for (size_t group = 0; group < keys.size(); ++group)
-        if (keys[group].IsNumber)
-            groups.push_back(int(group));
-    std::sort(groups.begin(), groups.end(),
-              [&keys](int a, int b) { return keys[size_t(a)].Number < keys[size_t(b)].Number; });
-    const size_t numbers = groups.size();
-    for (size_t group = 0; group < keys.size(); ++group)
-        if (!keys[group].IsNumber)
-            groups.push_back(int(group));
-    SortTexts(groups, numbers, groups.size(), keys);
-    return groups;
-}
+    // Every group's rank in ascending order (numbers first, in numeric order, then texts); equal keys
+    // share a rank.
+    std::vector<int> Ranks(int& rankCount)
+    {
+        std::sort(FNumbers.begin(), FNumbers.end());
+        SortTexts();
+        std::vector<int> rankOfGroup(FTexts.size());
+        int rank = -1;
+        for (size_t i = 0; i < FNumbers.size(); ++i) {
+            if (i == 0 || FNumbers[i - 1].first < FNumbers[i].first)
+                ++rank;
+            rankOfGroup[size_t(FNumbers[i].second)] = rank;
+        }
+        for (size_t i = 0; i < FTextGroups.size(); ++i) {
+            if (i == 0 || Text(FTextGroups[i - 1]) != Text(FTextGroups[i]))
+                ++rank;
+            rankOfGroup[size_t(FTextGroups[i])] = rank;
+        }
+        rankCount = rank + 1;
+        return rankOfGroup;
+    }
 
-// The positions in order sorted by rank, equal ranks in the order they had: a counting sort, linear in
-// the number of positions.
-void StableSortByRank(std::vector<int>& order, const std::vector<int>& rankOf, int rankCount)
+private:
+    QStringView Text(int group) const { return FTexts[size_t(group)]; }
+
+    // How many code units from depth on all texts of the run share.
+    qsizetype CommonPrefix(size_t begin, size_t end, qsizetype depth) const
+    {
+        const QStringView first = Text(FTextGroups[begin]);
+        qsizetype common = std::max<qsizetype>(first.size() - depth, 0);
+        for (size_t i = begin + 1; i < end && common > 0; ++i) {
+            const QStringView text = Text(FTextGroups[i]);
+            qsizetype shared = 0;
+            const qsizetype limit = std::min(common, std::max<qsizetype>(text.size() - depth, 0));
+            while (shared < limit && text[depth + shared] == first[depth + shared])
+                ++shared;
+            common = shared;
+        }
+        return common;
+    }
+
+    // Sorts the texts three code units at a time (most significant first), after skipping what a run's
+    // texts all share: each step sorts plain integers, and only runs that still tie look further, so texts
+    // with long equal beginnings cost a pass per run, not a full comparison at every step of a comparison
+    // sort. The runs wait on a list of their own, not on the call stack: long equal texts make many steps.
+    void SortTexts()
+    {
+        struct TRun
+        {
+            size_t Begin, End;
+            qsizetype Depth;
+        };
+        std::vector<TRun> runs;
+        if (FTextGroups.size() > 1)
+            runs.push_back({0, FTextGroups.size(), 0});
+        std::vector<TTextChunk> chunks;
+        while (!runs.empty()) {
+            TRun run = runs.back();
+            runs.pop_back();
+            run.Depth += CommonPrefix(run.Begin, run.End, run.Depth);
+            chunks.clear();
+            for (size_t i = run.Begin; i < run.End; ++i)
+                chunks.push_back(ChunkOf(Text(FTextGroups[i]), run.Depth, FTextGroups[i]));
+            std::sort(chunks.begin(), chunks.end(), [](const TTextChunk& a, const TTextChunk& b) {
+                return a.Units != b.Units ? a.Units < b.Units : a.Left < b.Left;
+            });
+            for (size_t i = 0; i < chunks.size();) {
+                size_t j = i + 1;
+                while (j < chunks.size() && chunks[j].Units == chunks[i].Units &&
+                       chunks[j].Left == chunks[i].Left)
+                    ++j;
+                if (j - i > 1 && chunks[i].Left > 3)
+                    runs.push_back({run.Begin + i, run.Begin + j, run.Depth + 3});
+                i = j;
+            }
+            for (size_t i = 0; i < chunks.size(); ++i)
+                FTextGroups[run.Begin + i] = chunks[i].Group;
+        }
+    }
+
+    TSortStyle FStyle;
+    std::vector<std::pair<double, int>> FNumbers;
+    std::vector<int> FTextGroups;
+    // Every group's text (empty for numbers); folded copies are kept in FFolded (a QString's text stays in
+    // place when the vector moves it).
+    std::vector<QStringView> FTexts;
+    std::vector<QString> FFolded;
+};
+
+// The positions in order sorted by rank (reversed: highest rank first), equal ranks in the order they had:
+// a counting sort, linear in the number of positions.
+void StableSortByRank(std::vector<int>& order, const std::vector<int>& ascendingRank, int rankCount,
+                      bool reversed)
 {
+    const auto rankOf = [&](int position) {
+        const int rank = ascendingRank[size_t(position)];
+        return size_t(reversed ? rankCount - 1 - rank : rank);
+    };
     std::vector<int> start(size_t(rankCount) + 1, 0);
     for (const int position : order)
-        ++start[size_t(rankOf[size_t(position)]) + 1];
+        ++start[rankOf(position) + 1];
     for (size_t rank = 1; rank < start.size(); ++rank)
         start[rank] += start[rank - 1];
     std::vector<int> sorted(order.size());
     for (const int position : order)
-        sorted[size_t(start[size_t(rankOf[size_t(position)])]++)] = position;
+        sorted[size_t(start[rankOf(position)]++)] = position;
     order = std::move(sorted);
 }
 
@@ -291,41 +322,43 @@ std::vector<int> TDirectoryListModel::SortRanks(int& rankCount) const
     const TSortStyle style =
         FSortColumn == colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
     const int count = FDirectories.Count();
+    TGroupKeys keys(style);
+    // Titles are the records' own: every record is a group of its own.
+    if (FSortColumn == colTitle) {
+        keys.Reserve(count);
+        for (int record = 0; record < count; ++record)
+            keys.Add(SortCell(record));
+        return keys.Ranks(rankCount);
+    }
     // Cells that share a buffer (the store keeps one copy of each repeated value) get one key, made once.
     std::vector<int> groupOf(static_cast<size_t>(count));
-    std::vector<const QString*> groupCell;
-    TBufferGroups groupOfBuffer(FSortColumn == colTitle ? 0 : count);
+    int groupCount = 0;
+    TBufferGroups groupOfBuffer(count);
     for (int record = 0; record < count; ++record) {
         const QString& cell = SortCell(record);
-        const int group = FSortColumn == colTitle
-                              ? int(groupCell.size())
-                              : groupOfBuffer.GroupOf(cell.constData(), int(groupCell.size()));
-        if (group == int(groupCell.size()))
-            groupCell.push_back(&cell);
+        const int group = groupOfBuffer.GroupOf(cell.constData(), groupCount);
+        if (group == groupCount) {
+            keys.Add(cell);
+            ++groupCount;
+        }
         groupOf[size_t(record)] = group;
     }
-    std::vector<QString> folded;
-    folded.reserve(style == TSortStyle::Numeric ? 0 : groupCell.size());
-    std::vector<TSortKey> keys;
-    keys.reserve(groupCell.size());
-    for (const QString* cell : groupCell)
-        keys.push_back(MakeSortKey(style, *cell, folded));
-    std::vector<int> groups = GroupsInKeyOrder(keys);
-    // Equal keys share a rank; descending is the ascending order reversed as a whole.
-    std::vector<int> rankOfGroup(groups.size());
-    int rank = 0;
-    for (size_t i = 0; i < groups.size(); ++i) {
-        if (i > 0 && KeyLess(keys[size_t(groups[i - 1])], keys[size_t(groups[i])]))
-            ++rank;
-        rankOfGroup[size_t(groups[i])] = rank;
-    }
-    rankCount = groups.empty() ? 0 : rank + 1;
-    std::vector<int> rankOf(static_cast<size_t>(count));
-    for (int record = 0; record < count; ++record) {
-        const int ascending = rankOfGroup[size_t(groupOf[size_t(record)])];
-        rankOf[size_t(record)] = FSortOrder == Qt::AscendingOrder ? ascending : rankCount - 1 - ascending;
-    }
-    return rankOf;
+    const std::vector<int> rankOfGroup = keys.Ranks(rankCount);
+    for (int& group : groupOf)
+        group = rankOfGroup[size_t(group)];
+    return groupOf;
+}
+
+void TDirectoryListModel::ForgetRanks()
+{
+    FRankedColumn = -1;
+    FAscendingRanks.clear();
+}
+
+void TDirectoryListModel::ForgetStatusRanks()
+{
+    if (FRankedColumn == colStatus)
+        ForgetRanks();
 }
 
 void TDirectoryListModel::SortOrderInPlace()
@@ -333,14 +366,17 @@ void TDirectoryListModel::SortOrderInPlace()
     if (FSortColumn < 0)
         return;
     // Rows whose cells compare equal keep their order.
-    int rankCount = 0;
-    const std::vector<int> rankOf = SortRanks(rankCount);
-    StableSortByRank(FOrder, rankOf, rankCount);
+    if (FRankedColumn != FSortColumn || FAscendingRanks.size() != size_t(FDirectories.Count())) {
+        FAscendingRanks = SortRanks(FRankCount);
+        FRankedColumn = FSortColumn;
+    }
+    StableSortByRank(FOrder, FAscendingRanks, FRankCount, FSortOrder == Qt::DescendingOrder);
 }
 
 void TDirectoryListModel::Reload()
 {
     beginResetModel();
+    ForgetRanks();
     FOrder.resize(size_t(FDirectories.Count()));
     for (int record = 0; record < FDirectories.Count(); ++record)
         FOrder[size_t(record)] = record;
@@ -355,6 +391,7 @@ void TDirectoryListModel::RecordAppended()
     // A new record shows at the end of the list, where the user looks for what was just added; the next
     // sort puts it in its place.
     const int record = FDirectories.Count() - 1;
+    ForgetRanks();
     FOrder.push_back(record);
     FStatuses.resize(size_t(FDirectories.Count()), qint8(-1));
     if (!PassesFilter(record))
@@ -367,6 +404,7 @@ void TDirectoryListModel::RecordAppended()
 
 void TDirectoryListModel::RecordChanged(int record)
 {
+    ForgetRanks();
     const int row = RowOf(record);
     if (row >= 0)
         emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
@@ -379,6 +417,7 @@ void TDirectoryListModel::RemoveRecord(int record)
     const int row = RowOf(record);
     if (row >= 0)
         beginRemoveRows({}, row, row);
+    ForgetRanks();
     FDirectories.Delete(record);
     const auto dropRecord = [record](std::vector<int>& positions) {
         positions.erase(std::remove(positions.begin(), positions.end(), record), positions.end());
@@ -426,6 +465,7 @@ void TDirectoryListModel::SetStatuses(std::vector<qint8> statusOfRecord, QString
     FStatuses = std::move(statusOfRecord);
     FStatuses.resize(size_t(FDirectories.Count()), qint8(-1));
     FStatusNames = std::move(statusNames);
+    ForgetStatusRanks();
     if (FSortColumn == colStatus || FStatusFilter >= 0) {
         beginResetModel();
         SortOrderInPlace();
@@ -441,6 +481,7 @@ void TDirectoryListModel::SetRecordStatus(int record, int status)
     if (record < 0 || size_t(record) >= FStatuses.size())
         return;
     FStatuses[size_t(record)] = qint8(status);
+    ForgetStatusRanks();
     if (FStatusFilter >= 0)
         RebuildRows();
     else

@@ -11,7 +11,8 @@
 // so each row acts on its own record even when titles repeat.
 //
 // Sorting and filtering work on a permutation of record positions held here, with a sort key made once per
-// distinct cell, ranked, and the rows then placed by rank in one linear pass.
+// distinct cell, ranked, and the rows then placed by rank in one linear pass. The ranks of the column last
+// sorted are kept until a record changes.
 class TDirectoryListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -72,9 +73,12 @@ public:
 
 private:
     const QString& Field(const TDDirectory& directory, int column) const;
-    // The cell a record sorts by in the sort column, and every record's rank in the sort order.
+    // The cell a record sorts by in the sort column, and every record's rank in ascending order.
     const QString& SortCell(int record) const;
     std::vector<int> SortRanks(int& rankCount) const;
+    // Drops the ranks kept from the last sort: a cell or a record changed.
+    void ForgetRanks();
+    void ForgetStatusRanks();
     bool PassesFilter(int record) const;
     void SortOrderInPlace();
     void ApplyFilter();
@@ -89,5 +93,9 @@ private:
     QString FFilterText;
     int FStatusFilter = -1;
     int FSortColumn = -1;
+    // The ranks of the last column sorted, so a second click on its header only reverses the rows.
+    int FRankedColumn = -1;
+    std::vector<int> FAscendingRanks;
+    int FRankCount = 0;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
 };
