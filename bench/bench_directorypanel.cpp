@@ -5,7 +5,9 @@
 //   bench_directorypanel [runs]      prints min and median per step (the window's start is bench_startup's)
 
 #include "app/FMain.h"
+#include "app/TQuillonApplication.h"
 #include "bench/BenchSupport.h"
+#include "bench/SampleRecords.h"
 #include "store/USettings.h"
 #include "store/USubmissions.h"
 #include "store/UUtils.h"
@@ -41,35 +43,34 @@ public:
     }
 };
 
-std::unique_ptr<TDDirectory> MakeDirectory(int i)
+// The program folder as the user's files make it: directories and projects saved through the stores, the
+// records in Submissions.db.
+void WriteDirectories(int count)
 {
-    return SampleDirectory(i, DirectoryCount);
-}
-
-QString ProjectName(int p)
-{
-    return QStringLiteral("Project %1").arg(p, 4, 10, QLatin1Char('0'));
-}
-
-// 50 directories a project, spread over the list, with every status but Not submitted.
-void WriteRecords(const QString& dir, const TDDirectories& directories)
-{
-    TSubmissionRecords records(dir);
-    const QString failure = records.Open();
-    if (!failure.isEmpty()) {
-        std::printf("message: %s\n", qPrintable(failure));
-        return;
+    TDDirectories directories;
+    directories.Reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto d = SampleDirectory(i, count);
+        const QString key = UpperAscii(d->Title);
+        directories.Add(key, std::move(d));
     }
-    const int perProject = RecordCount / ProjectCount;
-    for (int p = 0; p < ProjectCount; ++p)
-        for (int status = 1; status < SubmissionStatusCount; ++status) {
-            QList<TSubmissionDirectory> chosen;
-            for (int k = status - 1; k < perProject; k += SubmissionStatusCount - 1) {
-                const TDDirectory& d = directories.Record((p * 389 + k * 401) % DirectoryCount);
-                chosen.append({d.Title, d.URL});
-            }
-            records.SetStatuses(ProjectName(p), chosen, TSubmissionStatus(status));
-        }
+    directories.SaveAll();
+}
+
+void WriteProgramFolder(const QString& dir)
+{
+    WriteDirectories(DirectoryCount);
+    TDProjects projects;
+    for (int p = 0; p < ProjectCount; ++p) {
+        auto project = std::make_unique<TDProject>();
+        project->ProjName = SampleProjectName(p);
+        const QString key = UpperAscii(project->ProjName);
+        projects.Add(key, std::move(project));
+    }
+    projects.SaveAll();
+    TDDirectories saved;
+    saved.LoadAll();
+    WriteSampleRecords(dir, saved, ProjectCount, RecordCount);
 }
 
 double Ms(qint64 ns)
@@ -90,14 +91,15 @@ template <typename TStep> double Timed(QTreeView* list, TStep step)
 void PrintFigures(const char* name, std::vector<double> ms, const char* goal = "")
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-28s min %8.2f ms   median %8.2f ms   (%zu runs)%s\n", name, ms.front(), ms[ms.size() / 2],
-                ms.size(), goal);
+    std::printf("%-28s min %8.2f ms   median %8.2f ms   max %8.2f ms   (%zu runs)%s\n", name, ms.front(),
+                ms[ms.size() / 2], ms.back(), ms.size(), goal);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    TQuillonApplication::PrepareEnvironment();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QTemporaryDir dir;
@@ -110,35 +112,19 @@ int main(int argc, char** argv)
     settings.close();
     ReloadProgramSettings();
 
-    TDDirectories directories;
-    for (int i = 0; i < DirectoryCount; ++i) {
-        auto d = MakeDirectory(i);
-        const QString key = UpperAscii(d->Title);
-        directories.Add(key, std::move(d));
-    }
     QElapsedTimer made;
     made.start();
-    WriteRecords(dir.path(), directories);
-    std::printf("%d directories, %d projects, %d records (records written in %.0f ms)\n", DirectoryCount,
+    WriteProgramFolder(dir.path());
+    std::printf("%d directories, %d projects, %d records (written in %.0f ms)\n", DirectoryCount,
                 ProjectCount, RecordCount, Ms(made.nsecsElapsed()));
 
-    TfrmMain form(std::make_unique<TPrintedMessages>());
-    form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
-    for (int i = 0; i < DirectoryCount; ++i)
-        form.Directories.Add(directories.Key(i), std::make_unique<TDDirectory>(directories.Record(i)));
-    for (int p = 0; p < ProjectCount; ++p) {
-        auto project = std::make_unique<TDProject>();
-        project->ProjName = ProjectName(p);
-        const QString key = UpperAscii(project->ProjName);
-        form.Projects.Add(key, std::move(project));
-    }
-    auto* panel = form.findChild<TDirectoryPanel*>(QStringLiteral("panDirectories"));
-    auto* list = form.findChild<QTreeView*>(QStringLiteral("lvwItems"));
-    auto* projects = form.findChild<QComboBox*>(QStringLiteral("cbxProjects"));
-    auto* filter = form.findChild<QLineEdit*>(QStringLiteral("edtFilter"));
-    panel->Reload();
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    auto window = std::make_unique<TfrmMain>(std::make_unique<TPrintedMessages>());
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("lvwItems"));
+    auto* projects = window->findChild<QComboBox*>(QStringLiteral("cbxProjects"));
+    auto* filter = window->findChild<QLineEdit*>(QStringLiteral("edtFilter"));
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
 
     std::vector<double> changes;
@@ -156,17 +142,25 @@ int main(int argc, char** argv)
     PrintFigures("filter keystroke", keystrokes, "   goal: within a frame (16 ms)");
     filter->clear();
 
-    for (int i = DirectoryCount; i < SortRowCount; ++i) {
-        auto d = MakeDirectory(i);
-        const QString key = UpperAscii(d->Title);
-        form.Directories.Add(key, std::move(d));
-    }
-    panel->ReloadDirectories();
-    std::vector<double> sorts;
+    // The same window on a list of 200,000, read at its start.
+    window.reset();
+    WriteDirectories(SortRowCount);
+    window = std::make_unique<TfrmMain>(std::make_unique<TPrintedMessages>());
+    window->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
+    auto* panel = window->findChild<TDirectoryPanel*>(QStringLiteral("panDirectories"));
+    list = window->findChild<QTreeView*>(QStringLiteral("lvwItems"));
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return 1;
+    // Every column once a run, ascending and then descending (the second click only reverses).
+    std::vector<double> sorts, reversals;
     for (int run = 0; run < runs; ++run)
-        sorts.push_back(Timed(list, [&] { panel->lvwItemsColumnClick(run % 5); }));
+        for (int column = 0; column < 5; ++column) {
+            sorts.push_back(Timed(list, [&] { panel->lvwItemsColumnClick(column); }));
+            reversals.push_back(Timed(list, [&] { panel->lvwItemsColumnClick(column); }));
+        }
     PrintFigures("header click, 200,000 rows", sorts, "   goal: <= 150 ms");
+    PrintFigures("second click (reverse)", reversals);
     std::printf("rows listed: %d\n", list->model()->rowCount());
-    form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     return 0;
 }

@@ -9,8 +9,8 @@
 
 #include "bench/BenchSupport.h"
 #include "store/TDirectoryListModel.h"
-#include "store/UMemory.h"
 #include "store/UGeneral.h"
+#include "store/UMemory.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 

@@ -5,7 +5,8 @@
 // screen. (The main window creates its web view when it first shows a page, not at start.)
 //
 // The data is made beforehand by a process of its own through the stores, as the program saves it: 20,000
-// directories and 1,000 projects, each with a password sealed under a key file in a temporary key folder.
+// directories and 1,000 projects, each with a password sealed under a key file in a temporary key folder,
+// and 50,000 submission records in Submissions.db.
 //
 //   bench_startup [runs] [directories]   prints min / median / max per case, the ratio and the difference to
 //                                        a start with no data (default 20,000 directories; the aim for
@@ -14,6 +15,7 @@
 #include "app/FMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/FirstPaint.h"
+#include "bench/SampleRecords.h"
 #include "store/UGeneral.h"
 #include "store/UPasswords.h"
 #include "store/UUserSecret.h"
@@ -33,6 +35,7 @@ namespace {
 
 int DirectoryCount = 20000;
 constexpr int ProjectCount = 1000;
+constexpr int RecordCount = 50000;
 constexpr int ChildTimeoutMs = 60000;
 
 void WriteSettings(const QString& dir)
@@ -50,7 +53,7 @@ int MakeLargeProgramFolder(const QString& dir)
     TDProjects projects;
     for (int i = 0; i < ProjectCount; ++i) {
         auto p = std::make_unique<TDProject>();
-        p->ProjName = QStringLiteral("Project %1").arg(i, 4, 10, QLatin1Char('0'));
+        p->ProjName = SampleProjectName(i);
         p->FirstName = QStringLiteral("Ann");
         p->LastName = QStringLiteral("Baker");
         p->Email = QStringLiteral("ann%1@example.org").arg(i);
@@ -79,6 +82,8 @@ int MakeLargeProgramFolder(const QString& dir)
         directories.Add(key, std::move(d));
     }
     directories.SaveAll();
+    if (!WriteSampleRecords(dir, directories, ProjectCount, RecordCount))
+        return 1;
     const bool sealed =
         QFile::exists(KeyDirectory() + QLatin1Char('/') + QLatin1String(KeyFileName)) &&
         ReadText(ProgramDir() + QLatin1String(ProjectsFileName)).count(QLatin1String("^$QP")) == ProjectCount;
@@ -274,9 +279,9 @@ int main(int argc, char** argv)
     }
 
     std::printf(
-        "Quillon start-up and exit, %d runs each (%d directories, %d projects with sealed passwords);\n"
-        "a start ends at the first paint of the window with its list filled\n\n",
-        runs, DirectoryCount, ProjectCount);
+        "Quillon start-up and exit, %d runs each (%d directories, %d projects with sealed passwords, %d\n"
+        "submission records); a start ends at the first paint of the window with its list filled\n\n",
+        runs, DirectoryCount, ProjectCount, RecordCount);
     TCase bare{"bare Qt window with an empty list", QStringLiteral("bare"), empty.path(), 0, true};
     TCase none{"Quillon, no data files", QStringLiteral("start"), empty.path(), 0, true};
     const QByteArray fullName = QStringLiteral("Quillon, %1 directories + %2 projects")
