@@ -57,6 +57,8 @@ TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillon"));
     FSubmissions = std::make_unique<TSubmissionRecords>(DataDir());
+    RunStartupStep([] { PrepareDataDir(); });
+    StartReadingDirectories();
 
     pgcPrinc = Named(new QTabWidget(this), "pgcPrinc");
     pgcPrinc->tabBar()->hide();
@@ -219,11 +221,10 @@ void TfrmMain::FormCreate()
         FNewsCommands->StartNewsTimer();
 
     QString failure;
-    RunStartupStep([] { PrepareDataDir(); });
     FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); }, &failure);
     if (!FProjectsLoaded)
         ReportUnreadableStore(Projects, ProjectsFileName, failure);
-    FDirectoriesLoaded = RunStartupStep([this] { Directories.LoadAll(); }, &failure);
+    FDirectoriesLoaded = RunStartupStep([this] { Directories = TakeReadDirectories(); }, &failure);
     if (!FDirectoriesLoaded)
         ReportUnreadableStore(Directories, DirectoriesFileName, failure);
 
@@ -232,6 +233,22 @@ void TfrmMain::FormCreate()
     DirectoryPanel->Reload();
     DirectoryPanel->RestoreState();
     StartSaving();
+}
+
+void TfrmMain::StartReadingDirectories()
+{
+    try {
+        FDirectoriesReading = std::async(std::launch::async, TDDirectories::PrepareLoad());
+    } catch (const std::exception&) {
+        // No thread to spare: the list is read when it is taken.
+    }
+}
+
+TDDirectories TfrmMain::TakeReadDirectories()
+{
+    if (FDirectoriesReading.valid())
+        return FDirectoriesReading.get();
+    return TDDirectories::PrepareLoad()();
 }
 
 template <typename TStore>

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,10 @@ private:
     template <typename TStep> bool RunStartupStep(TStep step, QString* failure = nullptr);
     template <typename TStore>
     void ReportUnreadableStore(TStore& store, const char* fileName, const QString& reason);
+    // The directory list is read on a thread of its own while the window is built: for a large list that
+    // is most of the start. Takes the list read (or reads it now, when no thread could be started).
+    void StartReadingDirectories();
+    TDDirectories TakeReadDirectories();
     void StartSaving();
     void FinishSaving();
     void ShowStoreAvailability();
@@ -121,6 +126,7 @@ private:
     QLabel* MainStatusPanel = nullptr;
     QProgressBar* MainGauge = nullptr;
 
+    std::future<TDDirectories> FDirectoriesReading;
     bool FShown = false;
     bool FProjectsLoaded = false;
     bool FDirectoriesLoaded = false;

@@ -241,11 +241,26 @@ void TDDirectory::SetFileField(int position, const QString& value)
 
 void TDDirectories::LoadAll()
 {
-    const QString dat = DataDir() + QLatin1String(DirectoriesFileName);
+    LoadFile(DataDir() + QLatin1String(DirectoriesFileName),
+             DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
+}
+
+std::function<TDDirectories()> TDDirectories::PrepareLoad()
+{
+    return [path = DataDir() + QLatin1String(DirectoriesFileName),
+            passPhrase = DataPassPhraseBytes(ProgramSettings().DataPassPhrase)] {
+        TDDirectories directories;
+        directories.LoadFile(path, passPhrase);
+        return directories;
+    };
+}
+
+void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
+{
     if (!QFile::exists(dat))
         return;
     QByteArray plain;
-    const TDecryptStatus status = ReadDataFile(dat, plain);
+    const TDecryptStatus status = ReadDataFileWith(dat, plain, passPhrase);
     if (status != TDecryptStatus::Ok)
         throw EFileError(QStringLiteral("The directory list \"%1\" could not be read (%2).")
                              .arg(dat, status == TDecryptStatus::WrongPassPhrase

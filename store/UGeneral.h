@@ -120,6 +120,9 @@ public:
     // Appends the records of the encrypted ProgramDir() + "Directories.dat"; a missing file loads nothing.
     // Throws EFileError when the file cannot be read or does not decrypt cleanly (then nothing is loaded).
     void LoadAll();
+    // LoadAll in two halves: takes the file's place and pass phrase now, and returns the job that reads the
+    // records into a list of their own, on any thread (it throws as LoadAll does).
+    static std::function<TDDirectories()> PrepareLoad();
     // Encrypts every record in memory into Directories.dat, replacing the old file only once the new one is
     // complete; throws EFileError when it cannot be written.
     void SaveAll() const;
@@ -127,6 +130,9 @@ public:
     // in time, a third of it in memory), and returns the job that encrypts and writes it, once, on any
     // thread.
     std::function<void()> PrepareSave() const;
+
+private:
+    void LoadFile(const QString& path, const QByteArray& passPhrase);
 };
 
 inline constexpr auto ProjectsFileName = "Projects.dat";
