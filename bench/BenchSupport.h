@@ -4,8 +4,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QString>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 // Peak resident memory of this process, in KiB (-1 where /proc cannot tell).
 inline long PeakMemoryKiB()
@@ -33,4 +38,40 @@ inline std::unique_ptr<TDDirectory> SampleDirectory(int i, int count)
     d->PageRank = QString::number((i * 13) % 10);
     d->AlexaRank = QString::number((i * 104729) % 5000000);
     return d;
+}
+
+// Figures by name, one value per run.
+using TFigures = QMap<QString, std::vector<double>>;
+
+// Runs program (the benchmark itself, as a child) with the arguments and adds every "figure NAME VALUE"
+// line it prints to figures; its other lines are printed after the prefix.
+inline void RunFigureChild(const QString& program, const QStringList& arguments, int timeoutMs,
+                           TFigures& figures, const char* prefix = "  ")
+{
+    QProcess child;
+    child.start(program, arguments);
+    if (!child.waitForFinished(timeoutMs))
+        child.kill();
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.value(0) == "figure")
+            figures[QString::fromLatin1(parts.value(1))].push_back(parts.value(2).toDouble());
+        else if (!line.isEmpty())
+            std::printf("%s%s\n", prefix, line.constData());
+    }
+}
+
+struct TStats
+{
+    double Min = 0, Median = 0, Max = 0;
+};
+
+inline TStats StatsOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {values.front(), median, values.back()};
 }

@@ -158,39 +158,6 @@ int RunChild(const QString& step, const QString& dir, int argc, char** argv)
     return 0;
 }
 
-using TFigures = QMap<QString, std::vector<double>>;
-
-// One fresh process for one step; its figures are added to figures.
-void RunStep(const QString& self, const QString& step, const QString& dir, TFigures& figures)
-{
-    QProcess child;
-    child.start(self, {QStringLiteral("--child"), step, dir});
-    if (!child.waitForFinished(ChildTimeoutMs))
-        child.kill();
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.value(0) == "figure")
-            figures[QString::fromLatin1(parts.value(1))].push_back(parts.value(2).toDouble());
-        else if (!line.isEmpty())
-            std::printf("  %s: %s\n", qPrintable(step), line.constData());
-    }
-}
-
-struct TStats
-{
-    double Min = 0, Median = 0, Max = 0;
-};
-
-TStats StatsOf(std::vector<double> times)
-{
-    if (times.empty())
-        return {};
-    std::sort(times.begin(), times.end());
-    const size_t middle = times.size() / 2;
-    const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-    return {times.front(), median, times.back()};
-}
-
 void Print(const QString& name, const TStats& s)
 {
     std::printf("%-40s min %8.1f  median %8.1f  max %8.1f ms\n", qPrintable(name), s.Min, s.Median, s.Max);
@@ -244,7 +211,9 @@ int main(int argc, char** argv)
     for (int round = -1; round < runs; ++round) {
         TFigures roundFigures;
         for (const char* step : {"decrypt", "store", "window"})
-            RunStep(self, QLatin1String(step), dir.path(), round < 0 ? roundFigures : figures);
+            RunFigureChild(self, {QStringLiteral("--child"), QLatin1String(step), dir.path()}, ChildTimeoutMs,
+                           round < 0 ? roundFigures : figures,
+                           qPrintable(QStringLiteral("  %1: ").arg(step)));
     }
 
     const TStats decrypt = StatsOf(figures.value(QStringLiteral("decrypt")));

@@ -119,37 +119,6 @@ int Measure(const QString& dir, int count)
     return 0;
 }
 
-using TFigures = QMap<QString, std::vector<double>>;
-
-void RunChild(const QString& self, const QStringList& arguments, TFigures& figures)
-{
-    QProcess child;
-    child.start(self, arguments);
-    if (!child.waitForFinished(ChildTimeoutMs))
-        child.kill();
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.value(0) == "figure")
-            figures[QString::fromLatin1(parts.value(1))].push_back(parts.value(2).toDouble());
-        else if (!line.isEmpty())
-            std::printf("  %s\n", line.constData());
-    }
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Min(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
 double NLogN(int n)
 {
     return double(n) * std::log2(double(std::max(n, 2)));
@@ -184,22 +153,26 @@ int main(int argc, char** argv)
     for (const int count : counts) {
         QTemporaryDir dir;
         TFigures made;
-        RunChild(self, {QStringLiteral("--make"), dir.path(), QString::number(count)}, made);
+        RunFigureChild(self, {QStringLiteral("--make"), dir.path(), QString::number(count)}, ChildTimeoutMs,
+                       made);
         TFigures figures;
         // One run first, not counted: it brings the file into the page cache.
         TFigures warm;
-        RunChild(self, {QStringLiteral("--child"), dir.path(), QString::number(count)}, warm);
+        RunFigureChild(self, {QStringLiteral("--child"), dir.path(), QString::number(count)}, ChildTimeoutMs,
+                       warm);
         for (int run = 0; run < runs; ++run)
-            RunChild(self, {QStringLiteral("--child"), dir.path(), QString::number(count)}, figures);
+            RunFigureChild(self, {QStringLiteral("--child"), dir.path(), QString::number(count)},
+                           ChildTimeoutMs, figures);
         std::printf("%8d", count);
         for (const char* name : {"load", "sort", "save", "peak"}) {
             const std::vector<double>& values = figures.value(QLatin1String(name));
-            const double median = Median(values);
+            const TStats stats = StatsOf(values);
+            const double median = stats.Median;
             const double perNLogN = median / NLogN(count);
             if (!firstPerNLogN.contains(QLatin1String(name)))
                 firstPerNLogN[QLatin1String(name)] = perNLogN;
             const double first = firstPerNLogN.value(QLatin1String(name));
-            std::printf(" | %7.1f %7.1f  %5.2f", Min(values), median, first > 0 ? perNLogN / first : 0);
+            std::printf(" | %7.1f %7.1f  %5.2f", stats.Min, median, first > 0 ? perNLogN / first : 0);
         }
         std::printf("\n");
         std::fflush(stdout);
