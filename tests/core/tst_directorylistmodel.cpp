@@ -50,6 +50,7 @@ private slots:
     void sortsByTheColumnsRules_data();
     void sortsByTheColumnsRules();
     void longTitlesSortInTextOrder();
+    void sortingAgainFollowsChangedCells();
     void rowsActOnTheirOwnRecord();
     void filterNarrowsByTitleAddressAndCategory_data();
     void filterNarrowsByTitleAddressAndCategory();
@@ -147,6 +148,42 @@ void TestDirectoryListModel::longTitlesSortInTextOrder()
             rows.push_back(model.RecordAt(row));
         QCOMPARE(rows, expected);
     }
+}
+
+// A second click on a header reuses what the first one worked out; an edited record, a changed status or a
+// record added or removed since must still land in its place.
+void TestDirectoryListModel::sortingAgainFollowsChangedCells()
+{
+    TDDirectories store;
+    Fill(store, {{"b", "http://b/", "x", "5", "1"},
+                 {"a", "http://a/", "y", "5", "2"},
+                 {"c", "http://c/", "x", "1", "3"}});
+    TDirectoryListModel model(store);
+    model.sort(TDirectoryListModel::colPageRank, Qt::AscendingOrder);
+    QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"c", "b", "a"}));
+    // Equal cells keep the order they had: reversing does not undo their order.
+    model.sort(TDirectoryListModel::colPageRank, Qt::DescendingOrder);
+    QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"b", "a", "c"}));
+
+    store.Record(2).PageRank = QStringLiteral("9");
+    model.RecordChanged(2);
+    model.sort(TDirectoryListModel::colPageRank, Qt::DescendingOrder);
+    QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"c", "b", "a"}));
+
+    model.SetStatuses({1, 0, 0}, {"Not submitted", "Submitted"});
+    model.sort(TDirectoryListModel::colStatus, Qt::AscendingOrder);
+    QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"c", "a", "b"}));
+    model.SetRecordStatus(0, 0);
+    model.SetRecordStatus(1, 1);
+    model.sort(TDirectoryListModel::colStatus, Qt::AscendingOrder);
+    QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"c", "b", "a"}));
+
+    Fill(store, {{"0", "http://0/", "x", "0", "0"}});
+    model.RecordAppended();
+    model.sort(TDirectoryListModel::colTitle, Qt::AscendingOrder);
+    model.RemoveRecord(1);
+    model.sort(TDirectoryListModel::colTitle, Qt::DescendingOrder);
+    QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"c", "b", "0"}));
 }
 
 void TestDirectoryListModel::rowsActOnTheirOwnRecord()
