@@ -11,6 +11,7 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <future>
 #include <optional>
 
 namespace {
@@ -57,11 +58,8 @@ template <typename TCallback> void ForEachRecordLine(const QString& text, TCallb
 
 // The same for the bytes of a text file, each line decoded on its own (DecodeTextLine), so the file is
 // never held as one decoded text.
-template <typename TCallback> void ForEachRecordLine(const QByteArray& bytes, TCallback callback)
+template <typename TCallback> void ForEachRecordLine(QByteArrayView all, TCallback callback)
 {
-    QByteArrayView all(bytes);
-    if (all.startsWith("\xEF\xBB\xBF"))
-        all = all.sliced(3);
     qsizetype begin = 0;
     while (begin < all.size()) {
         qsizetype end = begin;
@@ -255,6 +253,28 @@ std::function<TDDirectories()> TDDirectories::PrepareLoad()
     };
 }
 
+// Where a list's text is split for reading in two halves at once: just after the line end nearest the
+// middle, or 0 when the text is too short to gain from a second thread (or has no such line end).
+qsizetype SecondHalfStart(QByteArrayView text)
+{
+    constexpr qsizetype SplitFrom = 4 * 1024 * 1024;
+    if (text.size() < SplitFrom)
+        return 0;
+    const qsizetype lineEnd = text.indexOf('\n', text.size() / 2);
+    return lineEnd < 0 ? 0 : lineEnd + 1;
+}
+
+void TDDirectories::AddLines(QByteArrayView text)
+{
+    TDirectoryPools pools;
+    ForEachRecordLine(text, [&](QStringView line) {
+        auto directory = std::make_unique<TDDirectory>();
+        FillDirectoryFromLine(line, pools, *directory);
+        const QString key = UpperAscii(directory->Title);
+        Add(key, std::move(directory));
+    });
+}
+
 void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
 {
     if (!QFile::exists(dat))
@@ -266,14 +286,30 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
                              .arg(dat, status == TDecryptStatus::WrongPassPhrase
                                            ? QStringLiteral("it was saved under another pass phrase")
                                            : QStringLiteral("the file is damaged")));
+    QByteArrayView text(plain);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
     Reserve(Count() + int(plain.count('\n')) + 1);
-    TDirectoryPools pools;
-    ForEachRecordLine(plain, [&](QStringView line) {
-        auto directory = std::make_unique<TDDirectory>();
-        FillDirectoryFromLine(line, pools, *directory);
-        const QString key = UpperAscii(directory->Title);
-        Add(key, std::move(directory));
-    });
+    // A long list is read in two halves at once, the second on a thread of its own, and joined in order.
+    const qsizetype split = SecondHalfStart(text);
+    std::future<TDDirectories> secondHalf;
+    if (split > 0) {
+        try {
+            secondHalf = std::async(std::launch::async, [half = text.sliced(split)] {
+                TDDirectories directories;
+                directories.AddLines(half);
+                return directories;
+            });
+        } catch (const std::exception&) {
+            // No thread to spare: one pass reads it all.
+        }
+    }
+    if (!secondHalf.valid()) {
+        AddLines(text);
+        return;
+    }
+    AddLines(text.first(split));
+    TakeAll(secondHalf.get());
 }
 
 void TDDirectories::SaveAll() const

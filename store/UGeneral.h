@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,13 @@ public:
     }
     void SetKey(int index, const QString& key) { FEntries.at(size_t(index)).Key = key; }
     void Reserve(int count) { FEntries.reserve(size_t(count)); }
+    // Moves every entry of other to the end of this list, in order.
+    void TakeAll(TDKeyedList&& other)
+    {
+        FEntries.insert(FEntries.end(), std::make_move_iterator(other.FEntries.begin()),
+                        std::make_move_iterator(other.FEntries.end()));
+        other.FEntries.clear();
+    }
     void Delete(int index) { FEntries.erase(FEntries.begin() + index); }
     void Clear() { FEntries.clear(); }
 
@@ -133,6 +142,8 @@ public:
 
 private:
     void LoadFile(const QString& path, const QByteArray& passPhrase);
+    // Appends the records of a list's text (lines of "^"-separated fields, no byte order mark).
+    void AddLines(QByteArrayView text);
 };
 
 inline constexpr auto ProjectsFileName = "Projects.dat";

@@ -134,6 +134,35 @@ private slots:
         QVERIFY(!TwinExists());
     }
 
+    // A list of several MiB is read in two halves at once: every record comes back once, in file order,
+    // whatever line ends and blank lines lie where the text is cut.
+    void aLongListComesBackWholeAndInOrder()
+    {
+        constexpr int count = 60000;
+        QByteArray plain = "\xEF\xBB\xBF";
+        QList<QStringList> records;
+        for (int i = 0; i < count; ++i) {
+            const QString title = QStringLiteral("Directory %1 %2").arg(i).arg(i % 7 ? "links" : "Åland");
+            records.append({title,
+                            QStringLiteral("http://dir%1.example/submit.php?page=%2").arg(i).arg(i % 97),
+                            QStringLiteral("Category %1").arg(i % 40), QStringLiteral("Free"),
+                            QString::number(i % 10), QString::number(i * 7), QString()});
+            plain += '^' + records.last().join(u'^').toUtf8() + '^';
+            // Every kind of line end, and blank lines, all along the text.
+            plain += i % 5 == 0 ? QByteArray("\n") : i % 5 == 1 ? QByteArray("\r\n\r\n") : QByteArray("\r\n");
+        }
+        QVERIFY(plain.size() > 5 * 1024 * 1024);
+        WriteEncrypted(plain);
+        TDDirectories store;
+        store.LoadAll();
+        QCOMPARE(store.Count(), count);
+        for (int i = 0; i < count; ++i) {
+            if (AsList(FieldsOf(store.Record(i))) != records.at(i))
+                QFAIL(qPrintable(QStringLiteral("record %1 differs").arg(i)));
+            QCOMPARE(store.Key(i), UpperAscii(records.at(i).first()));
+        }
+    }
+
     void titlesDifferingInCaseAreTwoEntries()
     {
         WriteEncrypted("^Links Today^http://one.example/^\r\n^LINKS today^http://two.example/^\r\n");
