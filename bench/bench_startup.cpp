@@ -125,7 +125,7 @@ int RunBareWindow(TFirstPaintApplication& app)
 
 // Child process: one start of the main window on dir; what it prints depends on mode.
 //   start  "ready" at the first paint of the list with expectedRows rows (the parent times it)
-//   exit   after that paint, the time to close the window (both stores saved)
+//   exit   after that paint, both stores marked changed, the time to close the window (both saved)
 //   read   the time to load both stores, window left aside
 int RunChild(const QString& mode, const QString& dir, int expectedRows, int argc, char** argv)
 {
@@ -156,6 +156,9 @@ int RunChild(const QString& mode, const QString& dir, int expectedRows, int argc
                 return;
             }
             form->findChild<QTimer*>("Timer1")->stop();
+            // As after a session that changed both: closing writes both files.
+            form->ProjectsChanged();
+            form->DirectoriesChanged();
             QElapsedTimer timer;
             timer.start();
             form.reset();
