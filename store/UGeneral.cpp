@@ -257,7 +257,7 @@ std::function<TDDirectories()> TDDirectories::PrepareLoad()
 // middle, or 0 when the text is too short to gain from a second thread (or has no such line end).
 qsizetype SecondHalfStart(QByteArrayView text)
 {
-    constexpr qsizetype SplitFrom = 4 * 1024 * 1024;
+    constexpr qsizetype SplitFrom = 1024 * 1024;
     if (text.size() < SplitFrom)
         return 0;
     const qsizetype lineEnd = text.indexOf('\n', text.size() / 2);
