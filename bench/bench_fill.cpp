@@ -6,9 +6,9 @@
 #include "browser/UFormFill.h"
 #include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
+#include "store/UPasswords.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
-#include "store/ui/TDirectoryPanel.h"
 #include "support/SampleProject.h"
 #include "support/ScriptedMessageDialog.h"
 
@@ -135,12 +135,18 @@ int main(int argc, char** argv)
             page.write(PageHtml());
     }
 
+    const TDProject project = SampleProject();
+    {
+        // The user's one project, as Projects.dat holds it when the window opens.
+        TDProjects projects;
+        auto stored = std::make_unique<TDProject>(project);
+        SealPassword(*stored);
+        projects.Add(UpperAscii(project.ProjName), std::move(stored));
+        projects.SaveAll();
+    }
     TfrmMain form(std::make_unique<TScriptedMessageDialog>());
     form.findChild<QTimer*>("Timer1")->stop();
     form.show(); // a page on screen is laid out as it changes, not when the fill first reads it
-    const TDProject project = SampleProject();
-    form.Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
-    form.findChild<TDirectoryPanel*>(QStringLiteral("panDirectories"))->FillProjectList();
     form.findChild<QComboBox*>(QStringLiteral("cbxProjects"))->setCurrentIndex(0);
 
     QEventLoop loaded;
