@@ -671,10 +671,7 @@ private slots:
 
         // Once the file can be written, every change kept in memory reaches it.
         QVERIFY(QDir(F->Dir.Path()).rmdir(QLatin1String(ProjectsFileName)));
-        frm->SaveStoresNow();
-        TDProjects reloaded;
-        reloaded.LoadAll();
-        QCOMPARE(StoreNames(reloaded), QStringList{"Alpha"});
+        QCOMPARE(StoreNames(F->Saved<TDProjects>()), QStringList{"Alpha"});
         QCOMPARE(FMsg->Shown.size(), 3);
     }
 
