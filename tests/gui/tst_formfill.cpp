@@ -658,7 +658,8 @@ private slots:
         UseProject(p);
         OpenForm("<textarea name=address></textarea>");
         Fill();
-        // Projects.dat keeps a line break in a field as "$$", so the project the Fill reads holds no CR or LF.
+        // Projects.dat keeps a line break in a field as "$$", so the project the Fill reads holds no CR or
+        // LF.
         QString stored = value;
         stored.replace(QLatin1String("\r\n"), QLatin1String("$$"))
             .replace(QLatin1Char('\r'), QLatin1String("$$"))
