@@ -11,6 +11,7 @@
 #include "store/UUtils.h"
 #include "support/SampleProject.h"
 #include "support/ScriptedMessageDialog.h"
+#include "support/TestHttpServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,12 +129,11 @@ int main(int argc, char** argv)
             ini.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
     }
     ReloadProgramSettings();
-    const QString pagePath = programDir.filePath(QStringLiteral("submit.html"));
-    {
-        QFile page(pagePath);
-        if (page.open(QIODevice::WriteOnly))
-            page.write(PageHtml());
-    }
+    // The browser opens only http and https addresses: the page comes from a server on this machine.
+    TTestHttpServer server;
+    TTestHttpServer::TResponse submitPage;
+    submitPage.Body = PageHtml();
+    server.Route("/submit.html", submitPage);
 
     const TDProject project = SampleProject();
     {
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     QEventLoop loaded;
     QObject::connect(form.findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete, &loaded,
                      &QEventLoop::quit);
-    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Navigate(QUrl::fromLocalFile(pagePath).toString());
+    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Navigate(server.Url(QStringLiteral("/submit.html")));
     loaded.exec();
     QWebEnginePage* page = form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Page();
 
