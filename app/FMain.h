@@ -37,10 +37,6 @@ public:
     explicit TfrmMain(std::unique_ptr<TMessageDialog> messages = nullptr, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    TDProjects Projects;
-    TDDirectories Directories;
-    std::unique_ptr<TMessageDialog> msgMain;
-
     // Start-up and main window
     void FormCreate();
     void FormShow();
@@ -71,6 +67,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    TDProjects Projects;
+    TDDirectories Directories;
+    std::unique_ptr<TMessageDialog> msgMain;
+
     // The window's size, place and splitter from the last run (the designed size on a first run), kept
     // within the screen's available area.
     void RestoreWindowState();

@@ -6,11 +6,12 @@
 #include "browser/UFormFill.h"
 #include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
+#include "store/UPasswords.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
-#include "store/ui/TDirectoryPanel.h"
 #include "support/SampleProject.h"
 #include "support/ScriptedMessageDialog.h"
+#include "support/TestHttpServer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,25 +129,30 @@ int main(int argc, char** argv)
             ini.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
     }
     ReloadProgramSettings();
-    const QString pagePath = programDir.filePath(QStringLiteral("submit.html"));
-    {
-        QFile page(pagePath);
-        if (page.open(QIODevice::WriteOnly))
-            page.write(PageHtml());
-    }
+    // The browser opens only http and https addresses: the page comes from a server on this machine.
+    TTestHttpServer server;
+    TTestHttpServer::TResponse submitPage;
+    submitPage.Body = PageHtml();
+    server.Route("/submit.html", submitPage);
 
+    const TDProject project = SampleProject();
+    {
+        // The user's one project, as Projects.dat holds it when the window opens.
+        TDProjects projects;
+        auto stored = std::make_unique<TDProject>(project);
+        SealPassword(*stored);
+        projects.Add(UpperAscii(project.ProjName), std::move(stored));
+        projects.SaveAll();
+    }
     TfrmMain form(std::make_unique<TScriptedMessageDialog>());
     form.findChild<QTimer*>("Timer1")->stop();
     form.show(); // a page on screen is laid out as it changes, not when the fill first reads it
-    const TDProject project = SampleProject();
-    form.Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
-    form.findChild<TDirectoryPanel*>(QStringLiteral("panDirectories"))->FillProjectList();
     form.findChild<QComboBox*>(QStringLiteral("cbxProjects"))->setCurrentIndex(0);
 
     QEventLoop loaded;
     QObject::connect(form.findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete, &loaded,
                      &QEventLoop::quit);
-    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Navigate(QUrl::fromLocalFile(pagePath).toString());
+    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Navigate(server.Url(QStringLiteral("/submit.html")));
     loaded.exec();
     QWebEnginePage* page = form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Page();
 

@@ -43,6 +43,9 @@ public:
     // The commands of a store that could not be read are disabled: its changes could never be saved.
     void SetStoresAvailable(bool projects, bool directories);
 
+    // The stores the panel shows, read-only: what a command left in them before the window saves them.
+    const TDProjects& Projects() const { return FProjects; }
+    const TDDirectories& Directories() const { return FDirectories; }
     // Store position of the selected project, or -1.
     int SelectedProject() const;
     QString SelectedProjectName() const;

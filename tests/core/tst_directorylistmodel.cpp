@@ -210,7 +210,8 @@ void TestDirectoryListModel::filterNarrowsByTitleAddressAndCategory_data()
     QTest::newRow("title, any case") << "JAS" << QStringList{"Jasmine"};
     QTest::newRow("address") << "botw.org" << QStringList{"Best of Web"};
     QTest::newRow("category") << "regional" << QStringList{"Curlie", "Links"};
-    QTest::newRow("type is not searched") << "Paid" << QStringList{};
+    // Every record's type is "Free" (Fill): found there, it would bring back every row.
+    QTest::newRow("type is not searched") << "Free" << QStringList{};
     QTest::newRow("nothing matches") << "zzz" << QStringList{};
 }
 
@@ -224,8 +225,6 @@ void TestDirectoryListModel::filterNarrowsByTitleAddressAndCategory()
                  {"Jasmine", "http://jasmine.example/", "Business", "3", "2"},
                  {"Best of Web", "https://botw.org/", "Arts", "5", "3"},
                  {"Links", "http://links.example/", "regional/europe", "1", "4"}});
-    for (TDDirectory* d : {&store.Record(0), &store.Record(1), &store.Record(2), &store.Record(3)})
-        d->Type = QStringLiteral("Free");
     TDirectoryListModel model(store);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.SetFilterText(text);

@@ -11,8 +11,7 @@
 #include "store/UDataFiles.h"
 #include "support/DesktopRecorder.h"
 #include "support/DirectoryPanelSupport.h"
-#include "support/ScriptedMessageDialog.h"
-#include "support/TestSupport.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,7 +34,7 @@
 namespace {
 
 // The window's control with this object name (the test fails on a null one where it is used).
-template <typename TControl> TControl* Find(const std::unique_ptr<TfrmMain>& form, const char* name)
+template <typename TControl> TControl* Find(const TfrmMain* form, const char* name)
 {
     return form->findChild<TControl*>(QLatin1String(name));
 }
@@ -69,17 +68,11 @@ QByteArray AnimatedGif()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A program folder that keeps the window off the network, with the brand made by the program's own
-// encryption, and a desktop that writes down the addresses it is asked to open.
-class TBrandedProgram
+// The main window's fixture with the brand made by the program's own encryption, and a desktop that
+// writes down the addresses it is asked to open.
+class TBrandedProgram : public TMainWindowFixture
 {
 public:
-    TBrandedProgram()
-    {
-        Dir.Write(SettingsFileName, "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-        ReloadProgramSettings();
-    }
-
     void WriteBrand(const QString& plainText, const QByteArray& passPhrase = {})
     {
         Dir.Write("brand.txt", plainText.toUtf8());
@@ -90,12 +83,8 @@ public:
         QFile::remove(Dir.File("brand.txt"));
     }
 
-    std::unique_ptr<TfrmMain> CreateWindow()
-    {
-        auto messages = std::make_unique<TScriptedMessageDialog>();
-        Messages = messages.get();
-        return std::make_unique<TfrmMain>(std::move(messages));
-    }
+    // The brand decides whether the news timer runs from the start, so it is left as the window set it.
+    TfrmMain* CreateWindow() { return Open(TNewsTimer::Running); }
 
     QStringList Opened() const
     {
@@ -104,9 +93,6 @@ public:
             opened.append(url.toString());
         return opened;
     }
-
-    TTempProgramDir Dir;
-    TScriptedMessageDialog* Messages = nullptr;
 
 private:
     TDesktopRecorder FDesktop;
@@ -167,7 +153,7 @@ void tst_brand::init()
 void tst_brand::noBrandFileKeepsTheDesign()
 {
     TBrandedProgram program;
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QCOMPARE(form->windowTitle(), QStringLiteral("Quillon"));
     QVERIFY(!Find<QToolButton>(form, "btnNews")->isHidden());
     QCOMPARE(Caption(Find<QPushButton>(form, "btnmakemoney")), QStringLiteral("Make Money"));
@@ -195,7 +181,7 @@ void tst_brand::caption()
     QFETCH(QString, caption);
     TBrandedProgram program;
     program.WriteBrand(brand);
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QCOMPARE(form->windowTitle(), caption);
     QCOMPARE(program.Dir.PlainTwins(), QStringList());
 }
@@ -217,7 +203,7 @@ void tst_brand::messagesUseTheBrandName()
         program.WriteBrand(brand);
     // A list that cannot be read is reported in the program's own words.
     QVERIFY(QDir().mkpath(program.Dir.File(QStringLiteral("Projects.dat"))));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QCOMPARE(program.Messages->Shown.size(), 1);
     const QString text = program.Messages->Shown.first().Text;
     QVERIFY2(text.contains(QStringLiteral("so %1 starts without it").arg(name)), qPrintable(text));
@@ -231,7 +217,7 @@ void tst_brand::messagesUseTheBrandName()
             box->accept();
         }
     });
-    TSkinMessageBox(form.get()).Show(QStringLiteral("Hello"), TMsgKind::Information, TMsgButtons::Ok);
+    TSkinMessageBox(form).Show(QStringLiteral("Hello"), TMsgKind::Information, TMsgButtons::Ok);
     QCOMPARE(caption, name);
 }
 
@@ -242,7 +228,7 @@ void tst_brand::undecryptableFileGivesTheEmptyForms()
                            Element("MasterNewsBaseURL", "http://127.0.0.1:9/") +
                            Element("MasterPublID", "1") + Element("Link1", "A^http://a/"),
                        "another pass phrase");
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QCOMPARE(form->windowTitle(), QStringLiteral(" v2.0"));
     QVERIFY(Find<QToolButton>(form, "btnNews")->isHidden());
     QCOMPARE(Caption(Find<QPushButton>(form, "btnmakemoney")), QStringLiteral("Make Money"));
@@ -268,7 +254,7 @@ void tst_brand::newsButton()
     TBrandedProgram program;
     program.WriteBrand(Element("BranderType", type) + Element("MasterNewsBaseURL", "http://127.0.0.1:9/") +
                        Element("MasterPublID", "1"));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QCOMPARE(!Find<QToolButton>(form, "btnNews")->isHidden(), shown);
 }
 
@@ -292,11 +278,10 @@ void tst_brand::makeMoneyCaption()
     QFETCH(QString, caption);
     TBrandedProgram program;
     program.WriteBrand(Element("MakeMoneyButton", value));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     auto* button = Find<QPushButton>(form, "btnmakemoney");
     QCOMPARE(Caption(button), caption);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(program.Show());
     QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(caption));
 }
 
@@ -308,7 +293,7 @@ void tst_brand::animatedBannerKeepsItsFile()
     QVERIFY(!gif.isEmpty());
     program.Dir.Write("banner1.dat", gif);
     const QStringList before = QDir(program.Dir.Path()).entryList(QDir::Files);
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
 
     QVERIFY(program.Messages->Shown.isEmpty());
     QVERIFY(!Find<QLabel>(form, "gifBanner")->isHidden());
@@ -349,7 +334,7 @@ void tst_brand::stillBanner()
     TBrandedProgram program;
     program.WriteBrand(BannerBrand(entry));
     program.Dir.Write("banner1.dat", ImageBytes(105, 33, format.constData()));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QVERIFY(program.Messages->Shown.isEmpty());
     QVERIFY(!Find<QLabel>(form, "imgBanner")->isHidden());
     QVERIFY(Find<QLabel>(form, "gifBanner")->isHidden());
@@ -372,7 +357,7 @@ void tst_brand::bannerNumberNamesTheFile()
         program.Dir.Write(BannerFileName(n), ImageBytes(100 + n, 20, "PNG"));
     for (int run = 0; run < 6; ++run) {
         BrandSettings = TBrandSettings{};
-        auto form = program.CreateWindow();
+        TfrmMain* form = program.CreateWindow();
         const int number = names.indexOf(BrandSettings.BannerImage) + 1;
         QVERIFY(number >= 1);
         QCOMPARE(Find<QLabel>(form, "imgBanner")->width(), 100 + number);
@@ -397,7 +382,7 @@ void tst_brand::bannerHidden()
     program.WriteBrand(BannerBrand(entry));
     if (writeFile)
         program.Dir.Write("banner1.dat", ImageBytes(50, 20, "PNG"));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QVERIFY(Find<QWidget>(form, "panBanner")->isHidden());
     QVERIFY(program.Messages->Shown.isEmpty());
 }
@@ -407,7 +392,7 @@ void tst_brand::centring()
     TBrandedProgram program;
     program.WriteBrand(BannerBrand("top.jpg"));
     program.Dir.Write("banner1.dat", ImageBytes(105, 40, "JPEG"));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     Find<QWidget>(form, "panBanner")->resize(916, 50);
     Find<TBrandBar>(form, "BrandBar")->CenterBanner();
     QCOMPARE(Find<QLabel>(form, "imgBanner")->pos(), QPoint(406, 5));
@@ -423,9 +408,8 @@ void tst_brand::clicksOpenTheBrandAddresses()
                        Element("Banner1", "top.png^https://acme.example/banner") +
                        Element("Link1", "Guide^https://acme.example/guide"));
     program.Dir.Write("banner1.dat", ImageBytes(60, 20, "PNG"));
-    auto form = program.CreateWindow();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TfrmMain* form = program.CreateWindow();
+    QVERIFY(program.Show());
 
     QTest::mouseClick(Find<QLabel>(form, "imgBanner"), Qt::LeftButton);
     QTRY_COMPARE(program.Opened(), QStringList{"https://acme.example/banner"});
@@ -447,7 +431,7 @@ void tst_brand::unbrandedHelpAndMakeMoneyOpenTheHelpPage()
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     TBrandedProgram program;
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     Find<QToolButton>(form, "bsSkinSpeedButton2")->click();
     Find<QPushButton>(form, "btnmakemoney")->click();
     qputenv("XDG_CACHE_HOME", oldCache);
@@ -462,11 +446,10 @@ void tst_brand::f1OpensHelp()
 {
     TBrandedProgram program;
     program.WriteBrand(Element("AppHelpURL", "https://acme.example/help"));
-    auto form = program.CreateWindow();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QApplication::setActiveWindow(form.get());
-    QTest::keyClick(form.get(), Qt::Key_F1);
+    TfrmMain* form = program.CreateWindow();
+    QVERIFY(program.Show());
+    QApplication::setActiveWindow(form);
+    QTest::keyClick(form, Qt::Key_F1);
     QTRY_COMPARE(program.Opened(), QStringList{"https://acme.example/help"});
     QVERIFY(Find<QToolButton>(form, "bsSkinSpeedButton2")->toolTip().contains(QLatin1String("F1")));
     QVERIFY(program.Messages->Shown.isEmpty());
@@ -480,9 +463,8 @@ void tst_brand::unsafeBrandAddressesAreRefusedAndSaid()
                        Element("Banner1", "top.png^data:text/html,<b>x</b>") +
                        Element("Link1", "Guide^/usr/bin/xterm"));
     program.Dir.Write("banner1.dat", ImageBytes(60, 20, "PNG"));
-    auto form = program.CreateWindow();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TfrmMain* form = program.CreateWindow();
+    QVERIFY(program.Show());
 
     Find<QPushButton>(form, "btnmakemoney")->click();
     Find<QToolButton>(form, "bsSkinSpeedButton2")->click();
@@ -520,7 +502,7 @@ void tst_brand::links()
     program.WriteBrand(brand);
     QSet<QString> firstCaptions;
     for (int run = 0; run < 40 && (firstCaptions.size() < 2 || run < 2); ++run) {
-        auto form = program.CreateWindow();
+        TfrmMain* form = program.CreateWindow();
         QCOMPARE(!Find<QWidget>(form, "panLinks")->isHidden(), barShown);
         QStringList shown = {
             Find<TLinkLabel>(form, "lblLink1URL")->text(), Find<TLinkLabel>(form, "lblLink1URL")->Url(),
@@ -556,7 +538,7 @@ void tst_brand::skin()
     TBrandedProgram program;
     program.WriteBrand(Element("ApplicationName", "Acme"));
     program.Dir.Write(BrandSkinFileName, content);
-    auto form = program.CreateWindow();
+    program.CreateWindow();
     QCOMPARE(qApp->styleSheet(), applied ? SkinFromFileContent(content) : DesignSkin());
     QVERIFY(!DesignSkin().isEmpty());
     QVERIFY(program.Messages->Shown.isEmpty());
@@ -567,15 +549,14 @@ void tst_brand::icon()
     TBrandedProgram program;
     program.WriteBrand(Element("ApplicationName", "Acme"));
     program.Dir.Write(BrandIconFileName, ImageBytes(32, 32, "ICO"));
-    {
-        auto form = program.CreateWindow();
-        QCOMPARE(BrandSettings.IconFile, QStringLiteral("main.ico"));
-        QVERIFY(!qApp->windowIcon().isNull());
-        QCOMPARE(qApp->windowIcon().availableSizes().value(0), QSize(32, 32));
-    }
+    program.CreateWindow();
+    QCOMPARE(BrandSettings.IconFile, QStringLiteral("main.ico"));
+    QVERIFY(!qApp->windowIcon().isNull());
+    QCOMPARE(qApp->windowIcon().availableSizes().value(0), QSize(32, 32));
+    program.Close();
     qApp->setWindowIcon(QIcon());
     program.Dir.Write(BrandIconFileName, "not an icon");
-    auto form = program.CreateWindow();
+    program.CreateWindow();
     QVERIFY(qApp->windowIcon().availableSizes().isEmpty());
 }
 
@@ -588,7 +569,7 @@ void tst_brand::brokenBannerIsReportedAndStartUpGoesOn()
     program.Dir.Write(BrandSkinFileName, SkinToFileContent("QWidget { color: rgb(9, 9, 9); }"));
     program.Dir.Write(BrandIconFileName, ImageBytes(16, 16, "ICO"));
     program.Dir.Write(ProjectsFileName, "^Alpha^\r\n");
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
 
     QCOMPARE(program.Messages->Shown.size(), 1);
     QVERIFY(program.Messages->Shown.at(0).Text.contains(QLatin1String("banner1.dat")));
@@ -600,7 +581,7 @@ void tst_brand::brokenBannerIsReportedAndStartUpGoesOn()
     QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: rgb(9, 9, 9); }"));
     QVERIFY(!qApp->windowIcon().availableSizes().isEmpty());
     QVERIFY(form->ProjectsLoaded());
-    QCOMPARE(ProjectSelectorIn(form.get())->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(ProjectSelectorIn(form)->currentText(), QStringLiteral("Alpha"));
     QVERIFY(program.Dir.Exists("banner1.dat"));
     QVERIFY(!program.Dir.Exists("broken.jpg"));
     QVERIFY(Find<QTimer>(form, "Timer1")->isActive());
@@ -613,7 +594,7 @@ void tst_brand::aboutBoxIsBuiltAtEveryClick()
         Element("ApplicationName", "Acme Submit") + Element("CopyrightYears", "2009-2024") +
         Element("CopyrightCompany", "Acme Ltd.") +
         JoinBrandLines({"<%%AboutText%%>First line", "Second line", "Third line<%%/AboutText%%>"}));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
 
     struct TSeen
     {
@@ -673,20 +654,19 @@ void tst_brand::welcomePageUntilThanks()
     const QString welcome = QStringLiteral("<html><body><h1>Welcome to Acme</h1></body></html>");
     program.WriteBrand(Element("ApplicationName", "Acme") + Element("Welcome1", welcome) +
                        Element("Welcome3", "<p>never read</p>"));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QCOMPARE(BrandSettings.WelcomePage, welcome);
     QVERIFY(!Find<QTimer>(form, "Timer1")->isActive());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+    QVERIFY(program.Show());
+    QCOMPARE(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
              QStringLiteral("stsWelcome"));
-    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->count(), 2);
-    QVERIFY(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->tabBar()->isHidden());
-    QCOMPARE(form->findChild<THtmlView*>(QStringLiteral("prfWelcome"))->Html(), welcome);
+    QCOMPARE(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->count(), 2);
+    QVERIFY(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->tabBar()->isHidden());
+    QCOMPARE(program.Control<THtmlView>(QStringLiteral("prfWelcome"))->Html(), welcome);
     QVERIFY(!Find<QTimer>(form, "Timer1")->isActive());
 
-    form->findChild<QPushButton*>(QStringLiteral("btnThanks"))->click();
-    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+    program.Control<QPushButton>(QStringLiteral("btnThanks"))->click();
+    QCOMPARE(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
              QStringLiteral("stsMain"));
     QVERIFY(Find<QTimer>(form, "Timer1")->isActive());
 }
@@ -695,15 +675,14 @@ void tst_brand::noWelcomePage()
 {
     TBrandedProgram program;
     program.WriteBrand(Element("ApplicationName", "Acme") + Element("Welcome2", "<p>after a gap</p>"));
-    auto form = program.CreateWindow();
+    TfrmMain* form = program.CreateWindow();
     QVERIFY(Find<QTimer>(form, "Timer1")->isActive());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(!form->findChild<QWidget*>("stsWelcome"));
-    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->count(), 1);
-    QCOMPARE(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+    QVERIFY(program.Show());
+    QVERIFY(!program.Control<QWidget>("stsWelcome"));
+    QCOMPARE(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->count(), 1);
+    QCOMPARE(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
              QStringLiteral("stsMain"));
-    QVERIFY(form->findChild<QTabWidget*>(QStringLiteral("pgcPrinc"))->tabBar()->isHidden());
+    QVERIFY(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->tabBar()->isHidden());
 }
 
 int main(int argc, char** argv)

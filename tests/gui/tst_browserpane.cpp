@@ -184,13 +184,9 @@ private slots:
     void openingTheSelectedDirectory()
     {
         QFETCH(QString, how);
-        TBrowserTestWindow window;
-        AddListedDirectory(window.Window.get(), window->Directories,
-                           Directory("Bravo", "Zeta", FServer.Url("/one")));
-        AddListedDirectory(window.Window.get(), window->Directories,
-                           Directory("Alpha", "Yankee", FServer.Url("/two")));
-        AddListedDirectory(window.Window.get(), window->Directories,
-                           Directory("Charlie", "Alpha", FServer.Url("/three")));
+        TBrowserTestWindow window(QList<TDDirectory>{Directory("Bravo", "Zeta", FServer.Url("/one")),
+                                                     Directory("Alpha", "Yankee", FServer.Url("/two")),
+                                                     Directory("Charlie", "Alpha", FServer.Url("/three"))});
         DirectoryPanelIn(window.Window.get())->lvwItemsColumnClick(1); // by category: Charlie, Alpha, Bravo
         SelectRow(window, 0);
         QTreeView* list = DirectoryViewIn(window.Window.get());
@@ -213,9 +209,7 @@ private slots:
 
     void otherKeysAndNoSelectionOpenNothing()
     {
-        TBrowserTestWindow window;
-        AddListedDirectory(window.Window.get(), window->Directories,
-                           Directory("Alpha", "A", FServer.Url("/one")));
+        TBrowserTestWindow window(QList<TDDirectory>{Directory("Alpha", "A", FServer.Url("/one"))});
         QTreeView* list = DirectoryViewIn(window.Window.get());
         list->clearSelection();
         window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
@@ -230,9 +224,7 @@ private slots:
 
     void directoryOpenedDuringALoadReplacesIt()
     {
-        TBrowserTestWindow window;
-        AddListedDirectory(window.Window.get(), window->Directories,
-                           Directory("Alpha", "A", FServer.Url("/three")));
+        TBrowserTestWindow window(QList<TDDirectory>{Directory("Alpha", "A", FServer.Url("/three"))});
         window.Browser()->Navigate(FServer.Url("/slow"));
         QTRY_VERIFY(window.Browser()->Busy());
         SelectRow(window, 0);
@@ -280,10 +272,9 @@ private slots:
     void refusedDirectoryAddressesOpenNothing()
     {
         QFETCH(QString, address);
-        TBrowserTestWindow window;
+        TBrowserTestWindow window(QList<TDDirectory>{Directory("Evil", "A", address)});
         QVERIFY(window.Load(FServer.Url("/form")));
         QVERIFY(window.Browser()->SetFormFieldValue(QStringLiteral("password"), FilledSecret));
-        AddListedDirectory(window.Window.get(), window->Directories, Directory("Evil", "A", address));
         SelectRow(window, 0);
         QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
 
@@ -315,12 +306,11 @@ private slots:
     void addressesWithoutSchemeAreHttp()
     {
         const QString bare = QStringLiteral("127.0.0.1:%1").arg(FServer.Port());
-        TBrowserTestWindow window(bare + QStringLiteral("/home"));
+        TBrowserTestWindow window(QList<TDDirectory>{Directory("Bare", "A", bare + QStringLiteral("/one"))},
+                                  bare + QStringLiteral("/home"));
         window.Control<QToolButton>("btnHome")->click();
         QVERIFY(window.WaitForLoad());
         QCOMPARE(window.Browser()->Page()->url(), QUrl(FServer.Url("/home")));
-        AddListedDirectory(window.Window.get(), window->Directories,
-                           Directory("Bare", "A", bare + QStringLiteral("/one")));
         SelectRow(window, 0);
         window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QVERIFY(window.WaitForLoad());
@@ -364,10 +354,9 @@ private slots:
         if (certificate.IsNull())
             QSKIP("openssl could not make a certificate");
         TTestHttpsServer server(certificate, TitledPage("secure"));
-        TBrowserTestWindow window;
+        TBrowserTestWindow window(
+            QList<TDDirectory>{Directory("Secure", "A", server.Url(QStringLiteral("127.0.0.1"), "/first"))});
         window.Messages->Answers = {mrCancel};
-        AddListedDirectory(window.Window.get(), window->Directories,
-                           Directory("Secure", "A", server.Url(QStringLiteral("127.0.0.1"), "/first")));
         SelectRow(window, 0);
         QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
         window.Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
@@ -512,10 +501,10 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, command);
         TBrowserTestWindow window;
-        auto project = std::make_unique<TDProject>();
-        project->ProjName = QStringLiteral("Shop");
-        window->Projects.Add(QStringLiteral("SHOP"), std::move(project));
-        DirectoryPanelIn(window.Window.get())->FillProjectList();
+        TDProject project;
+        project.ProjName = QStringLiteral("Shop");
+        window.WriteProjects(QList<TDProject>{project});
+        window.Open();
         QVERIFY(window.Show());
         QApplication::setActiveWindow(window.Window.get());
         QVERIFY(window.Load(FServer.Url("/one")));

@@ -105,26 +105,6 @@ class TestCommands : public QObject
     QAbstractItemView* List() const { return F->Control<QAbstractItemView>(QStringLiteral("lvwItems")); }
     QLabel* Label(const char* name) const { return F->Control<QLabel>(QLatin1String(name)); }
 
-    void WriteProjects(const QStringList& names)
-    {
-        QByteArray content;
-        for (const QString& name : names)
-            content += "^" + name.toUtf8() + "^First^Last^\r\n";
-        F->Dir.Write(QLatin1String(ProjectsFileName), content);
-    }
-
-    void WriteDirectories(const QByteArray& plain)
-    {
-        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)), plain);
-    }
-
-    QByteArray DecryptedDirectories()
-    {
-        QByteArray content;
-        ReadDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)), content);
-        return content;
-    }
-
     TfrmMain* MakeMain()
     {
         TfrmMain* frm = F->Open();
@@ -135,10 +115,10 @@ class TestCommands : public QObject
     // Zeta, Alpha, Beta in store order; A, B, C as directories.
     TfrmMain* MakeStandardMain()
     {
-        WriteProjects({"Zeta", "Alpha", "Beta"});
-        WriteDirectories("^A^http://a.example/^Cat z^Free^3^300^res-a^\r\n"
-                         "^B^http://b.example/^Cat y^Paid^2^200^^\r\n"
-                         "^C^http://c.example/^Cat x^Free^1^100^res-c^\r\n");
+        F->WriteProjects({"Zeta", "Alpha", "Beta"});
+        F->WriteDirectories("^A^http://a.example/^Cat z^Free^3^300^res-a^\r\n"
+                            "^B^http://b.example/^Cat y^Paid^2^200^^\r\n"
+                            "^C^http://c.example/^Cat x^Free^1^100^res-c^\r\n");
         return MakeMain();
     }
 
@@ -170,7 +150,7 @@ private slots:
         QFETCH(QString, deleted);
         QFETCH(QStringList, remaining);
         QFETCH(QString, selected);
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         QCOMPARE(ComboItems(ProjectBox()), (QStringList{"Alpha", "Beta", "Zeta"}));
         ProjectBox()->setCurrentIndex(ProjectBox()->findText(deleted));
         FMsg->Shown.clear();
@@ -181,33 +161,33 @@ private slots:
         QCOMPARE(FMsg->Shown.first().Buttons, TMsgButtons::OkCancel);
         QCOMPARE(ComboItems(ProjectBox()), remaining);
         QCOMPARE(ProjectBox()->currentText(), selected);
-        QVERIFY(!StoreNames(frm->Projects).contains(deleted));
-        QCOMPARE(frm->Projects.Count(), 2);
+        QVERIFY(!StoreNames(Panel()->Projects()).contains(deleted));
+        QCOMPARE(Panel()->Projects().Count(), 2);
     }
 
     void deleteProjectRefusedOrImpossible()
     {
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         FMsg->Shown.clear();
         FMsg->Answers = {mrCancel};
         Panel()->btnDeleteProjectClick();
         QCOMPARE(FMsg->Texts(), QStringList{DeleteProjectQuestion("Alpha")});
-        QCOMPARE(frm->Projects.Count(), 3);
+        QCOMPARE(Panel()->Projects().Count(), 3);
         QCOMPARE(ProjectBox()->currentText(), QStringLiteral("Alpha"));
 
         FMsg->Shown.clear();
         ProjectBox()->setCurrentIndex(-1);
         Panel()->btnDeleteProjectClick();
         QVERIFY(FMsg->Shown.isEmpty());
-        QCOMPARE(frm->Projects.Count(), 3);
+        QCOMPARE(Panel()->Projects().Count(), 3);
     }
 
     void deleteOnlyProjectLeavesEmptySelector()
     {
-        WriteProjects({"Solo"});
-        TfrmMain* frm = MakeMain();
+        F->WriteProjects({"Solo"});
+        MakeMain();
         Panel()->btnDeleteProjectClick();
-        QCOMPARE(frm->Projects.Count(), 0);
+        QCOMPARE(Panel()->Projects().Count(), 0);
         QCOMPARE(ProjectBox()->count(), 0);
         QCOMPARE(ProjectBox()->currentIndex(), -1);
     }
@@ -236,7 +216,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, selected);
         QFETCH(QStringList, messages);
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         FMsg->Shown.clear();
         TModalScript<TfrmProject> script([&](TfrmProject& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Project"));
@@ -252,7 +232,7 @@ private slots:
         QCOMPARE(FMsg->Texts(), messages);
         QCOMPARE(ComboItems(ProjectBox()), items);
         QCOMPARE(ProjectBox()->currentText(), selected);
-        QCOMPARE(frm->Projects.Count(), items.size());
+        QCOMPARE(Panel()->Projects().Count(), items.size());
     }
 
     void editProjectRenames_data()
@@ -273,7 +253,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, selected);
         QFETCH(QStringList, stored);
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         QCOMPARE(ProjectBox()->currentText(), QStringLiteral("Alpha"));
         TModalScript<TfrmProject> script([&](TfrmProject& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Project"));
@@ -286,7 +266,7 @@ private slots:
         QVERIFY(script.Ran);
         QCOMPARE(ComboItems(ProjectBox()), items);
         QCOMPARE(ProjectBox()->currentText(), selected);
-        QCOMPARE(StoreNames(frm->Projects), stored);
+        QCOMPARE(StoreNames(Panel()->Projects()), stored);
     }
 
     void editProjectWithNothingSelectedOpensNothing()
@@ -302,7 +282,7 @@ private slots:
 
     void addDirectoryAppendsSelectedRow()
     {
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         const QString status = Label("stpItems")->text();
         QCOMPARE(status, QStringLiteral("3 directories listed"));
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
@@ -318,11 +298,11 @@ private slots:
         Panel()->btnAddDirectoryClick();
         QVERIFY(script.Ran);
         QCOMPARE(List()->model()->rowCount(), 4);
-        QCOMPARE(RowCells(List(), frm->Directories, 3),
+        QCOMPARE(RowCells(List(), Panel()->Directories(), 3),
                  (QStringList{"New Dir", "Cat n", "Free", "n/a", "42", "http://new.example/add"}));
         QCOMPARE(List()->selectionModel()->selectedRows(), QModelIndexList{List()->model()->index(3, 0)});
-        QCOMPARE(StoreTitles(frm->Directories), (QStringList{"A", "B", "C", "New Dir"}));
-        QCOMPARE(frm->Directories.Record(3).Reserved, QString());
+        QCOMPARE(StoreTitles(Panel()->Directories()), (QStringList{"A", "B", "C", "New Dir"}));
+        QCOMPARE(Panel()->Directories().Record(3).Reserved, QString());
         QCOMPARE(Label("stpItems")->text(), QStringLiteral("4 directories listed"));
     }
 
@@ -340,7 +320,7 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(QStringList, messages);
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         FMsg->Shown.clear();
         TModalScript<TfrmDirectory> script([&](TfrmDirectory& dialog) {
             dialog.edtTitle->setText(title);
@@ -353,7 +333,7 @@ private slots:
         QVERIFY(script.Ran);
         QCOMPARE(FMsg->Texts(), messages);
         QCOMPARE(Captions(List()), (QStringList{"A", "B", "C"}));
-        QCOMPARE(frm->Directories.Count(), 3);
+        QCOMPARE(Panel()->Directories().Count(), 3);
     }
 
     void editDirectoryUpdatesSelectedRow_data()
@@ -372,7 +352,7 @@ private slots:
         QFETCH(bool, pressOk);
         QFETCH(QStringList, cells);
         QFETCH(QString, storedTitle);
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         SelectRow(List(), 1);
         TModalScript<TfrmDirectory> script([&](TfrmDirectory& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Directory"));
@@ -385,10 +365,10 @@ private slots:
         });
         Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(RowCells(List(), frm->Directories, 1), cells);
-        QCOMPARE(frm->Directories.Record(1).Title, storedTitle);
-        QCOMPARE(frm->Directories.Key(1), storedTitle.toUpper());
-        QCOMPARE(frm->Directories.Count(), 3);
+        QCOMPARE(RowCells(List(), Panel()->Directories(), 1), cells);
+        QCOMPARE(Panel()->Directories().Record(1).Title, storedTitle);
+        QCOMPARE(Panel()->Directories().Key(1), storedTitle.toUpper());
+        QCOMPARE(Panel()->Directories().Count(), 3);
     }
 
     void editDirectoryKeepsReservedUpToTheFile()
@@ -402,9 +382,9 @@ private slots:
         Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
         F->Close();
-        QCOMPARE(DecryptedDirectories(), QByteArray("^A^http://a.example/^Cat z^Free^3^300^res-a^\r\n"
-                                                    "^B^http://b.example/^Cat y^Paid^2^200^^\r\n"
-                                                    "^C^http://c.example/^Changed^Free^1^100^res-c^\r\n"));
+        QCOMPARE(F->DecryptedDirectories(), QByteArray("^A^http://a.example/^Cat z^Free^3^300^res-a^\r\n"
+                                                       "^B^http://b.example/^Cat y^Paid^2^200^^\r\n"
+                                                       "^C^http://c.example/^Changed^Free^1^100^res-c^\r\n"));
     }
 
     void deleteDirectorySelectsByStorePosition_data()
@@ -422,7 +402,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QStringList, remaining);
         QFETCH(QString, selected);
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         SelectRow(List(), row);
         FMsg->Shown.clear();
         const QString title = Cell(List(), row, 0);
@@ -431,14 +411,14 @@ private slots:
         QCOMPARE(FMsg->Shown.first().Kind, TMsgKind::Information);
         QCOMPARE(FMsg->Shown.first().Buttons, TMsgButtons::OkCancel);
         QCOMPARE(Captions(List()), remaining);
-        QCOMPARE(StoreTitles(frm->Directories), remaining);
+        QCOMPARE(StoreTitles(Panel()->Directories()), remaining);
         QCOMPARE(SelectedCaption(List()), selected);
         QCOMPARE(Label("stpItems")->text(), QStringLiteral("2 directories listed"));
     }
 
     void deleteDirectoryRefusedOrImpossible()
     {
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         FMsg->Shown.clear();
         List()->clearSelection();
         Panel()->btnDeleteDirectoryClick();
@@ -449,24 +429,24 @@ private slots:
         Panel()->btnDeleteDirectoryClick();
         QCOMPARE(FMsg->Texts(), QStringList{DeleteDirectoryQuestion("A")});
         QCOMPARE(Captions(List()), (QStringList{"A", "B", "C"}));
-        QCOMPARE(frm->Directories.Count(), 3);
+        QCOMPARE(Panel()->Directories().Count(), 3);
     }
 
     void deleteOnlyDirectoryEmptiesList()
     {
-        WriteDirectories("^Solo^http://solo.example/^\r\n");
-        TfrmMain* frm = MakeMain();
+        F->WriteDirectories("^Solo^http://solo.example/^\r\n");
+        MakeMain();
         SelectRow(List(), 0);
         Panel()->btnDeleteDirectoryClick();
         QCOMPARE(List()->model()->rowCount(), 0);
-        QCOMPARE(frm->Directories.Count(), 0);
+        QCOMPARE(Panel()->Directories().Count(), 0);
         QVERIFY(List()->selectionModel()->selectedRows().isEmpty());
     }
 
     void sameTitleRowsActOnTheirOwnRecord()
     {
-        WriteDirectories("^Twin^http://first.example/^One^\r\n^Twin^http://second.example/^Two^\r\n");
-        TfrmMain* frm = MakeMain();
+        F->WriteDirectories("^Twin^http://first.example/^One^\r\n^Twin^http://second.example/^Two^\r\n");
+        MakeMain();
         SelectRow(List(), 1);
         TModalScript<TfrmDirectory> script([](TfrmDirectory& dialog) {
             QCOMPARE(dialog.EditIndex, 1);
@@ -476,24 +456,24 @@ private slots:
         });
         Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(frm->Directories.Record(0).Category, QStringLiteral("One"));
-        QCOMPARE(frm->Directories.Record(1).Category, QStringLiteral("Edited"));
+        QCOMPARE(Panel()->Directories().Record(0).Category, QStringLiteral("One"));
+        QCOMPARE(Panel()->Directories().Record(1).Category, QStringLiteral("Edited"));
         QCOMPARE(Cell(List(), 0, 1), QStringLiteral("One"));
         QCOMPARE(Cell(List(), 1, 1), QStringLiteral("Edited"));
 
         SelectRow(List(), 1);
         Panel()->btnDeleteDirectoryClick();
-        QCOMPARE(frm->Directories.Count(), 1);
-        QCOMPARE(frm->Directories.Record(0).URL, QStringLiteral("http://first.example/"));
+        QCOMPARE(Panel()->Directories().Count(), 1);
+        QCOMPARE(Panel()->Directories().Record(0).URL, QStringLiteral("http://first.example/"));
         QCOMPARE(List()->model()->rowCount(), 1);
-        QCOMPARE(RowCells(List(), frm->Directories, 0).last(), QStringLiteral("http://first.example/"));
+        QCOMPARE(RowCells(List(), Panel()->Directories(), 0).last(), QStringLiteral("http://first.example/"));
         F->Close();
-        QCOMPARE(DecryptedDirectories(), QByteArray("^Twin^http://first.example/^One^^^^^\r\n"));
+        QCOMPARE(F->DecryptedDirectories(), QByteArray("^Twin^http://first.example/^One^^^^^\r\n"));
     }
 
     void sortedListActsOnRowsOwnRecord()
     {
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         Panel()->lvwItemsColumnClick(1); // Category ascending: Cat x (C), Cat y (B), Cat z (A)
         QCOMPARE(Captions(List()), (QStringList{"C", "B", "A"}));
 
@@ -505,14 +485,14 @@ private slots:
         });
         Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(frm->Directories.Record(2).Type, QStringLiteral("Paid"));
+        QCOMPARE(Panel()->Directories().Record(2).Type, QStringLiteral("Paid"));
         QCOMPARE(Cell(List(), 0, 2), QStringLiteral("Paid"));
-        QCOMPARE(RowCells(List(), frm->Directories, 0).last(), QStringLiteral("http://c.example/"));
+        QCOMPARE(RowCells(List(), Panel()->Directories(), 0).last(), QStringLiteral("http://c.example/"));
 
         // C is store position 2: with two rows left, row 1 is selected.
         SelectRow(List(), 0);
         Panel()->btnDeleteDirectoryClick();
-        QCOMPARE(StoreTitles(frm->Directories), (QStringList{"A", "B"}));
+        QCOMPARE(StoreTitles(Panel()->Directories()), (QStringList{"A", "B"}));
         QCOMPARE(Captions(List()), (QStringList{"B", "A"}));
         QCOMPARE(SelectedCaption(List()), QStringLiteral("A"));
     }
@@ -560,7 +540,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, question);
         QFETCH(QString, dialogTitle);
-        TfrmMain* frm = MakeStandardMain();
+        MakeStandardMain();
         SelectRow(List(), 0);
         FMsg->Shown.clear();
         FMsg->Answers = {mrCancel};
@@ -569,7 +549,7 @@ private slots:
             shownTitle = dialog.windowTitle();
             dialog.reject();
         });
-        QTest::mouseClick(frm->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTest::mouseClick(F->Control<QPushButton>(button), Qt::LeftButton);
         QCOMPARE(shownTitle, dialogTitle);
         QCOMPARE(FMsg->Texts(), question.isEmpty() ? QStringList{} : QStringList{question});
     }
@@ -587,8 +567,8 @@ private slots:
     {
         QFETCH(bool, pressOk);
         const QString longName = QStringLiteral("Longer than fifteen characters");
-        WriteProjects({"Alpha", longName});
-        TfrmMain* frm = MakeMain();
+        F->WriteProjects({"Alpha", longName});
+        MakeMain();
         ProjectBox()->setCurrentIndex(ProjectBox()->findText(longName));
         TModalScript<TfrmProject> script([&](TfrmProject& dialog) {
             QCOMPARE(dialog.edtProjName->text(), longName);
@@ -598,9 +578,9 @@ private slots:
         Panel()->btnEditProjectClick();
         QVERIFY(script.Ran);
         QCOMPARE(ProjectBox()->currentText(), longName);
-        QCOMPARE(StoreNames(frm->Projects), (QStringList{"Alpha", longName}));
-        QCOMPARE(frm->Projects.Key(1), UpperAscii(longName));
-        QCOMPARE(frm->Projects.Record(1).City, pressOk ? QStringLiteral("Bern") : QString());
+        QCOMPARE(StoreNames(Panel()->Projects()), (QStringList{"Alpha", longName}));
+        QCOMPARE(Panel()->Projects().Key(1), UpperAscii(longName));
+        QCOMPARE(Panel()->Projects().Record(1).City, pressOk ? QStringLiteral("Bern") : QString());
     }
 
     // ---- Every change reaches its file while the program runs -----------------------------------
@@ -687,14 +667,11 @@ private slots:
         frm->SaveStoresNow();
         QCOMPARE(FMsg->Texts(),
                  (QStringList{DeleteProjectQuestion("Zeta"), report, DeleteProjectQuestion("Beta")}));
-        QCOMPARE(frm->Projects.Count(), 1);
+        QCOMPARE(Panel()->Projects().Count(), 1);
 
         // Once the file can be written, every change kept in memory reaches it.
         QVERIFY(QDir(F->Dir.Path()).rmdir(QLatin1String(ProjectsFileName)));
-        frm->SaveStoresNow();
-        TDProjects reloaded;
-        reloaded.LoadAll();
-        QCOMPARE(StoreNames(reloaded), QStringList{"Alpha"});
+        QCOMPARE(StoreNames(F->Saved<TDProjects>()), QStringList{"Alpha"});
         QCOMPARE(FMsg->Shown.size(), 3);
     }
 
@@ -703,13 +680,13 @@ private slots:
     void unreadableProjectsTurnProjectCommandsOff()
     {
         QVERIFY(QDir(F->Dir.Path()).mkdir(QLatin1String(ProjectsFileName)));
-        WriteDirectories("^A^http://a.example/^\r\n");
+        F->WriteDirectories("^A^http://a.example/^\r\n");
         TfrmMain* frm = MakeMain();
         QVERIFY(!frm->ProjectsLoaded());
         for (const char* name : {"btnAddProject", "btnEditProject", "btnDeleteProject"})
-            QVERIFY2(!frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+            QVERIFY2(!F->Control<QPushButton>(QLatin1String(name))->isEnabled(), name);
         for (const char* name : {"btnAddDirectory", "btnEditDirectory", "btnDeleteDirectory"})
-            QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+            QVERIFY2(F->Control<QPushButton>(QLatin1String(name))->isEnabled(), name);
         QCOMPARE(Label("MainStatusPanel")->text(),
                  QStringLiteral("Projects.dat could not be read: projects cannot be changed in this run."));
         TModalScript<TfrmProject> script([](TfrmProject& dialog) { dialog.reject(); });
@@ -737,7 +714,7 @@ private slots:
             F->Dir.Write(QLatin1String(SettingsFileName), settings + "DataPassPhrase=someone else's\r\n");
             ReloadProgramSettings();
         }
-        WriteDirectories("^Kept^http://kept.example/^Cat^Free^1^2^r^\r\n");
+        F->WriteDirectories("^Kept^http://kept.example/^Cat^Free^1^2^r^\r\n");
         if (damage == QLatin1String("passphrase")) {
             F->Dir.Write(QLatin1String(SettingsFileName), settings);
             ReloadProgramSettings();
@@ -748,7 +725,7 @@ private slots:
         }
         const QByteArray before = F->Dir.Read(QLatin1String(DirectoriesFileName));
 
-        TfrmMain* frm = MakeMain();
+        MakeMain();
         int reports = 0;
         for (const QString& text : FMsg->Texts())
             if (text.contains(QLatin1String("directory list")) &&
@@ -762,9 +739,9 @@ private slots:
         // Nothing added in this run could be saved, so the directory commands are off, and the status
         // bar says why; the project commands still work.
         for (const char* name : {"btnAddDirectory", "btnEditDirectory", "btnDeleteDirectory"})
-            QVERIFY2(!frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+            QVERIFY2(!F->Control<QPushButton>(QLatin1String(name))->isEnabled(), name);
         for (const char* name : {"btnAddProject", "btnEditProject", "btnDeleteProject"})
-            QVERIFY2(frm->findChild<QPushButton*>(QLatin1String(name))->isEnabled(), name);
+            QVERIFY2(F->Control<QPushButton>(QLatin1String(name))->isEnabled(), name);
         QCOMPARE(
             Label("MainStatusPanel")->text(),
             QStringLiteral("Directories.dat could not be read: directories cannot be changed in this run."));
@@ -787,7 +764,7 @@ private slots:
         F->Close();
         QVERIFY(F->Dir.Exists(QLatin1String(ProjectsFileName)));
         QVERIFY(F->Dir.Exists(QLatin1String(DirectoriesFileName)));
-        QCOMPARE(DecryptedDirectories(), QByteArray());
+        QCOMPARE(F->DecryptedDirectories(), QByteArray());
     }
 };
 

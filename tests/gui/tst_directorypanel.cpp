@@ -66,7 +66,7 @@ class TestDirectoryPanel : public QObject
     void WriteStandardFiles()
     {
         F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n^Blog^Bob^\r\n");
-        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)), StandardDirectories);
+        F->WriteDirectories(StandardDirectories);
     }
     void RecordBeforeStart(const QString& project, const QString& title, const QString& url,
                            TSubmissionStatus status, const QString& note = {})
@@ -241,7 +241,7 @@ private slots:
         // Gone with the directory.
         SelectListRow(List(), 0);
         Panel()->btnDeleteDirectoryClick();
-        QCOMPARE(StoreTitles(F->Window->Directories), QStringList{"Other"});
+        QCOMPARE(StoreTitles(Panel()->Directories()), QStringList{"Other"});
         QCOMPARE(RecordsOf(F->Dir.Path(), "Garden Shop").size(), 0);
     }
 
@@ -271,12 +271,12 @@ private slots:
         SelectProject("Shop");
         Panel()->btnDeleteProjectClick();
         QCOMPARE(F->Messages->Texts(), QStringList{"Delete the project \"Shop\"?"});
-        QCOMPARE(F->Window->Projects.Count(), 1);
+        QCOMPARE(Panel()->Projects().Count(), 1);
         QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
 
         List()->setFocus();
         QTest::keySequence(F->Window.get(), QKeySequence::Undo);
-        QCOMPARE(F->Window->Projects.Count(), 2);
+        QCOMPARE(Panel()->Projects().Count(), 2);
         QCOMPARE(Projects()->currentText(), QStringLiteral("Shop"));
         QCOMPARE(RecordsOf(F->Dir.Path(), "Shop").size(), 1);
         QCOMPARE(ShownColumn(List(), 5), (QStringList{"Not submitted", "Not submitted", "Skipped"}));
@@ -300,19 +300,19 @@ private slots:
         F->Messages->Answers = {mrCancel};
         QTest::keyClick(List(), Qt::Key_Delete);
         QCOMPARE(F->Messages->Texts(), QStringList{DeleteDirectoryQuestion("Beta Web")});
-        QCOMPARE(F->Window->Directories.Count(), 3);
+        QCOMPARE(Panel()->Directories().Count(), 3);
 
         QTest::keyClick(List(), Qt::Key_Delete);
-        QCOMPARE(StoreTitles(F->Window->Directories), (QStringList{"Alpha Links", "Gamma"}));
+        QCOMPARE(StoreTitles(Panel()->Directories()), (QStringList{"Alpha Links", "Gamma"}));
         QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
 
         QTest::keySequence(List(), QKeySequence::Undo);
-        QCOMPARE(StoreTitles(F->Window->Directories), (QStringList{"Alpha Links", "Gamma", "Beta Web"}));
+        QCOMPARE(StoreTitles(Panel()->Directories()), (QStringList{"Alpha Links", "Gamma", "Beta Web"}));
         QCOMPARE(ShownColumn(List(), 5), (QStringList{"Not submitted", "Not submitted", "Submitted"}));
         QCOMPARE(SelectedRowTitle(), QStringLiteral("Beta Web"));
         // One deletion, one undo.
         QTest::keySequence(List(), QKeySequence::Undo);
-        QCOMPARE(F->Window->Directories.Count(), 3);
+        QCOMPARE(Panel()->Directories().Count(), 3);
         F->Close();
         TDDirectories saved;
         saved.LoadAll();
@@ -334,7 +334,7 @@ private slots:
         QTest::keyClick(filter, Qt::Key_Delete);
         QCOMPARE(filter->text(), QStringLiteral("eta"));
         QVERIFY(F->Messages->Shown.isEmpty());
-        QCOMPARE(F->Window->Directories.Count(), 3);
+        QCOMPARE(Panel()->Directories().Count(), 3);
     }
 
     void projectCommandsActOnTheSelectedEntryWhenNamesRepeat_data()
@@ -349,7 +349,7 @@ private slots:
         F->Dir.Write(QLatin1String(ProjectsFileName), "^Twin^First^\r\n^Twin^Second^\r\n");
         F->Open();
         Projects()->setCurrentIndex(entry);
-        const QString firstName = F->Window->Projects.Record(entry).FirstName;
+        const QString firstName = Panel()->Projects().Record(entry).FirstName;
         TModalScript<TfrmProject> edit([&](TfrmProject& dialog) {
             QCOMPARE(dialog.EditIndex, entry);
             QCOMPARE(dialog.edtFirstName->text(), firstName);
@@ -359,8 +359,8 @@ private slots:
         QVERIFY(edit.Ran);
         Projects()->setCurrentIndex(entry);
         Panel()->btnDeleteProjectClick();
-        QCOMPARE(F->Window->Projects.Count(), 1);
-        QCOMPARE(F->Window->Projects.Record(0).FirstName,
+        QCOMPARE(Panel()->Projects().Count(), 1);
+        QCOMPARE(Panel()->Projects().Record(0).FirstName,
                  QString::fromLatin1(entry == 0 ? "Second" : "First"));
     }
 
@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(ShownColumn(List(), 0), QStringList{"Gamma"});
         SelectListRow(List(), 0);
         Panel()->btnDeleteDirectoryClick();
-        QCOMPARE(F->Window->Directories.Count(), 2);
+        QCOMPARE(Panel()->Directories().Count(), 2);
         F->Close();
         if (folder)
             QVERIFY(QFileInfo(F->Dir.File(QLatin1String(SubmissionsFileName))).isDir());
@@ -459,7 +459,7 @@ private slots:
         F->Open();
         AnswerFiles(F->Dir.File(QStringLiteral("in.csv")));
         Action("actImportCsv")->trigger();
-        QCOMPARE(StoreTitles(F->Window->Directories),
+        QCOMPARE(StoreTitles(Panel()->Directories()),
                  QStringList({"Alpha Links", "Beta Web", "Gamma"}) + titles);
         QCOMPARE(ShownColumn(List(), 0).size(), 3 + titles.size());
         QCOMPARE(F->Messages->Shown.size(), 1);
@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(F->Messages->Shown.size(), 1);
         QCOMPARE(F->Messages->Shown[0].Kind, TMsgKind::Error);
         QVERIFY(F->Messages->Shown[0].Text.contains(QStringLiteral("Title and URL")));
-        QCOMPARE(F->Window->Directories.Count(), 3);
+        QCOMPARE(Panel()->Directories().Count(), 3);
     }
 
     void exportsReadBackByPython()

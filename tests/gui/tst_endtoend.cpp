@@ -8,9 +8,8 @@
 #include "store/UPasswords.h"
 #include "support/BrowserTestSupport.h"
 #include "support/DirectoryPanelSupport.h"
-#include "support/ScriptedMessageDialog.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestHttpServer.h"
-#include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -27,9 +26,10 @@ namespace {
 
 using TFieldValues = QList<QPair<QString, QString>>;
 
-std::unique_ptr<TDProject> GardenShop()
+TDProject GardenShop()
 {
-    auto p = std::make_unique<TDProject>();
+    TDProject project;
+    TDProject* p = &project;
     p->ProjName = QStringLiteral("Garden Shop");
     p->FirstName = QStringLiteral("Ann");
     p->LastName = QStringLiteral("Baker");
@@ -46,15 +46,15 @@ std::unique_ptr<TDProject> GardenShop()
     p->Descriptions = QStringLiteral("Seeds, hand tools and advice for home gardeners.$$Second");
     p->Keywords = QStringLiteral("garden, seeds, tools$$gardening");
     p->Reserved = QStringLiteral("kept");
-    return p;
+    return project;
 }
 
-std::unique_ptr<TDProject> OtherProject()
+TDProject OtherProject()
 {
-    auto p = std::make_unique<TDProject>();
-    p->ProjName = QStringLiteral("Bike Repairs");
-    p->FirstName = QStringLiteral("Tom");
-    p->MainURL = QStringLiteral("https://bike.example.net/");
+    TDProject p;
+    p.ProjName = QStringLiteral("Bike Repairs");
+    p.FirstName = QStringLiteral("Tom");
+    p.MainURL = QStringLiteral("https://bike.example.net/");
     return p;
 }
 
@@ -148,47 +148,32 @@ void TestEndToEnd::submissionRoad()
 {
     TTestHttpServer server;
     server.ServeFolder(TestDataPath(QStringLiteral("e2e")));
-    TTempProgramDir dir;
-    dir.Write("quillon.ini", "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-    ReloadProgramSettings();
-    {
-        TDProjects projects;
-        for (auto make : {&OtherProject, &GardenShop}) {
-            auto project = make();
-            SealPassword(*project);
-            const QString key = UpperAscii(project->ProjName);
-            projects.Add(key, std::move(project));
-        }
-        projects.SaveAll();
-        TDDirectories directories;
-        for (const TPage& page : Pages()) {
-            auto d = std::make_unique<TDDirectory>();
-            d->Title = QLatin1String(page.Title);
-            d->URL = server.Url(QLatin1Char('/') + QLatin1String(page.File));
-            d->Category = QStringLiteral("General");
-            d->PageRank = QStringLiteral("4");
-            d->Reserved = QStringLiteral("r-") + QLatin1String(page.File);
-            const QString key = UpperAscii(d->Title);
-            directories.Add(key, std::move(d));
-        }
-        directories.SaveAll();
+    TMainWindowFixture F;
+    F.WriteProjects(QList<TDProject>{OtherProject(), GardenShop()});
+    QList<TDDirectory> listed;
+    for (const TPage& page : Pages()) {
+        TDDirectory d;
+        d.Title = QLatin1String(page.Title);
+        d.URL = server.Url(QLatin1Char('/') + QLatin1String(page.File));
+        d.Category = QStringLiteral("General");
+        d.PageRank = QStringLiteral("4");
+        d.Reserved = QStringLiteral("r-") + QLatin1String(page.File);
+        listed.append(d);
     }
-    const QByteArray projectsBefore = dir.Read("Projects.dat");
+    F.WriteDirectories(listed);
+    const QByteArray projectsBefore = F.Dir.Read("Projects.dat");
     QVERIFY(!projectsBefore.contains("s3cret"));
 
-    auto messages = std::make_unique<TScriptedMessageDialog>();
-    TScriptedMessageDialog* shown = messages.get();
-    auto form = std::make_unique<TfrmMain>(std::move(messages));
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("stpItems"))->text(),
-             QStringLiteral("3 directories listed"));
-    QComboBox* selector = ProjectSelectorIn(form.get());
+    // The whole window as the user starts it, its start-up check of news and updates included.
+    TfrmMain* form = F.Open(TMainWindowFixture::TNewsTimer::Running);
+    QVERIFY(F.Show());
+    QCOMPARE(F.Control<QLabel>(QStringLiteral("stpItems"))->text(), QStringLiteral("3 directories listed"));
+    QComboBox* selector = ProjectSelectorIn(form);
     QCOMPARE(selector->currentText(), QStringLiteral("Bike Repairs"));
     selector->setCurrentIndex(selector->findText(QStringLiteral("Garden Shop")));
 
     // Sort by title first: opening must follow the row on screen, not the store order.
-    QTreeView* list = DirectoryViewIn(form.get());
+    QTreeView* list = DirectoryViewIn(form);
     ClickListHeader(list, 0);
     enum class TOpen
     {
@@ -203,12 +188,11 @@ void TestEndToEnd::submissionRoad()
         QVERIFY(row >= 0);
         SelectListRow(list, row);
         list->scrollTo(list->model()->index(row, 0));
-        QSignalSpy loaded(form->findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete);
+        QSignalSpy loaded(F.Control<TEmbeddedWB>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete);
         const QRect rowRect = list->visualRect(list->model()->index(row, 0));
         switch (ways[i]) {
         case TOpen::GoButton:
-            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btnGoDirectory")),
-                              Qt::LeftButton);
+            QTest::mouseClick(F.Control<QPushButton>(QStringLiteral("btnGoDirectory")), Qt::LeftButton);
             break;
         case TOpen::DoubleClick:
             // What a double-click delivers: a first click, then the double-click press.
@@ -221,26 +205,26 @@ void TestEndToEnd::submissionRoad()
             break;
         }
         QVERIFY2(loaded.wait(20000), page.File);
-        QTRY_COMPARE(form->findChild<QProgressBar*>("MainGauge")->value(), 100);
+        QTRY_COMPARE(F.Control<QProgressBar>("MainGauge")->value(), 100);
 
-        QTest::mouseClick(form->findChild<QToolButton*>("btnFill"), Qt::LeftButton);
-        const QJsonObject fields = FieldsOnPage(form->findChild<TEmbeddedWB*>("EmbeddedWB1")->View()->page());
+        QTest::mouseClick(F.Control<QToolButton>("btnFill"), Qt::LeftButton);
+        const QJsonObject fields = FieldsOnPage(F.Control<TEmbeddedWB>("EmbeddedWB1")->View()->page());
         for (const auto& [name, value] : page.Expected)
             QCOMPARE(fields.value(name).toString(), value);
-        QCOMPARE(form->findChild<QLabel*>("MainStatusPanel")->text(), QLatin1String(page.Status));
+        QCOMPARE(F.Control<QLabel>("MainStatusPanel")->text(), QLatin1String(page.Status));
     }
 
     for (const TTestHttpServer::TRequest& request : server.Requests)
         QCOMPARE(request.Method, QByteArray("GET"));
-    QVERIFY(shown->Shown.isEmpty());
+    QVERIFY(F.Messages->Shown.isEmpty());
 
     form->close();
-    form.reset();
-    QCOMPARE(dir.PlainTwins(), QStringList());
+    F.Close();
+    QCOMPARE(F.Dir.PlainTwins(), QStringList());
     TDProjects projects;
     projects.LoadAll();
     QCOMPARE(projects.Count(), 2);
-    QCOMPARE(projects.Record(1).FileFields(), GardenShop()->FileFields());
+    QCOMPARE(projects.Record(1).FileFields(), GardenShop().FileFields());
     TDDirectories directories;
     directories.LoadAll();
     QCOMPARE(directories.Count(), 3);

@@ -156,10 +156,9 @@ private slots:
     {
         FWindow = std::make_unique<TBrowserTestWindow>();
         const TDProject project = SampleProject();
-        TfrmMain* form = FWindow->Window.get();
-        form->Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
-        DirectoryPanelIn(form)->FillProjectList();
-        ProjectSelectorIn(form)->setCurrentIndex(0);
+        FWindow->WriteProjects(QList<TDProject>{project});
+        FWindow->Open();
+        ProjectSelectorIn(FWindow->Window.get())->setCurrentIndex(0);
         FServer.ServeFolder(TestDataPath(QStringLiteral("forms")));
     }
 

@@ -36,11 +36,11 @@ class TestFormFill : public QObject
 
     void UseProject(const TDProject& project)
     {
-        TfrmMain* form = FWindow->Window.get();
-        form->Projects.Clear();
-        form->Projects.Add(UpperAscii(project.ProjName), std::make_unique<TDProject>(project));
-        DirectoryPanelIn(form)->FillProjectList();
-        ProjectSelectorIn(form)->setCurrentIndex(0);
+        // The project is the user's only one, as Projects.dat holds it when the window opens.
+        QVERIFY(FWindow->Messages->Shown.isEmpty());
+        FWindow->WriteProjects(QList<TDProject>{project});
+        FWindow->Open();
+        ProjectSelectorIn(FWindow->Window.get())->setCurrentIndex(0);
     }
     // Serves the HTML under a new address and opens it.
     void Open(const QByteArray& html, const QByteArray& contentType = "text/html; charset=utf-8")
@@ -82,11 +82,8 @@ private slots:
         QVERIFY(FWindow->Messages);
     }
     void init() { UseProject(SampleProject()); }
-    void cleanupTestCase()
-    {
-        QVERIFY(FWindow->Messages->Shown.isEmpty());
-        FWindow.reset();
-    }
+    void cleanup() { QVERIFY(FWindow->Messages->Shown.isEmpty()); }
+    void cleanupTestCase() { FWindow.reset(); }
 
     void typicalNames_data()
     {
@@ -661,7 +658,18 @@ private slots:
         UseProject(p);
         OpenForm("<textarea name=address></textarea>");
         Fill();
-        // A text area's value holds every line break as a line feed.
+        // Projects.dat keeps a line break in a field as "$$", so the project the Fill reads holds no CR or
+        // LF.
+        QString stored = value;
+        stored.replace(QLatin1String("\r\n"), QLatin1String("$$"))
+            .replace(QLatin1Char('\r'), QLatin1String("$$"))
+            .replace(QLatin1Char('\n'), QLatin1String("$$"));
+        QCOMPARE(Value("address"), stored);
+        QCOMPARE(Eval("typeof window.pwned").toString(), QStringLiteral("undefined"));
+
+        // The page write the Fill makes takes the value as it is, line breaks and all. A text area's value
+        // holds every line break as a line feed.
+        QCOMPARE(Browser()->FillFormFields({TFieldWrite{0, QStringLiteral("address"), value}}), 1);
         QString expected = value;
         expected.replace(QLatin1String("\r\n"), QLatin1String("\n"))
             .replace(QLatin1Char('\r'), QLatin1Char('\n'));

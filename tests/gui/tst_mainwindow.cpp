@@ -2,8 +2,7 @@
 #include "app/TQuillonApplication.h"
 #include "store/UErrors.h"
 #include "support/DirectoryPanelSupport.h"
-#include "support/ScriptedMessageDialog.h"
-#include "support/TestSupport.h"
+#include "support/MainWindowFixture.h"
 #include "support/TmpfsMount.h"
 
 #include <QComboBox>
@@ -19,28 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-// A program folder whose update address leads nowhere, so the start-up timer stays on this machine.
-void WriteQuietSettings(const TTempProgramDir& dir)
-{
-    dir.Write("quillon.ini", "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-    ReloadProgramSettings();
-}
-
-struct TWindow
-{
-    TScriptedMessageDialog* Messages = nullptr;
-    std::unique_ptr<TfrmMain> Form;
-};
-
-TWindow MakeWindow()
-{
-    auto messages = std::make_unique<TScriptedMessageDialog>();
-    TWindow window;
-    window.Messages = messages.get();
-    window.Form = std::make_unique<TfrmMain>(std::move(messages));
-    return window;
-}
 
 QStringList ComboItems(const QComboBox* combo)
 {
@@ -71,7 +48,7 @@ QStringList RowAddresses(const TfrmMain& form)
     QStringList addresses;
     const QTreeView* list = DirectoryViewIn(&form);
     for (int row = 0; row < list->model()->rowCount(); ++row)
-        addresses << form.Directories.Record(RecordOfRow(list, row)).URL;
+        addresses << DirectoryPanelIn(&form)->Directories().Record(RecordOfRow(list, row)).URL;
     return addresses;
 }
 
@@ -95,12 +72,9 @@ private slots:
 
 void TestMainWindow::layoutFollowsTheWindowDesign()
 {
-    TTempProgramDir dir;
-    WriteQuietSettings(dir);
-    TWindow window = MakeWindow();
-    TfrmMain& form = *window.Form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TMainWindowFixture F;
+    TfrmMain& form = *F.Open();
+    QVERIFY(F.Show());
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillon"));
     QVERIFY(!form.windowIcon().isNull()); // the program's own icon when no brand gives one
@@ -162,11 +136,9 @@ void TestMainWindow::layoutFollowsTheWindowDesign()
 
 void TestMainWindow::startsEmptyWithoutDataFiles()
 {
-    TTempProgramDir dir;
-    WriteQuietSettings(dir);
+    TMainWindowFixture F;
     {
-        TWindow window = MakeWindow();
-        TfrmMain& form = *window.Form;
+        TfrmMain& form = *F.Open(TMainWindowFixture::TNewsTimer::Running);
         QCOMPARE(ProjectSelectorIn(&form)->count(), 0);
         QCOMPARE(ProjectSelectorIn(&form)->currentIndex(), -1);
         QCOMPARE(DirectoryViewIn(&form)->model()->rowCount(), 0);
@@ -175,12 +147,13 @@ void TestMainWindow::startsEmptyWithoutDataFiles()
         // No brand: the news timer runs from creation on.
         auto* timer = form.findChild<QTimer*>("Timer1");
         QVERIFY(timer->isActive() || timer->interval() == 100);
-        QVERIFY(window.Messages->Shown.isEmpty());
+        QVERIFY(F.Messages->Shown.isEmpty());
+        F.Close();
     }
-    QVERIFY(dir.Exists("Projects.dat"));
-    QCOMPARE(dir.Read("Projects.dat"), QByteArray());
-    QVERIFY(dir.Exists("Directories.dat"));
-    QCOMPARE(dir.PlainTwins(), QStringList());
+    QVERIFY(F.Dir.Exists("Projects.dat"));
+    QCOMPARE(F.Dir.Read("Projects.dat"), QByteArray());
+    QVERIFY(F.Dir.Exists("Directories.dat"));
+    QCOMPARE(F.Dir.PlainTwins(), QStringList());
     TDDirectories reloaded;
     reloaded.LoadAll();
     QCOMPARE(reloaded.Count(), 0);
@@ -188,32 +161,31 @@ void TestMainWindow::startsEmptyWithoutDataFiles()
 
 void TestMainWindow::projectsShowSortedFirstSelected()
 {
-    TTempProgramDir dir;
-    WriteQuietSettings(dir);
-    dir.Write("Projects.dat", "^beta^^\r\n^Alpha^^\r\n^gamma^^\r\n");
-    TWindow window = MakeWindow();
-    QCOMPARE(ComboItems(ProjectSelectorIn(window.Form.get())), (QStringList{"Alpha", "beta", "gamma"}));
-    QCOMPARE(ProjectSelectorIn(window.Form.get())->currentText(), QStringLiteral("Alpha"));
+    TMainWindowFixture F;
+    F.Dir.Write("Projects.dat", "^beta^^\r\n^Alpha^^\r\n^gamma^^\r\n");
+    TfrmMain* form = F.Open();
+    QCOMPARE(ComboItems(ProjectSelectorIn(form)), (QStringList{"Alpha", "beta", "gamma"}));
+    QCOMPARE(ProjectSelectorIn(form)->currentText(), QStringLiteral("Alpha"));
     // The store keeps file order.
-    QCOMPARE(window.Form->Projects.Record(0).ProjName, QStringLiteral("beta"));
+    QCOMPARE(DirectoryPanelIn(form)->Projects().Record(0).ProjName, QStringLiteral("beta"));
 }
 
 void TestMainWindow::unreadableProjectsReportedAndLeftUntouched()
 {
-    TTempProgramDir dir;
-    WriteQuietSettings(dir);
-    QVERIFY(QDir(dir.Path()).mkdir("Projects.dat"));
-    dir.Write("Projects.dat/marker", "kept");
+    TMainWindowFixture F;
+    QVERIFY(QDir(F.Dir.Path()).mkdir("Projects.dat"));
+    F.Dir.Write("Projects.dat/marker", "kept");
     {
-        TWindow window = MakeWindow();
-        QCOMPARE(window.Messages->Shown.size(), 1);
-        QVERIFY(window.Messages->Shown[0].Text.contains("Projects.dat"));
-        QVERIFY(window.Messages->Shown[0].Text.contains("left untouched"));
-        QVERIFY(!window.Form->ProjectsLoaded());
-        QCOMPARE(ProjectSelectorIn(window.Form.get())->count(), 0);
+        TfrmMain* form = F.Open();
+        QCOMPARE(F.Messages->Shown.size(), 1);
+        QVERIFY(F.Messages->Shown[0].Text.contains("Projects.dat"));
+        QVERIFY(F.Messages->Shown[0].Text.contains("left untouched"));
+        QVERIFY(!form->ProjectsLoaded());
+        QCOMPARE(ProjectSelectorIn(form)->count(), 0);
+        F.Close();
     }
-    QVERIFY(QFileInfo(dir.File("Projects.dat")).isDir());
-    QCOMPARE(dir.Read("Projects.dat/marker"), QByteArray("kept"));
+    QVERIFY(QFileInfo(F.Dir.File("Projects.dat")).isDir());
+    QCOMPARE(F.Dir.Read("Projects.dat/marker"), QByteArray("kept"));
 }
 
 void TestMainWindow::readOnlyFolderShowsItsLists()
@@ -221,6 +193,7 @@ void TestMainWindow::readOnlyFolderShowsItsLists()
     TTmpfsMount disk;
     if (!disk.Mounted())
         QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.Error()));
+    TMainWindowFixture F;
     SetProgramDir(disk.Path());
     WriteFileAtomically(disk.File("quillon.ini"), "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
     ReloadProgramSettings();
@@ -229,15 +202,16 @@ void TestMainWindow::readOnlyFolderShowsItsLists()
     const QStringList files = disk.Files();
     QVERIFY(disk.MakeReadOnly());
     {
-        TWindow window = MakeWindow();
-        QVERIFY(window.Form->ProjectsLoaded());
-        QVERIFY(window.Form->DirectoriesLoaded());
-        QCOMPARE(ComboItems(ProjectSelectorIn(window.Form.get())), (QStringList{"Blog", "Shop"}));
-        QCOMPARE(ColumnTexts(*window.Form, 0), (QStringList{"One", "Two"}));
-        for (const TScriptedMessageDialog::TShown& shown : window.Messages->Shown)
+        TfrmMain* form = F.Open();
+        QVERIFY(form->ProjectsLoaded());
+        QVERIFY(form->DirectoriesLoaded());
+        QCOMPARE(ComboItems(ProjectSelectorIn(form)), (QStringList{"Blog", "Shop"}));
+        QCOMPARE(ColumnTexts(*form, 0), (QStringList{"One", "Two"}));
+        for (const TScriptedMessageDialog::TShown& shown : F.Messages->Shown)
             QVERIFY2(!shown.Text.contains(QLatin1String(".dat")) &&
                          !shown.Text.contains(QLatin1String(".sim")),
                      qPrintable(shown.Text));
+        F.Close();
     }
     QCOMPARE(disk.Files(), files);
     SetProgramDir({});
@@ -246,22 +220,21 @@ void TestMainWindow::readOnlyFolderShowsItsLists()
 
 void TestMainWindow::headerClicksSortByColumnStyle()
 {
-    TTempProgramDir dir;
-    WriteQuietSettings(dir);
-    TWindow window = MakeWindow();
-    TfrmMain& form = *window.Form;
+    TMainWindowFixture F;
     const QList<QStringList> rows = {
         {"beta", "News", "free", "10", "", "http://b/"},
         {"Alpha", "arts", "Paid", "9", "300", "http://a/"},
         {"Gamma", "Blogs", "free", "", "1200", "http://g/"},
     };
+    QList<TDDirectory> directories;
     for (const QStringList& r : rows) {
         TDDirectory d;
         d.Title = r[0], d.Category = r[1], d.Type = r[2], d.PageRank = r[3], d.AlexaRank = r[4], d.URL = r[5];
-        AddListedDirectory(&form, form.Directories, d);
+        directories.append(d);
     }
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    F.WriteDirectories(directories);
+    TfrmMain& form = *F.Open();
+    QVERIFY(F.Show());
 
     ClickHeader(form, 0); // case-sensitive text: capitals first
     QCOMPARE(ColumnTexts(form, 0), (QStringList{"Alpha", "Gamma", "beta"}));
@@ -295,24 +268,21 @@ void TestMainWindow::rankColumnsSortNumbersThenTexts()
 {
     QFETCH(int, column);
     QFETCH(QStringList, ascending);
-    TTempProgramDir dir;
-    WriteQuietSettings(dir);
-    TWindow window = MakeWindow();
-    TfrmMain& form = *window.Form;
+    TMainWindowFixture F;
     const QList<QStringList> rows = {
         // title, PR, Alexa
         {"a", "4", "120"},        {"b", "N/A", "N/A"}, {"c", "", "5000"},
         {"d", "n/a", "unranked"}, {"e", "10", "7"},    {"f", "2", "n/a"},
     };
-    std::vector<TDDirectory> records(size_t(rows.size()));
+    QList<TDDirectory> records(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        records[size_t(i)].Title = rows[i][0];
-        records[size_t(i)].PageRank = rows[i][1];
-        records[size_t(i)].AlexaRank = rows[i][2];
-        AddListedDirectory(&form, form.Directories, records[size_t(i)]);
+        records[i].Title = rows[i][0];
+        records[i].PageRank = rows[i][1];
+        records[i].AlexaRank = rows[i][2];
     }
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    F.WriteDirectories(records);
+    TfrmMain& form = *F.Open();
+    QVERIFY(F.Show());
     ClickHeader(form, column);
     QCOMPARE(ColumnTexts(form, 0), ascending);
     ClickHeader(form, column);
@@ -323,30 +293,24 @@ void TestMainWindow::rankColumnsSortNumbersThenTexts()
 // only; the row and the file keep all of it.
 void TestMainWindow::aHugeFieldIsShownShortAndKeptWhole()
 {
-    TTempProgramDir dir;
-    WriteQuietSettings(dir);
+    TMainWindowFixture F;
     const QString huge(2 * 1024 * 1024, QLatin1Char('w'));
+    TDDirectory directory;
+    directory.Title = QStringLiteral("Big");
+    directory.URL = QStringLiteral("http://big.example/");
+    directory.Category = huge;
+    F.WriteDirectories(QList<TDDirectory>{directory});
     {
-        TDDirectories store;
-        auto directory = std::make_unique<TDDirectory>();
-        directory->Title = QStringLiteral("Big");
-        directory->URL = QStringLiteral("http://big.example/");
-        directory->Category = huge;
-        store.Add(QStringLiteral("BIG"), std::move(directory));
-        store.SaveAll();
-    }
-    {
-        TWindow window = MakeWindow();
-        TfrmMain& form = *window.Form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TfrmMain& form = *F.Open();
+        QVERIFY(F.Show());
         QTreeView* list = DirectoryViewIn(&form);
         const int shownWidth = list->fontMetrics().horizontalAdvance(
             QString(TDirectoryListModel::MaxShownCellLength + 1, QLatin1Char('w')));
         QVERIFY(list->columnWidth(1) <= shownWidth + 50);
         QVERIFY(list->columnWidth(1) >= shownWidth / 2);
-        QCOMPARE(form.Directories.Record(RecordOfRow(list, 0)).Category, huge);
-        QVERIFY(window.Messages->Shown.isEmpty());
+        QCOMPARE(DirectoryPanelIn(&form)->Directories().Record(RecordOfRow(list, 0)).Category, huge);
+        QVERIFY(F.Messages->Shown.isEmpty());
+        F.Close();
     }
     TDDirectories saved;
     saved.LoadAll();

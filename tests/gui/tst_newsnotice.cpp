@@ -6,11 +6,10 @@
 #include "news/ui/TNewsCommands.h"
 #include "support/BrandFile.h"
 #include "support/DirectoryPanelSupport.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalWindow.h"
 #include "support/NewsServer.h"
-#include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
-#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -25,16 +24,14 @@ const QString NoticeHead = QStringLiteral("You've Got A Message!\r\n");
 const QStringList SomeBrandLines = {QStringLiteral("<%%ApplicationName%%>Quillon Pro<%%/ApplicationName%%>"),
                                     QStringLiteral("<%%BranderType%%>Master<%%/BranderType%%>")};
 
-// One run of the program in a temporary program folder: a real main window with a scripted message box.
+// One run of the program: the fixture's window (a run before it closed first), the brand values the test's
+// own. The test drives the timer's handler itself unless it asks for the timer to run.
 struct TRun
 {
-    explicit TRun(const TBrandSettings& brand)
+    TRun(TMainWindowFixture& fixture, const TBrandSettings& brand,
+         TMainWindowFixture::TNewsTimer timer = TMainWindowFixture::TNewsTimer::Stopped)
+        : Form(fixture.Open(timer)), Messages(fixture.Messages)
     {
-        auto dialog = std::make_unique<TScriptedMessageDialog>();
-        Messages = dialog.get();
-        Form = std::make_unique<TfrmMain>(std::move(dialog));
-        // The test drives the timer's handler itself; the brand values are the test's own.
-        Form->findChild<QTimer*>("Timer1")->stop();
         BrandSettings = brand;
         Messages->Shown.clear();
     }
@@ -45,8 +42,8 @@ struct TRun
         return balloon && balloon->isVisible() ? balloon : nullptr;
     }
 
+    TfrmMain* Form = nullptr;
     TScriptedMessageDialog* Messages = nullptr;
-    std::unique_ptr<TfrmMain> Form;
 };
 
 } // namespace
@@ -60,15 +57,14 @@ private slots:
     void initTestCase() { QUILLON_REQUIRE_NEWS_SERVER(FServer); }
     void init()
     {
-        FDir = std::make_unique<TTempProgramDir>();
-        WriteProgramSettings(*FDir, QStringLiteral("http://127.0.0.1:9/"));
+        F = std::make_unique<TMainWindowFixture>();
         FServer.WritePublisher(Publisher, Product);
         FServer.WriteNews("");
     }
     void cleanup()
     {
+        F.reset();
         BrandSettings = {};
-        FDir.reset();
     }
 
     void noticeComparesNewestWithStoredId_data()
@@ -94,10 +90,10 @@ private slots:
         if (storedId != QLatin1String("-"))
             lines.append(LastNewsIdElement(storedId));
         if (storedId != QLatin1String("no file"))
-            WriteBrandFile(*FDir, lines);
+            WriteBrandFile(F->Dir, lines);
         FServer.WriteNews(news);
 
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         run.News()->Timer1Timer();
 
         if (balloonTitle.isEmpty()) {
@@ -107,9 +103,9 @@ private slots:
             QCOMPARE(run.Balloon()->Text(), NoticeHead + balloonTitle);
         }
         QVERIFY(run.Messages->Shown.isEmpty());
-        QCOMPARE(FDir->PlainTwins(), QStringList());
+        QCOMPARE(F->Dir.PlainTwins(), QStringList());
         if (storedId != QLatin1String("no file"))
-            QCOMPARE(ReadBrandFile(*FDir), lines);
+            QCOMPARE(ReadBrandFile(F->Dir), lines);
     }
 
     // The update check runs after the notice whatever the notice did: observed at the update server.
@@ -135,7 +131,7 @@ private slots:
         TTestHttpServer::TResponse info;
         info.Body = "[APPLICATION]\r\nName=Quillon\r\nVersion=1.0\r\n";
         updates.Route("/liveupdate/quillon/mainappupdate.inf", info);
-        WriteProgramSettings(*FDir, updates.Url(QStringLiteral("/liveupdate/quillon/")));
+        WriteProgramSettings(F->Dir, updates.Url(QStringLiteral("/liveupdate/quillon/")));
         TTestHttpServer news;
         TTestHttpServer::TResponse last;
         last.Body = "1^One\xAFOK";
@@ -143,7 +139,7 @@ private slots:
         TBrandSettings brand = MasterBrand(newsBase == QLatin1String("peer") ? news.Url() : newsBase);
         brand.BranderType = branderType;
 
-        TRun run(brand);
+        TRun run(*F, brand);
         run.News()->Timer1Timer();
 
         QCOMPARE(news.Requests.size(), newsRequests);
@@ -157,8 +153,8 @@ private slots:
     void theTimerRunsTheCheckOnce()
     {
         FServer.WriteNews("3^Three\n");
-        TRun run(MasterBrand(FServer.BaseUrl()));
-        run.Form->findChild<QTimer*>("Timer1")->start();
+        TRun run(*F, MasterBrand(FServer.BaseUrl()), TMainWindowFixture::TNewsTimer::Running);
+        QVERIFY(run.Form->findChild<QTimer*>("Timer1")->isActive());
         QTRY_VERIFY(run.Balloon());
         QCOMPARE(run.Balloon()->Text(), NoticeHead + QStringLiteral("Three"));
         QVERIFY(!run.Form->findChild<QTimer*>("Timer1")->isActive());
@@ -166,18 +162,18 @@ private slots:
 
     void saveAppendsOnceThenChangesTheSameLine()
     {
-        WriteBrandFile(*FDir, SomeBrandLines);
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        WriteBrandFile(F->Dir, SomeBrandLines);
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         QCOMPARE(run.News()->LoadLastNewsId(), QString());
 
         run.News()->SaveLastNewsId(QStringLiteral("7"));
-        QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("7"))});
+        QCOMPARE(ReadBrandFile(F->Dir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("7"))});
         QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("7"));
 
         run.News()->SaveLastNewsId(QStringLiteral("9"));
-        QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("9"))});
+        QCOMPARE(ReadBrandFile(F->Dir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("9"))});
         QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("9"));
-        QCOMPARE(FDir->PlainTwins(), QStringList());
+        QCOMPARE(F->Dir.PlainTwins(), QStringList());
     }
 
     void saveReplacesOnlyTheElement_data()
@@ -201,50 +197,50 @@ private slots:
     {
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
-        WriteBrandFile(*FDir, before);
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        WriteBrandFile(F->Dir, before);
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         run.News()->SaveLastNewsId(QStringLiteral("5"));
-        QCOMPARE(ReadBrandFile(*FDir), after);
+        QCOMPARE(ReadBrandFile(F->Dir), after);
         QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("5"));
     }
 
     void savingNeedsABrandFile()
     {
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         run.News()->SaveLastNewsId(QStringLiteral("5"));
-        QVERIFY(!FDir->Exists(QStringLiteral("dbsettings.dat")));
-        QCOMPARE(FDir->PlainTwins(), QStringList());
+        QVERIFY(!F->Dir.Exists(QStringLiteral("dbsettings.dat")));
+        QCOMPARE(F->Dir.PlainTwins(), QStringList());
     }
 
     // An id that could break the file's lines or elements is never written into it.
     void unsafeIdsAreNotStored()
     {
-        WriteBrandFile(*FDir, SomeBrandLines);
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        WriteBrandFile(F->Dir, SomeBrandLines);
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         run.News()->SaveLastNewsId(QStringLiteral("1<%%/LastNewsId%%><%%BannerURL%%>http://evil/"));
         run.News()->SaveLastNewsId(QStringLiteral("1\r\n2"));
-        QCOMPARE(ReadBrandFile(*FDir), SomeBrandLines);
+        QCOMPARE(ReadBrandFile(F->Dir), SomeBrandLines);
     }
 
     // A brand file that does not decrypt belongs to the reseller: it is read as no id and never rewritten.
     void brandFileThatDoesNotDecryptStaysUntouched()
     {
-        WriteBrandFile(*FDir, SomeBrandLines);
-        QByteArray damaged = FDir->Read(QStringLiteral("dbsettings.dat"));
+        WriteBrandFile(F->Dir, SomeBrandLines);
+        QByteArray damaged = F->Dir.Read(QStringLiteral("dbsettings.dat"));
         damaged[damaged.size() / 2] = char(damaged.at(damaged.size() / 2) ^ 0x55);
-        FDir->Write(QStringLiteral("dbsettings.dat"), damaged);
+        F->Dir.Write(QStringLiteral("dbsettings.dat"), damaged);
         TTestHttpServer updates;
         updates.Route("/mainappupdate.inf", TTestHttpServer::TResponse{});
-        WriteProgramSettings(*FDir, updates.Url(QStringLiteral("/")));
+        WriteProgramSettings(F->Dir, updates.Url(QStringLiteral("/")));
         FServer.WriteNews("1^One\n");
 
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         QCOMPARE(run.News()->LoadLastNewsId(), QString());
         run.News()->SaveLastNewsId(QStringLiteral("1"));
         run.News()->Timer1Timer();
 
-        QCOMPARE(FDir->Read(QStringLiteral("dbsettings.dat")), damaged);
-        QCOMPARE(FDir->PlainTwins(), QStringList());
+        QCOMPARE(F->Dir.Read(QStringLiteral("dbsettings.dat")), damaged);
+        QCOMPARE(F->Dir.PlainTwins(), QStringList());
         QCOMPARE(updates.Requests.size(), 1);
         QVERIFY(run.Messages->Shown.isEmpty());
     }
@@ -254,9 +250,9 @@ private slots:
     {
         FServer.WriteNews("5^Five^2026-01-05\n12^Twelve^2026-01-12\n");
         FServer.WriteBody(5, "<p>five</p>");
-        WriteBrandFile(*FDir, SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("12"))});
+        WriteBrandFile(F->Dir, SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("12"))});
         {
-            TRun first(MasterBrand(FServer.BaseUrl()));
+            TRun first(*F, MasterBrand(FServer.BaseUrl()));
             first.News()->Timer1Timer();
             QVERIFY(!first.Balloon());
             bool opened = false;
@@ -272,7 +268,7 @@ private slots:
             QVERIFY(first.Messages->Shown.isEmpty());
             QCOMPARE(first.News()->LoadLastNewsId(), QStringLiteral("5"));
         }
-        TRun next(MasterBrand(FServer.BaseUrl()));
+        TRun next(*F, MasterBrand(FServer.BaseUrl()));
         next.News()->Timer1Timer();
         QVERIFY(next.Balloon());
         QCOMPARE(next.Balloon()->Text(), NoticeHead + QStringLiteral("Twelve"));
@@ -287,9 +283,9 @@ private slots:
     void balloonPointsAtTheNewsButtonAndClosesOnInput()
     {
         QFETCH(bool, byKey);
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         run.Form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(run.Form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(run.Form));
         run.News()->ShowNewsHint(QStringLiteral("first"));
         run.News()->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
         QTRY_COMPARE(run.Form->findChildren<THintBalloon*>().size(), 1);
@@ -305,9 +301,9 @@ private slots:
         QVERIFY(balloon->height() > 2 * balloon->fontMetrics().height());
 
         if (byKey)
-            QTest::keyClick(DirectoryViewIn(run.Form.get()), Qt::Key_Down);
+            QTest::keyClick(DirectoryViewIn(run.Form), Qt::Key_Down);
         else
-            QTest::mouseClick(DirectoryViewIn(run.Form.get())->viewport(), Qt::LeftButton);
+            QTest::mouseClick(DirectoryViewIn(run.Form)->viewport(), Qt::LeftButton);
         QTRY_VERIFY(run.Form->findChildren<THintBalloon*>().isEmpty());
     }
 
@@ -322,9 +318,9 @@ private slots:
     void theFirstClickOnTheNewsButtonAlsoPressesIt()
     {
         QFETCH(bool, onBalloon);
-        TRun run(MasterBrand(FServer.BaseUrl()));
+        TRun run(*F, MasterBrand(FServer.BaseUrl()));
         run.Form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(run.Form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(run.Form));
         run.News()->ShowNewsHint(NoticeHead + QStringLiteral("Title"));
         THintBalloon* balloon = run.Balloon();
         QVERIFY(balloon);
@@ -355,10 +351,10 @@ private slots:
         silent.Silent = true;
         hanging.Route("/getlastnews.php", silent);
         hanging.Route("/liveupdate/quillon/mainappupdate.inf", silent);
-        WriteProgramSettings(*FDir, hanging.Url(QStringLiteral("/liveupdate/quillon/")));
-        TRun run(MasterBrand(hanging.Url()));
+        WriteProgramSettings(F->Dir, hanging.Url(QStringLiteral("/liveupdate/quillon/")));
+        TRun run(*F, MasterBrand(hanging.Url()));
         run.Form->findChild<THttpClient*>("IdHTTP1")->SetIdleTimeoutMs(300);
-        QTimer::singleShot(20000, run.Form.get(),
+        QTimer::singleShot(20000, run.Form,
                            [&run] { run.Form->findChild<THttpClient*>("IdHTTP1")->Disconnect(); });
 
         run.News()->Timer1Timer();
@@ -380,7 +376,7 @@ private slots:
 
 private:
     TNewsServer FServer;
-    std::unique_ptr<TTempProgramDir> FDir;
+    std::unique_ptr<TMainWindowFixture> F;
 };
 
 QTEST_MAIN(TestNewsNotice)

@@ -5,11 +5,10 @@
 #include "news/ui/FNews.h"
 #include "news/ui/TNewsCommands.h"
 #include "support/BrandFile.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalWindow.h"
 #include "support/NewsServer.h"
-#include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
-#include "support/TestSupport.h"
 #include "support/TmpfsMount.h"
 
 #include <QFile>
@@ -55,15 +54,12 @@ private slots:
     void initTestCase() { QUILLON_REQUIRE_NEWS_SERVER(FServer); }
     void init()
     {
-        FDir = std::make_unique<TTempProgramDir>();
-        WriteProgramSettings(*FDir, QStringLiteral("http://127.0.0.1:9/"));
-        WriteBrandFile(*FDir, {QStringLiteral("<%%BranderType%%>Master<%%/BranderType%%>")});
+        F = std::make_unique<TMainWindowFixture>();
+        WriteBrandFile(F->Dir, {QStringLiteral("<%%BranderType%%>Master<%%/BranderType%%>")});
         FServer.WritePublisher(Publisher, Product);
         FServer.WriteNews("");
-        auto dialog = std::make_unique<TScriptedMessageDialog>();
-        FMessages = dialog.get();
-        FMain = std::make_unique<TfrmMain>(std::move(dialog));
-        FMain->findChild<QTimer*>("Timer1")->stop();
+        FMain = F->Open();
+        FMessages = F->Messages;
         BrandSettings = MasterBrand(FServer.BaseUrl());
         FMessages->Shown.clear();
     }
@@ -71,9 +67,8 @@ private slots:
     {
         // A watch for a window that never came must not act on the next test's window.
         qDeleteAll(findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
-        FMain.reset();
+        F.reset();
         BrandSettings = {};
-        FDir.reset();
     }
 
     void theListOpensTheWindow()
@@ -173,7 +168,7 @@ private slots:
         });
         BrandSettings.MasterNewsBaseURL = peer.Url();
         TfrmNews news(QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2")}, Http(), *FMessages,
-                      NewsShown(), FMain.get());
+                      NewsShown(), FMain);
         news.show();
         QTreeWidgetItem* one = news.lvwItems->topLevelItem(0);
         QTreeWidgetItem* two = news.lvwItems->topLevelItem(1);
@@ -210,7 +205,7 @@ private slots:
         FServer.WriteBody(1, "<p>one $ sign</p>");
         TfrmNews news(
             QStringList{QStringLiteral("1^One^d1"), QStringLiteral("2^Two^d2"), QStringLiteral("3^Gone^d3")},
-            Http(), *FMessages, NewsShown(), FMain.get());
+            Http(), *FMessages, NewsShown(), FMain);
         news.show();
         news.lvwItems->setCurrentItem(news.lvwItems->topLevelItem(0));
         QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one $ sign</p>"));
@@ -234,7 +229,7 @@ private slots:
         if (!disk.Mounted())
             QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.Error()));
         for (const char* name : {"quillon.ini", "dbsettings.dat"})
-            QVERIFY(QFile::copy(FDir->File(QLatin1String(name)), disk.File(QLatin1String(name))));
+            QVERIFY(QFile::copy(F->Dir.File(QLatin1String(name)), disk.File(QLatin1String(name))));
         WriteFileAtomically(disk.File(QStringLiteral("Projects.dat")), "^Shop^^\r\n");
         QVERIFY(disk.MakeReadOnly());
         SetProgramDir(disk.Path());
@@ -249,7 +244,7 @@ private slots:
             news->btnExit->click();
         });
         News()->btnNewsClick();
-        SetProgramDir(FDir->Path());
+        SetProgramDir(F->Dir.Path());
 
         QCOMPARE(shown, QStringLiteral("<p>one</p>"));
         QCOMPARE(messagesMeanwhile, 1);
@@ -260,8 +255,8 @@ private slots:
     }
 
 private:
-    TNewsCommands* News() const { return FMain->findChild<TNewsCommands*>("NewsCommands"); }
-    THttpClient& Http() const { return *FMain->findChild<THttpClient*>("IdHTTP1"); }
+    TNewsCommands* News() const { return F->Control<TNewsCommands>("NewsCommands"); }
+    THttpClient& Http() const { return *F->Control<THttpClient>("IdHTTP1"); }
     // What the window's own news commands do with an item read: remember its id.
     TfrmNews::TNewsShown NewsShown() const
     {
@@ -269,9 +264,9 @@ private:
     }
 
     TNewsServer FServer;
-    std::unique_ptr<TTempProgramDir> FDir;
+    std::unique_ptr<TMainWindowFixture> F;
     TScriptedMessageDialog* FMessages = nullptr;
-    std::unique_ptr<TfrmMain> FMain;
+    TfrmMain* FMain = nullptr;
 };
 
 QTEST_MAIN(TestNewsWindow)

@@ -64,6 +64,21 @@ void PrepareQuillon(QProcess& quillon, const QString& keyDir)
     quillon.setProcessEnvironment(environment);
 }
 
+// Copies Quillon into the program folder, starts it there as the tests start it (PrepareQuillon) and waits
+// until it holds the folder's lock; false when it got no further.
+[[nodiscard]] bool StartQuillonIn(QProcess& quillon, const TTempProgramDir& dir, const QString& keyDir)
+{
+    const QString program = dir.File(QStringLiteral("Quillon"));
+    QFile::remove(program);
+    if (!QFile::copy(QStringLiteral(QUILLON_BIN), program) ||
+        !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    PrepareQuillon(quillon, keyDir);
+    quillon.start(program, {});
+    return quillon.waitForStarted() &&
+           QTest::qWaitFor([&dir] { return dir.Exists(QLatin1String(InstanceLockFileName)); }, 20000);
+}
+
 // Whether the process has its own handler for the signal (Linux: the SigCgt mask of /proc/PID/status).
 bool CatchesSignal(qint64 pid, int signalNumber)
 {
@@ -99,14 +114,12 @@ private slots:
 void TestPrograms::quillonHoldsItsFolderWhileItRuns()
 {
     TTempProgramDir dir;
-    dir.Write("quillon.ini", "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
+    QTemporaryDir keys;
+    dir.Write("quillon.ini", QuietSettings);
     QProcess quillon;
-    quillon.start(dir.File("Quillon"), {});
-    QVERIFY(quillon.waitForStarted());
+    QVERIFY(StartQuillonIn(quillon, dir, keys.path()));
     QLockFile lock(dir.File(QLatin1String(InstanceLockFileName)));
     lock.setStaleLockTime(0);
-    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
     QVERIFY(!lock.tryLock(200));
     quillon.kill();
     QVERIFY(quillon.waitForFinished());
@@ -120,12 +133,8 @@ void TestPrograms::secondCopyOnTheSameFolderWritesNothing()
     QTemporaryDir keys;
     dir.Write("quillon.ini", QuietSettings);
     dir.Write("Projects.dat", "^Mine^Ann^\r\n");
-    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
     QProcess first;
-    PrepareQuillon(first, keys.path());
-    first.start(dir.File("Quillon"), {});
-    QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
+    QVERIFY(StartQuillonIn(first, dir, keys.path()));
     // The first copy's start-up is over once its submission records exist and its folder stays as it is.
     QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QStringLiteral("Submissions.db")), 20000);
     auto before = FolderContent(dir.Path());
@@ -184,12 +193,8 @@ void TestPrograms::quitSignalsSaveTheWorkInMemory()
     // (here very long) save delay.
     const QByteArray older = "^Old^Ann^^^ann^clear-pw^^^^^^^^^^^\r\n";
     dir.Write("Projects.dat", older);
-    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
     QProcess quillon;
-    PrepareQuillon(quillon, keys.path());
-    quillon.start(dir.File("Quillon"), {});
-    QVERIFY(quillon.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
+    QVERIFY(StartQuillonIn(quillon, dir, keys.path()));
     QTest::qWait(500);
     QCOMPARE(dir.Read("Projects.dat"), older);
 
@@ -221,12 +226,8 @@ void TestPrograms::quitSignalDuringAStartupMessage()
     dir.Write("quillon.ini", QuietSettings);
     // An unreadable Projects.dat: start-up stops at its message until the user answers.
     QVERIFY(QDir(dir.Path()).mkdir(QStringLiteral("Projects.dat")));
-    CopyProgram(QStringLiteral(QUILLON_BIN), dir.File("Quillon"));
     QProcess quillon;
-    PrepareQuillon(quillon, keys.path());
-    quillon.start(dir.File("Quillon"), {});
-    QVERIFY(quillon.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(dir.Exists(QLatin1String(InstanceLockFileName)), 20000);
+    QVERIFY(StartQuillonIn(quillon, dir, keys.path()));
     ::kill(pid_t(quillon.processId()), SIGTERM);
     QVERIFY(quillon.waitForFinished(30000));
     QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);

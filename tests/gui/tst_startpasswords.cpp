@@ -2,9 +2,8 @@
 // account's, a damaged or lost key file), or in clear text from an older Projects.dat.
 
 #include "support/DirectoryPanelSupport.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
-#include "support/ScriptedMessageDialog.h"
-#include "support/TestSupport.h"
 
 #include "app/FMain.h"
 #include "store/UPasswords.h"
@@ -43,7 +42,7 @@ class TestStartPasswords : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTempProgramDir> FDir;
+    std::unique_ptr<TMainWindowFixture> F;
     std::unique_ptr<QTemporaryDir> FKeys;
     QByteArray FKeyDirBefore;
     TScriptedMessageDialog* FMsg = nullptr;
@@ -53,11 +52,11 @@ class TestStartPasswords : public QObject
         qputenv("QUILLON_KEY_DIR", QFile::encodeName(FKeys->filePath(name)));
     }
 
-    std::unique_ptr<TfrmMain> MakeMain()
+    TfrmMain* MakeMain()
     {
-        auto messages = std::make_unique<TScriptedMessageDialog>();
-        FMsg = messages.get();
-        return std::make_unique<TfrmMain>(std::move(messages));
+        TfrmMain* frm = F->Open();
+        FMsg = F->Messages;
+        return frm;
     }
 
 private slots:
@@ -69,15 +68,13 @@ private slots:
     }
     void init()
     {
-        FDir = std::make_unique<TTempProgramDir>();
-        FDir->Write(QLatin1String(SettingsFileName), "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-        ReloadProgramSettings();
+        F = std::make_unique<TMainWindowFixture>();
         FKeys = std::make_unique<QTemporaryDir>();
         UseKeyDirectory(QStringLiteral("mine"));
     }
     void cleanup()
     {
-        FDir.reset();
+        F.reset();
         FKeys.reset();
         qputenv("QUILLON_KEY_DIR", FKeyDirBefore);
         ReloadProgramSettings();
@@ -94,14 +91,14 @@ private slots:
     void unopenablePasswordsNamedOnceAndKept()
     {
         QFETCH(QString, loss);
-        {
-            TDProjects projects;
-            AddProject(projects, QStringLiteral("Shop"), QStringLiteral("shop secret"));
-            AddProject(projects, QStringLiteral("Plain"), QString());
-            AddProject(projects, QStringLiteral("Blog"), QStringLiteral("blog^secret"));
-            projects.SaveAll();
-        }
-        const QStringList sealed = StoredPasswords(FDir->Read(QLatin1String(ProjectsFileName)));
+        QList<TDProject> projects(3);
+        projects[0].ProjName = QStringLiteral("Shop");
+        projects[0].Password = QStringLiteral("shop secret");
+        projects[1].ProjName = QStringLiteral("Plain");
+        projects[2].ProjName = QStringLiteral("Blog");
+        projects[2].Password = QStringLiteral("blog^secret");
+        F->WriteProjects(projects);
+        const QStringList sealed = StoredPasswords(F->Dir.Read(QLatin1String(ProjectsFileName)));
         QCOMPARE(sealed.size(), 3);
         const QString keyFile = KeyDirectory() + QLatin1Char('/') + QLatin1String(KeyFileName);
         if (loss == QLatin1String("other")) {
@@ -116,7 +113,7 @@ private slots:
             QVERIFY(QFile::remove(keyFile));
         }
 
-        auto frm = MakeMain();
+        TfrmMain* frm = MakeMain();
         QCOMPARE(FMsg->Shown.size(), 1);
         QCOMPARE(FMsg->Shown[0].Kind, TMsgKind::Warning);
         QVERIFY2(FMsg->Shown[0].Text.contains(
@@ -124,31 +121,30 @@ private slots:
                  qPrintable(FMsg->Shown[0].Text));
 
         // A change to another project is saved; the sealed values go back byte for byte.
-        const QByteArray before = FDir->Read(QLatin1String(ProjectsFileName));
-        ProjectSelectorIn(frm.get())->setCurrentIndex(
-            ProjectSelectorIn(frm.get())->findText(QStringLiteral("Plain")));
+        const QByteArray before = F->Dir.Read(QLatin1String(ProjectsFileName));
+        ProjectSelectorIn(frm)->setCurrentIndex(ProjectSelectorIn(frm)->findText(QStringLiteral("Plain")));
         TModalScript<TfrmProject> script([](TfrmProject& dialog) {
             dialog.edtCity->setText(QStringLiteral("Bern"));
             QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         });
-        DirectoryPanelIn(frm.get())->btnEditProjectClick();
+        DirectoryPanelIn(frm)->btnEditProjectClick();
         QVERIFY(script.Ran);
-        QTRY_VERIFY_WITH_TIMEOUT(FDir->Read(QLatin1String(ProjectsFileName)) != before, 5000);
-        QCOMPARE(StoredPasswords(FDir->Read(QLatin1String(ProjectsFileName))), sealed);
+        QTRY_VERIFY_WITH_TIMEOUT(F->Dir.Read(QLatin1String(ProjectsFileName)) != before, 5000);
+        QCOMPARE(StoredPasswords(F->Dir.Read(QLatin1String(ProjectsFileName))), sealed);
         QCOMPARE(FMsg->Shown.size(), 1);
-        frm.reset();
-        QCOMPARE(StoredPasswords(FDir->Read(QLatin1String(ProjectsFileName))), sealed);
+        F->Close();
+        QCOMPARE(StoredPasswords(F->Dir.Read(QLatin1String(ProjectsFileName))), sealed);
     }
 
     void clearTextPasswordsSealedDuringFirstRun()
     {
-        FDir->Write(QLatin1String(ProjectsFileName),
-                    "^Old^Ann^^^ann^clear-pw-1^^^^^^^^^^^\r\n^Older^^^^^clear-pw-2^^^^^^^^^^^\r\n");
-        auto frm = MakeMain();
+        F->Dir.Write(QLatin1String(ProjectsFileName),
+                     "^Old^Ann^^^ann^clear-pw-1^^^^^^^^^^^\r\n^Older^^^^^clear-pw-2^^^^^^^^^^^\r\n");
+        MakeMain();
         QVERIFY(FMsg->Shown.isEmpty());
         // No command is given: the file is rewritten all the same.
-        QTRY_VERIFY_WITH_TIMEOUT(!FDir->Read(QLatin1String(ProjectsFileName)).contains("clear-pw"), 5000);
-        const QStringList stored = StoredPasswords(FDir->Read(QLatin1String(ProjectsFileName)));
+        QTRY_VERIFY_WITH_TIMEOUT(!F->Dir.Read(QLatin1String(ProjectsFileName)).contains("clear-pw"), 5000);
+        const QStringList stored = StoredPasswords(F->Dir.Read(QLatin1String(ProjectsFileName)));
         QCOMPARE(stored.size(), 2);
         for (const QString& value : stored)
             QVERIFY2(value.startsWith(QLatin1String("$QP2$")), qPrintable(value));

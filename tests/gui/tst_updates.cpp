@@ -137,7 +137,7 @@ private slots:
             QCOMPARE(f.Dir.Read(QStringLiteral("target.bin")), content);
         QCOMPARE(QDir(f.Dir.Path()).entryList({QStringLiteral("target.bin*")}, QDir::Files | QDir::Hidden),
                  expected ? QStringList{QStringLiteral("target.bin")} : QStringList{});
-        QVERIFY(!f.Window->findChild<THttpClient*>("IdHTTP1")->Busy());
+        QVERIFY(!f.Control<THttpClient>("IdHTTP1")->Busy());
     }
 
     void closingTheWindowEndsADownloadCleanly()
@@ -165,14 +165,14 @@ private slots:
         bool newsDuring = true;
         bool updatesDuring = true;
         QTimer::singleShot(100, f.Window.get(), [&] {
-            newsDuring = f.Window->findChild<QToolButton*>("btnNews")->isEnabled();
-            updatesDuring = f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled();
+            newsDuring = f.Control<QToolButton>("btnNews")->isEnabled();
+            updatesDuring = f.Control<QToolButton>("bsSkinSpeedButton1")->isEnabled();
         });
         QVERIFY(f.News()->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
-        QVERIFY(f.Window->findChild<QToolButton*>("btnNews")->isEnabled());
-        QVERIFY(f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
+        QVERIFY(f.Control<QToolButton>("btnNews")->isEnabled());
+        QVERIFY(f.Control<QToolButton>("bsSkinSpeedButton1")->isEnabled());
     }
 
     // Anything but a verified newer version offers nothing. Only the check on request says so, and it tells
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
         QVERIFY(!f.Dir.Exists(QStringLiteral("mainappupdate.inf")));
-        QVERIFY(!f.Window->findChild<THttpClient*>("IdHTTP1")->Busy());
+        QVERIFY(!f.Control<THttpClient>("IdHTTP1")->Busy());
         if (answer == QLatin1String("endless")) {
             // The answer was cut off at the cap: the server's sending stops.
             QTRY_COMPARE(f.Server.OpenConnections(), 0);
@@ -265,7 +265,7 @@ private slots:
     {
         TUpdateFixture f;
         f.ServeVersion("2.0");
-        f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->click();
+        f.Control<QToolButton>("bsSkinSpeedButton1")->click();
         QCOMPARE(f.Messages->Texts(), QStringList{QLatin1String(NoUpdatesText)});
         QCOMPARE(f.Server.Requests.value(0).Path, QByteArray("/liveupdate/quillon/mainappupdate.inf"));
     }
@@ -423,16 +423,16 @@ private slots:
         info.Silent = !midway;
         info.StallAfterBytes = midway ? 20 : -1;
         f.ServeInfo(info);
-        f.Window->findChild<THttpClient*>("IdHTTP1")->SetIdleTimeoutMs(300);
+        f.Control<THttpClient>("IdHTTP1")->SetIdleTimeoutMs(300);
         f.GuardAgainstHanging();
         bool newsDuring = true;
         bool updatesDuring = true;
         QTimer::singleShot(100, f.Window.get(), [&] {
-            newsDuring = f.Window->findChild<QToolButton*>("btnNews")->isEnabled();
-            updatesDuring = f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled();
+            newsDuring = f.Control<QToolButton>("btnNews")->isEnabled();
+            updatesDuring = f.Control<QToolButton>("bsSkinSpeedButton1")->isEnabled();
         });
 
-        f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->click();
+        f.Control<QToolButton>("bsSkinSpeedButton1")->click();
 
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
@@ -440,8 +440,8 @@ private slots:
         const QString message = f.Messages->Texts()[0];
         QVERIFY2(message.startsWith(QLatin1String(UpdateServerUnreachableText)), qPrintable(message));
         QVERIFY2(message.contains(QLatin1String("sent nothing for 0.3 seconds")), qPrintable(message));
-        QVERIFY(f.Window->findChild<QToolButton*>("btnNews")->isEnabled());
-        QVERIFY(f.Window->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
+        QVERIFY(f.Control<QToolButton>("btnNews")->isEnabled());
+        QVERIFY(f.Control<QToolButton>("bsSkinSpeedButton1")->isEnabled());
         QVERIFY(f.Launches.isEmpty());
     }
 

@@ -19,6 +19,14 @@ public:
     {
         Open();
     }
+    // The window opened on a directory list that holds these directories.
+    explicit TBrowserTestWindow(const QList<TDDirectory>& directories,
+                                const QString& homeUrl = QStringLiteral("http://127.0.0.1:9/"))
+        : TMainWindowFixture(OfflineSettings(homeUrl))
+    {
+        WriteDirectories(directories);
+        Open();
+    }
 };
 
 // Runs script in the page's own world, as the page's scripts see it, and returns its result.

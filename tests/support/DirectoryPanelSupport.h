@@ -58,10 +58,3 @@ inline void ClickListHeader(QTreeView* list, int column)
                     header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
-
-// Adds a directory to the window's store and shows it, as a command that adds one would.
-inline void AddListedDirectory(QWidget* window, TDDirectories& store, const TDDirectory& directory)
-{
-    store.Add(directory.Title.toUpper(), std::make_unique<TDDirectory>(directory));
-    DirectoryPanelIn(window)->ReloadDirectories();
-}

@@ -2,6 +2,10 @@
 
 #include "app/FMain.h"
 #include "browser/ui/TEmbeddedWB.h"
+#include "store/UDataFiles.h"
+#include "store/UGeneral.h"
+#include "store/UPasswords.h"
+#include "store/UUtils.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 
@@ -11,8 +15,10 @@
 #include <memory>
 
 // The main window as the tests meet it: a temporary program folder whose settings keep start-up off the
-// network, a scripted message box, the news timer stopped (tests run its handler themselves) and an
-// updater launcher that only records what it was asked to start. Controls are found by object name.
+// network, a scripted message box, the news timer stopped (tests run its handler themselves, or ask for it
+// to run) and an updater launcher that only records what it was asked to start. Controls are found by
+// object name. The projects and directories are seeded as a user has them, in the data files before
+// Open(), and read back from those files once the window has saved them.
 class TMainWindowFixture
 {
 public:
@@ -39,14 +45,22 @@ public:
         ReloadProgramSettings();
     }
 
+    // The start-up timer that checks news and updates (Timer1): stopped unless a test is about it.
+    enum class TNewsTimer
+    {
+        Stopped,
+        Running
+    };
+
     // Makes the window on the folder as it is now (a window already open is closed first, its saves done).
-    TfrmMain* Open()
+    TfrmMain* Open(TNewsTimer newsTimer = TNewsTimer::Stopped)
     {
         Close();
         auto messages = std::make_unique<TScriptedMessageDialog>();
         Messages = messages.get();
         Window = std::make_unique<TfrmMain>(std::move(messages));
-        if (auto* timer = Window->findChild<QTimer*>(QStringLiteral("Timer1")))
+        if (auto* timer = Window->findChild<QTimer*>(QStringLiteral("Timer1"));
+            timer && newsTimer == TNewsTimer::Stopped)
             timer->stop();
         Window->SetUpdaterLauncher([this](const QString& program, const QStringList& arguments) {
             Launches.append({program, arguments});
@@ -67,6 +81,53 @@ public:
     }
 
     TfrmMain* operator->() const { return Window.get(); }
+
+    // Projects.dat with one project per name (first and last name filled), in this order.
+    void WriteProjects(const QStringList& names) const
+    {
+        QByteArray content;
+        for (const QString& name : names)
+            content += "^" + name.toUtf8() + "^First^Last^\r\n";
+        Dir.Write(QLatin1String(ProjectsFileName), content);
+    }
+    // Projects.dat holding these projects, their passwords sealed as the program stores them.
+    void WriteProjects(const QList<TDProject>& projects) const
+    {
+        TDProjects store;
+        for (const TDProject& project : projects) {
+            auto record = std::make_unique<TDProject>(project);
+            SealPassword(*record);
+            store.Add(UpperAscii(project.ProjName), std::move(record));
+        }
+        store.SaveAll();
+    }
+    // Directories.dat (encrypted) holding these plain record lines.
+    void WriteDirectories(const QByteArray& plain) const
+    {
+        WriteDataFile(Dir.File(QLatin1String(DirectoriesFileName)), plain);
+    }
+    void WriteDirectories(const QList<TDDirectory>& directories) const
+    {
+        TDDirectories store;
+        for (const TDDirectory& directory : directories)
+            store.Add(UpperAscii(directory.Title), std::make_unique<TDDirectory>(directory));
+        store.SaveAll();
+    }
+    QByteArray DecryptedDirectories() const
+    {
+        QByteArray content;
+        ReadDataFile(Dir.File(QLatin1String(DirectoriesFileName)), content);
+        return content;
+    }
+    // The stores as the data files hold them, after the open window finished its pending saves.
+    template <typename TStore> TStore Saved() const
+    {
+        if (Window)
+            Window->SaveStoresNow();
+        TStore store;
+        store.LoadAll();
+        return store;
+    }
 
     // The control with this object name, or null (tests QVERIFY it).
     template <typename TControl = QWidget> TControl* Control(const QString& name) const
