@@ -7,6 +7,7 @@
 #include "browser/ui/THtmlView.h"
 #include "news/ui/TNewsCommands.h"
 #include "store/UUtils.h"
+#include "ui_FMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,7 +39,7 @@ void ApplySkinAndIconRule()
 
 void TfrmMain::WireBrand()
 {
-    connect(prfWelcome, &THtmlView::LinkNotOpened, this,
+    connect(FUi->prfWelcome, &THtmlView::LinkNotOpened, this,
             [this](const QString& message) { msgMain->Show(message, TMsgKind::Warning, TMsgButtons::Ok); });
 }
 

@@ -7,6 +7,7 @@
 #include "store/UPasswords.h"
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
+#include "ui_FMain.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -91,8 +92,8 @@ void TfrmMain::ShowStoreAvailability()
     if (!FDirectoriesLoaded)
         reasons.append(QStringLiteral("%1 could not be read: directories cannot be changed in this run.")
                            .arg(QLatin1String(DirectoriesFileName)));
-    MainStatusPanel->setText(reasons.join(QLatin1Char(' ')));
-    MainStatusPanel->setToolTip(MainStatusPanel->text());
+    FUi->MainStatusPanel->setText(reasons.join(QLatin1Char(' ')));
+    FUi->MainStatusPanel->setToolTip(FUi->MainStatusPanel->text());
 }
 
 void TfrmMain::SealClearTextPasswordsOnce()
