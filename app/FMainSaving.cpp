@@ -87,10 +87,10 @@ void TfrmMain::ShowStoreAvailability()
     DirectoryPanel->SetStoresAvailable(FProjectsLoaded, FDirectoriesLoaded);
     QStringList reasons;
     if (!FProjectsLoaded)
-        reasons.append(QStringLiteral("%1 could not be read: projects cannot be changed in this run.")
+        reasons.append(tr("%1 could not be read: projects cannot be changed in this run.")
                            .arg(QLatin1String(ProjectsFileName)));
     if (!FDirectoriesLoaded)
-        reasons.append(QStringLiteral("%1 could not be read: directories cannot be changed in this run.")
+        reasons.append(tr("%1 could not be read: directories cannot be changed in this run.")
                            .arg(QLatin1String(DirectoriesFileName)));
     FUi->MainStatusPanel->setText(reasons.join(QLatin1Char(' ')));
     FUi->MainStatusPanel->setToolTip(FUi->MainStatusPanel->text());
@@ -104,10 +104,9 @@ void TfrmMain::SealClearTextPasswordsOnce()
         if (SealClearTextPasswords(Projects))
             ProjectsChanged();
     } catch (const EQuillonError& error) {
-        ReportError(
-            QStringLiteral("Projects.dat holds passwords in clear text, and they could not be sealed: "
-                           "%1\n\nThey stay in the file as they are until they can be sealed.")
-                .arg(error.Message()));
+        ReportError(tr("Projects.dat holds passwords in clear text, and they could not be sealed: "
+                       "%1\n\nThey stay in the file as they are until they can be sealed.")
+                        .arg(error.Message()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -200,7 +201,8 @@ QString BrandCaption(const QString& applicationName)
 
 QString MakeMoneyCaption(const QString& makeMoneyButton)
 {
-    return makeMoneyButton.isEmpty() ? QStringLiteral("Make Money") : makeMoneyButton;
+    return makeMoneyButton.isEmpty() ? QCoreApplication::translate("UBrandReader", "Make Money")
+                                     : makeMoneyButton;
 }
 
 bool NewsButtonVisible(const TBrandSettings& settings)

@@ -35,8 +35,9 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Quillon Updater"));
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() != 3 || arguments[2] != QLatin1String("A")) {
-        QMessageBox::warning(nullptr, app.applicationName(),
-                             QStringLiteral("The updater is started by Quillon's \"Check Updates\"."));
+        QMessageBox::warning(
+            nullptr, app.applicationName(),
+            QCoreApplication::translate("Updater", "The updater is started by Quillon's \"Check Updates\"."));
         return 2;
     }
     // The window and its messages carry the brand's name, as the program's own do.
