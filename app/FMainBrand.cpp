@@ -47,16 +47,16 @@ void TfrmMain::WireBrand()
 // only after the links, the skin and the icon have been applied.
 void TfrmMain::LoadBrandSettings()
 {
-    if (!QFile::exists(ProgramDir() + QLatin1String(BrandSettingsFileName)))
+    const std::optional<TBrandReading> reading = ReadBrandSettings();
+    if (!reading)
         return;
-    const TBrandReading reading = ReadBrandText(ReadBrandSettingsText(), SystemIndexDraw());
-    BrandSettings = reading.Settings;
+    BrandSettings = reading->Settings;
     setWindowTitle(BrandCaption(BrandSettings.ApplicationName));
     FNewsCommands->ShowBrand();
 
     std::exception_ptr bannerError;
     try {
-        FBrandBar->ShowBrand(reading);
+        FBrandBar->ShowBrand(*reading);
     } catch (...) {
         bannerError = std::current_exception();
     }

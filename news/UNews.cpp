@@ -323,11 +323,6 @@ bool WriteLastNewsId(const QString& datPath, const QString& newsId)
 
 namespace {
 
-QString BrandSettingsPath()
-{
-    return ProgramDir() + QLatin1String(BrandSettingsFileName);
-}
-
 QString UserLastNewsIdPath()
 {
     return DataDir() + QLatin1String(LastNewsIdFileName);

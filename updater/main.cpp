@@ -7,7 +7,6 @@
 #include "updater/ui/FUpdater.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -15,10 +14,9 @@ namespace {
 
 void LoadBrandName()
 {
-    if (!QFile::exists(ProgramDir() + QLatin1String(BrandSettingsFileName)))
-        return;
     try {
-        BrandSettings = ReadBrandText(ReadBrandSettingsText(), SystemIndexDraw()).Settings;
+        if (const std::optional<TBrandReading> reading = ReadBrandSettings())
+            BrandSettings = reading->Settings;
     } catch (const EQuillonError&) {
         // Without its brand the updater still installs; it is only named "Quillon".
     }
