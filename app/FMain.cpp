@@ -21,9 +21,9 @@
 #include <QToolButton>
 
 TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
-    : QWidget(parent), msgMain(messages ? std::move(messages) : std::make_unique<TSkinMessageBox>(this)),
-      FUi(std::make_unique<Ui::TfrmMain>())
+    : QWidget(parent), msgMain(messages ? std::move(messages) : std::make_unique<TSkinMessageBox>(this))
 {
+    FUi = std::make_unique<Ui::TfrmMain>();
     FUi->setupUi(this);
     FUi->pgcPrinc->tabBar()->hide();
     FSubmissions = std::make_unique<TSubmissionRecords>(DataDir());
