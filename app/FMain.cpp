@@ -13,67 +13,25 @@
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
+#include "ui_FMain.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
-#include <QStyle>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-namespace {
-
-template <typename TControl> TControl* Named(TControl* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
-
-QPushButton* MakeButton(const char* name, const char* caption, int width, int height = 20)
-{
-    auto* button = Named(new QPushButton(QLatin1String(caption)), name);
-    button->setFixedSize(width, height);
-    return button;
-}
-
-QWidget* FixedHeightBar(const char* name, int height)
-{
-    auto* bar = Named(new QWidget, name);
-    bar->setFixedHeight(height);
-    return bar;
-}
-
-} // namespace
 
 TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     : QWidget(parent), msgMain(messages ? std::move(messages) : std::make_unique<TSkinMessageBox>(this))
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Quillon"));
     FSubmissions = std::make_unique<TSubmissionRecords>(DataDir());
     RunStartupStep([] { PrepareDataDir(); });
     StartReadingDirectories();
-
-    pgcPrinc = Named(new QTabWidget(this), "pgcPrinc");
-    pgcPrinc->tabBar()->hide();
-    pgcPrinc->setDocumentMode(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pgcPrinc);
+    FUi = std::make_unique<Ui::TfrmMain>();
+    FUi->setupUi(this);
+    FUi->pgcPrinc->tabBar()->hide();
     IdHTTP1 = new THttpClient(this);
     IdHTTP1->setObjectName(QStringLiteral("IdHTTP1"));
-    FBrowserPane = new TBrowserPane(*msgMain, [this] { return SelectedProject(); });
-    FBrandBar = new TBrandBar(*msgMain, this);
-    FBrandBar->hide();
-    FNewsCommands = new TNewsCommands(*IdHTTP1, *msgMain);
-    BuildWelcomePage();
-    BuildMainPage();
+    PlacePanels();
 
     WireStartup();
     WireCommands();
@@ -81,7 +39,6 @@ TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     WireBrand();
     WireNewsAndUpdates();
 
-    resize(919, 663);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     RestoreWindowState();
@@ -97,97 +54,32 @@ TfrmMain::~TfrmMain()
     DirectoryPanel = nullptr;
 }
 
-void TfrmMain::BuildWelcomePage()
+void TfrmMain::PlacePanels()
 {
-    stsWelcome = Named(new QWidget, "stsWelcome");
-    auto* layout = new QVBoxLayout(stsWelcome);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    prfWelcome = Named(new THtmlView(stsWelcome), "prfWelcome");
-    layout->addWidget(prfWelcome, 1);
-    auto* bar = FixedHeightBar("panWelcomeButtons", 39);
-    auto* barLayout = new QHBoxLayout(bar);
-    btnThanks = MakeButton("btnThanks", "Thanks, just show me the main application", 265);
-    btnThanks->setDefault(true);
-    barLayout->addStretch();
-    barLayout->addWidget(btnThanks);
-    barLayout->addStretch();
-    layout->addWidget(bar);
-    pgcPrinc->addTab(stsWelcome, QString());
-}
-
-void TfrmMain::BuildMainPage()
-{
-    stsMain = Named(new QWidget, "stsMain");
-    auto* layout = new QVBoxLayout(stsMain);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(BuildCommandBar());
-    layout->addWidget(FBrandBar->Banner());
-
-    splitter = Named(new QSplitter(Qt::Vertical), "splitter");
-    splitter->setHandleWidth(10);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(BuildDirectoryArea());
-    splitter->addWidget(FBrowserPane);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 1000});
-    layout->addWidget(splitter, 1);
-
-    layout->addWidget(FBrandBar->Links());
-    layout->addWidget(BuildStatusBar());
-    pgcPrinc->addTab(stsMain, QString());
-}
-
-QWidget* TfrmMain::BuildCommandBar()
-{
-    auto* bar = FixedHeightBar("panCommands", 43);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(6, 0, 6, 0);
-    layout->addWidget(FBrandBar->CommandButtons());
-    layout->addStretch();
-    layout->addWidget(FNewsCommands);
-    layout->addWidget(FBrandBar->HelpButton());
-    return bar;
-}
-
-QWidget* TfrmMain::BuildDirectoryArea()
-{
+    // Made without a parent, a panel joins the window's Tab order where it is placed.
+    FBrandBar = new TBrandBar(*msgMain);
+    FNewsCommands = new TNewsCommands(*IdHTTP1, *msgMain);
     DirectoryPanel = new TDirectoryPanel(Projects, Directories, *FSubmissions, *msgMain);
-    return DirectoryPanel;
-}
+    FBrowserPane = new TBrowserPane(*msgMain, [this] { return SelectedProject(); });
 
-QWidget* TfrmMain::BuildStatusBar()
-{
-    auto* bar = FixedHeightBar("MainStatusBar", 17);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    MainStatusPanel = Named(new QLabel, "MainStatusPanel");
-    MainStatusPanel->setAccessibleName(tr("Status"));
-    MainStatusPanel->setFrameShape(QFrame::Panel);
-    MainStatusPanel->setFrameShadow(QFrame::Sunken);
-    stpItems = Named(new QLabel(tr("0 directories listed")), "stpItems");
-    stpItems->setMinimumWidth(194);
-    stpItems->setFrameShape(QFrame::Panel);
-    stpItems->setFrameShadow(QFrame::Sunken);
-    MainGauge = Named(new QProgressBar, "MainGauge");
-    MainGauge->setAccessibleName(tr("Page loading"));
-    MainGauge->setMinimumWidth(130);
-    MainGauge->setRange(0, 100);
-    MainGauge->setValue(0);
-    MainGauge->setTextVisible(true);
-    MainGauge->setFormat(QStringLiteral("%p%"));
-    layout->addWidget(MainStatusPanel, 1);
-    layout->addWidget(stpItems);
-    layout->addWidget(MainGauge);
-    return bar;
+    FUi->layBrandCommands->addWidget(FBrandBar->CommandButtons());
+    FUi->layNewsCommands->addWidget(FNewsCommands);
+    FUi->layHelpCommand->addWidget(FBrandBar->HelpButton());
+    FUi->layBanner->addWidget(FBrandBar->Banner());
+    FUi->splitter->addWidget(DirectoryPanel);
+    FUi->splitter->addWidget(FBrowserPane);
+    FUi->splitter->setStretchFactor(0, 0);
+    FUi->splitter->setStretchFactor(1, 1);
+    FUi->splitter->setSizes({200, 1000});
+    FUi->layLinks->addWidget(FBrandBar->Links());
+    // What is left of the bar keeps the parts' handlers; it is never shown.
+    FBrandBar->setParent(this);
+    FBrandBar->hide();
 }
 
 void TfrmMain::WireStartup()
 {
-    connect(btnThanks, &QPushButton::clicked, this, Guarded(*msgMain, [this] { btnThanksClick(); }));
+    connect(FUi->btnThanks, &QPushButton::clicked, this, Guarded(*msgMain, [this] { btnThanksClick(); }));
 }
 
 template <typename TStep> bool TfrmMain::RunStartupStep(TStep step, QString* failure)
@@ -273,24 +165,24 @@ void TfrmMain::showEvent(QShowEvent* event)
 void TfrmMain::FormShow()
 {
     if (!BrandSettings.WelcomePage.isEmpty()) {
-        pgcPrinc->setCurrentWidget(stsWelcome);
-        prfWelcome->SetHtml(BrandSettings.WelcomePage);
+        FUi->pgcPrinc->setCurrentWidget(FUi->stsWelcome);
+        FUi->prfWelcome->SetHtml(BrandSettings.WelcomePage);
     } else {
-        const int index = pgcPrinc->indexOf(stsWelcome);
+        const int index = FUi->pgcPrinc->indexOf(FUi->stsWelcome);
         if (index >= 0)
-            pgcPrinc->removeTab(index);
-        delete stsWelcome;
-        stsWelcome = nullptr;
-        prfWelcome = nullptr;
-        btnThanks = nullptr;
-        pgcPrinc->setCurrentWidget(stsMain);
+            FUi->pgcPrinc->removeTab(index);
+        delete FUi->stsWelcome;
+        FUi->stsWelcome = nullptr;
+        FUi->prfWelcome = nullptr;
+        FUi->btnThanks = nullptr;
+        FUi->pgcPrinc->setCurrentWidget(FUi->stsMain);
     }
     FBrandBar->CenterBanner();
 }
 
 void TfrmMain::btnThanksClick()
 {
-    pgcPrinc->setCurrentWidget(stsMain);
+    FUi->pgcPrinc->setCurrentWidget(FUi->stsMain);
     if (!BrandSettings.WelcomePage.isEmpty())
         FNewsCommands->StartNewsTimer();
 }

@@ -11,18 +11,16 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QSplitter;
-class QTabWidget;
 class TBrandBar;
 class TBrowserPane;
-class THtmlView;
 class THttpClient;
 class TNewsCommands;
 class TStoreSaver;
 class TDirectoryPanel;
+
+namespace Ui {
+class TfrmMain;
+}
 
 // The one main window: directory list, project selector, browser pane, brand bar, news and update commands.
 // It composes the panels and owns what they share: the stores, the message box, the HTTP client, start-up
@@ -76,15 +74,13 @@ private:
     void RestoreWindowState();
     void SaveWindowState() const;
     void FitToScreen();
-    void BuildWelcomePage();
-    void BuildMainPage();
-    QWidget* BuildCommandBar();
-    QWidget* BuildDirectoryArea();
+    // The panels take their collaborators when they are made, so the form has places for them (named
+    // layouts and the splitter) and they are put there in reading order, which is also the Tab order.
+    void PlacePanels();
     void OpenSubmissionRecords();
     // Opens a directory's page in the pane and remembers it, so a form sent from there is recorded.
     void OpenDirectoryInPane(const TSubmissionDirectory& directory);
     void EmbeddedWB1FormSubmitted(const QUrl& target);
-    QWidget* BuildStatusBar();
     void WireStartup();
     void WireCommands();
     void WireBrowserPane();
@@ -107,24 +103,14 @@ private:
     void SealClearTextPasswordsOnce();
     void ReportUnreadablePasswords();
 
-    // Controls, named as in the window's design.
-    QTabWidget* pgcPrinc = nullptr;
-    QWidget* stsWelcome = nullptr;
-    QWidget* stsMain = nullptr;
-    THtmlView* prfWelcome = nullptr;
-    QPushButton* btnThanks = nullptr;
-
-    QSplitter* splitter = nullptr;
-
-    QLabel* stpItems = nullptr;
+    // The window's own controls, from FMain.ui.
+    std::unique_ptr<Ui::TfrmMain> FUi;
 
     // What the whole window shares: one request at a time, for news and updates.
     THttpClient* IdHTTP1 = nullptr;
     TBrowserPane* FBrowserPane = nullptr;
     TBrandBar* FBrandBar = nullptr;
     TNewsCommands* FNewsCommands = nullptr;
-    QLabel* MainStatusPanel = nullptr;
-    QProgressBar* MainGauge = nullptr;
 
     std::future<TDDirectories> FDirectoriesReading;
     bool FShown = false;

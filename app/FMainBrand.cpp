@@ -7,6 +7,7 @@
 #include "browser/ui/THtmlView.h"
 #include "news/ui/TNewsCommands.h"
 #include "store/UUtils.h"
+#include "ui_FMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,7 +39,7 @@ void ApplySkinAndIconRule()
 
 void TfrmMain::WireBrand()
 {
-    connect(prfWelcome, &THtmlView::LinkNotOpened, this,
+    connect(FUi->prfWelcome, &THtmlView::LinkNotOpened, this,
             [this](const QString& message) { msgMain->Show(message, TMsgKind::Warning, TMsgButtons::Ok); });
 }
 
@@ -46,16 +47,16 @@ void TfrmMain::WireBrand()
 // only after the links, the skin and the icon have been applied.
 void TfrmMain::LoadBrandSettings()
 {
-    if (!QFile::exists(ProgramDir() + QLatin1String(BrandSettingsFileName)))
+    const std::optional<TBrandReading> reading = ReadBrandSettings();
+    if (!reading)
         return;
-    const TBrandReading reading = ReadBrandText(ReadBrandSettingsText(), SystemIndexDraw());
-    BrandSettings = reading.Settings;
+    BrandSettings = reading->Settings;
     setWindowTitle(BrandCaption(BrandSettings.ApplicationName));
     FNewsCommands->ShowBrand();
 
     std::exception_ptr bannerError;
     try {
-        FBrandBar->ShowBrand(reading);
+        FBrandBar->ShowBrand(*reading);
     } catch (...) {
         bannerError = std::current_exception();
     }

@@ -6,6 +6,7 @@
 #include "store/UErrorGuard.h"
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
+#include "ui_FMain.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -30,10 +31,10 @@ bool SameSite(const QUrl& a, const QUrl& b)
 void TfrmMain::WireBrowserPane()
 {
     connect(FBrowserPane, &TBrowserPane::ProgressChanged, this, [this](int progress, int progressMax) {
-        MainGauge->setValue(progress);
-        MainGauge->setMaximum(progressMax);
+        FUi->MainGauge->setValue(progress);
+        FUi->MainGauge->setMaximum(progressMax);
     });
-    connect(FBrowserPane, &TBrowserPane::StatusTextChanged, MainStatusPanel, &QLabel::setText);
+    connect(FBrowserPane, &TBrowserPane::StatusTextChanged, FUi->MainStatusPanel, &QLabel::setText);
     connect(FBrowserPane->Browser(), &TEmbeddedWB::FormSubmitted, this,
             Guarded(*msgMain, [this](const QUrl& target) { EmbeddedWB1FormSubmitted(target); }));
 }

@@ -4,6 +4,7 @@
 #include "store/UErrorGuard.h"
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
+#include "ui_FMain.h"
 
 #include <QLabel>
 
@@ -14,8 +15,8 @@ void TfrmMain::WireCommands()
     connect(DirectoryPanel, &TDirectoryPanel::ProjectsChanged, this, &TfrmMain::ProjectsChanged);
     connect(DirectoryPanel, &TDirectoryPanel::DirectoriesChanged, this, &TfrmMain::DirectoriesChanged);
     connect(DirectoryPanel, &TDirectoryPanel::OpenDirectoryRequested, this, &TfrmMain::OpenDirectoryInPane);
-    connect(DirectoryPanel, &TDirectoryPanel::DirectoryCountChanged, stpItems, &QLabel::setText);
-    connect(DirectoryPanel, &TDirectoryPanel::StatusMessage, MainStatusPanel, &QLabel::setText);
+    connect(DirectoryPanel, &TDirectoryPanel::DirectoryCountChanged, FUi->stpItems, &QLabel::setText);
+    connect(DirectoryPanel, &TDirectoryPanel::StatusMessage, FUi->MainStatusPanel, &QLabel::setText);
 }
 
 void TfrmMain::OpenSubmissionRecords()

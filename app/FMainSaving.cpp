@@ -7,6 +7,7 @@
 #include "store/UPasswords.h"
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
+#include "ui_FMain.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -86,13 +87,13 @@ void TfrmMain::ShowStoreAvailability()
     DirectoryPanel->SetStoresAvailable(FProjectsLoaded, FDirectoriesLoaded);
     QStringList reasons;
     if (!FProjectsLoaded)
-        reasons.append(QStringLiteral("%1 could not be read: projects cannot be changed in this run.")
+        reasons.append(tr("%1 could not be read: projects cannot be changed in this run.")
                            .arg(QLatin1String(ProjectsFileName)));
     if (!FDirectoriesLoaded)
-        reasons.append(QStringLiteral("%1 could not be read: directories cannot be changed in this run.")
+        reasons.append(tr("%1 could not be read: directories cannot be changed in this run.")
                            .arg(QLatin1String(DirectoriesFileName)));
-    MainStatusPanel->setText(reasons.join(QLatin1Char(' ')));
-    MainStatusPanel->setToolTip(MainStatusPanel->text());
+    FUi->MainStatusPanel->setText(reasons.join(QLatin1Char(' ')));
+    FUi->MainStatusPanel->setToolTip(FUi->MainStatusPanel->text());
 }
 
 void TfrmMain::SealClearTextPasswordsOnce()
@@ -103,10 +104,9 @@ void TfrmMain::SealClearTextPasswordsOnce()
         if (SealClearTextPasswords(Projects))
             ProjectsChanged();
     } catch (const EQuillonError& error) {
-        ReportError(
-            QStringLiteral("Projects.dat holds passwords in clear text, and they could not be sealed: "
-                           "%1\n\nThey stay in the file as they are until they can be sealed.")
-                .arg(error.Message()));
+        ReportError(tr("Projects.dat holds passwords in clear text, and they could not be sealed: "
+                       "%1\n\nThey stay in the file as they are until they can be sealed.")
+                        .arg(error.Message()));
     }
 }
 

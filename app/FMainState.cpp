@@ -1,10 +1,10 @@
 #include "app/FMain.h"
 
 #include "store/USettings.h"
+#include "ui_FMain.h"
 
 #include <QScreen>
 #include <QSettings>
-#include <QSplitter>
 
 // What the window remembers between runs, and keeping it on the screen it opens on.
 
@@ -20,16 +20,14 @@ void TfrmMain::RestoreWindowState()
     const QSettings state(WindowStateFileName(), QSettings::IniFormat);
     // A first run keeps the designed size, centred.
     restoreGeometry(state.value(QLatin1String(GeometryKey)).toByteArray());
-    if (splitter)
-        splitter->restoreState(state.value(QLatin1String(SplitterKey)).toByteArray());
+    FUi->splitter->restoreState(state.value(QLatin1String(SplitterKey)).toByteArray());
 }
 
 void TfrmMain::SaveWindowState() const
 {
     QSettings state(WindowStateFileName(), QSettings::IniFormat);
     state.setValue(QLatin1String(GeometryKey), saveGeometry());
-    if (splitter)
-        state.setValue(QLatin1String(SplitterKey), splitter->saveState());
+    state.setValue(QLatin1String(SplitterKey), FUi->splitter->saveState());
 }
 
 void TfrmMain::FitToScreen()

@@ -6,6 +6,7 @@
 #include "store/UUtils.h"
 #include "updater/UUpdater.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
 #include <cstdio>
@@ -14,7 +15,8 @@ namespace {
 
 int RefuseSecondCopy()
 {
-    const QString message = QStringLiteral("Quillon is already running from this folder.");
+    const QString message =
+        QCoreApplication::translate("Quillon", "Quillon is already running from this folder.");
     std::fprintf(stderr, "%s\n", qPrintable(message));
     std::fflush(stderr);
     TSkinMessageBox(nullptr).Show(message, TMsgKind::Information, TMsgButtons::Ok);

@@ -3,6 +3,7 @@
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -185,12 +186,24 @@ TIndexDraw SystemIndexDraw()
     return [](int count) { return int(QRandomGenerator::global()->bounded(count)); };
 }
 
+QString BrandSettingsPath()
+{
+    return ProgramDir() + QLatin1String(BrandSettingsFileName);
+}
+
 QString ReadBrandSettingsText()
 {
     // A pass phrase that does not fit leaves the content empty: the brand then reads as empty.
     QByteArray plain;
-    ReadDataFile(ProgramDir() + QLatin1String(BrandSettingsFileName), plain);
+    ReadDataFile(BrandSettingsPath(), plain);
     return JoinBrandLines(SplitLines(DecodeText(plain)));
+}
+
+std::optional<TBrandReading> ReadBrandSettings()
+{
+    if (!QFile::exists(BrandSettingsPath()))
+        return std::nullopt;
+    return ReadBrandText(ReadBrandSettingsText(), SystemIndexDraw());
 }
 
 QString BrandCaption(const QString& applicationName)
@@ -200,7 +213,8 @@ QString BrandCaption(const QString& applicationName)
 
 QString MakeMoneyCaption(const QString& makeMoneyButton)
 {
-    return makeMoneyButton.isEmpty() ? QStringLiteral("Make Money") : makeMoneyButton;
+    return makeMoneyButton.isEmpty() ? QCoreApplication::translate("UBrandReader", "Make Money")
+                                     : makeMoneyButton;
 }
 
 bool NewsButtonVisible(const TBrandSettings& settings)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // Draws an index from 0 to count - 1, uniformly; count is at least 1.
 using TIndexDraw = std::function<int(int count)>;
@@ -37,8 +38,13 @@ TBrandReading ReadBrandText(QString text, const TIndexDraw& draw);
 // A fresh uniform draw from the system's generator for every list.
 TIndexDraw SystemIndexDraw();
 
-// Decrypts ProgramDir() + "dbsettings.dat" in memory. Throws EFileError on file errors.
+// ProgramDir() + "dbsettings.dat": the brand of this copy of the program.
+QString BrandSettingsPath();
+// Decrypts BrandSettingsPath() in memory. Throws EFileError on file errors.
 QString ReadBrandSettingsText();
+// The brand as this run shows it, with fresh random choices; nothing when the copy has no brand file.
+// Throws EFileError on file errors.
+std::optional<TBrandReading> ReadBrandSettings();
 
 // The caption the window takes from the brand.
 QString BrandCaption(const QString& applicationName);

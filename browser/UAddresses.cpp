@@ -1,5 +1,6 @@
 #include "browser/UAddresses.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <iterator>
 
@@ -67,14 +68,17 @@ QUrl DesktopAddress(const QString& text)
 
 QString RefusedPaneAddressText(const QString& owner, const QString& text)
 {
-    return QStringLiteral("%1 has the address \"%2\", which is not opened: the browser opens only http and "
-                          "https addresses.")
+    return QCoreApplication::translate(
+               "UAddresses",
+               "%1 has the address \"%2\", which is not opened: the browser opens only http and "
+               "https addresses.")
         .arg(owner, ShownAddress(text));
 }
 
 QString RefusedDesktopAddressText(const QString& text)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "UAddresses",
                "The address \"%1\" is not opened: only http, https and mailto addresses are handed "
                "to the desktop.")
         .arg(ShownAddress(text));

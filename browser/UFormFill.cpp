@@ -2,6 +2,7 @@
 
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -446,8 +447,8 @@ QList<TFieldWrite> PlanFormFill(const QStringList& candidates, const QList<TForm
 QString FillReport(int filledFields)
 {
     if (filledFields <= 0)
-        return QStringLiteral("No fields recognised on this page");
+        return QCoreApplication::translate("UFormFill", "No fields recognised on this page");
     if (filledFields == 1)
-        return QStringLiteral("Filled 1 field");
-    return QStringLiteral("Filled %1 fields").arg(filledFields);
+        return QCoreApplication::translate("UFormFill", "Filled 1 field");
+    return QCoreApplication::translate("UFormFill", "Filled %1 fields").arg(filledFields);
 }

@@ -88,20 +88,20 @@ public:
     {
         switch (FStop) {
         case TStop::ConnectTimeout:
-            return QStringLiteral("No connection to \"%1\" within %2 seconds.")
+            return THttpClient::tr("No connection to \"%1\" within %2 seconds.")
                 .arg(url, Seconds(FConnectTimeoutMs));
         case TStop::IdleTimeout:
-            return QStringLiteral("The server of \"%1\" sent nothing for %2 seconds.")
+            return THttpClient::tr("The server of \"%1\" sent nothing for %2 seconds.")
                 .arg(url, Seconds(FIdleTimeoutMs));
         case TStop::TooLarge:
-            return QStringLiteral("The answer from \"%1\" is larger than the %2 bytes expected.")
+            return THttpClient::tr("The answer from \"%1\" is larger than the %2 bytes expected.")
                 .arg(url)
                 .arg(FMaxBytes);
         case TStop::WriteFailed:
         case TStop::None:
             break;
         }
-        return QStringLiteral("The answer from \"%1\" could not be stored.").arg(url);
+        return THttpClient::tr("The answer from \"%1\" could not be stored.").arg(url);
     }
 
 private:
@@ -171,14 +171,14 @@ QUrl THttpClient::CheckedUrl(const QString& url) const
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw EHttpError(QStringLiteral("No host in the address \"%1\".").arg(url));
+        throw EHttpError(tr("No host in the address \"%1\".").arg(url));
     return parsed;
 }
 
 void THttpClient::CheckIdle(const QString& url) const
 {
     if (Busy())
-        throw EHttpError(QStringLiteral("Another request is under way; \"%1\" was not requested.").arg(url));
+        throw EHttpError(tr("Another request is under way; \"%1\" was not requested.").arg(url));
 }
 
 QNetworkRequest THttpClient::MakeRequest(const QUrl& url) const
@@ -234,7 +234,7 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes
 
     // The client (and the reply with it) may have been destroyed while the loop ran.
     if (!alive)
-        throw EHttpError(QStringLiteral("The request was ended because its window closed."));
+        throw EHttpError(tr("The request was ended because its window closed."));
     FLoop = nullptr;
     // The loop also ends when the application quits: the request is then abandoned.
     if (!reply->isFinished()) {
@@ -253,17 +253,16 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes
     SetBusy(nullptr);
 
     if (cancelled)
-        throw EHttpError(QStringLiteral("The request for \"%1\" was cancelled.").arg(url));
+        throw EHttpError(tr("The request for \"%1\" was cancelled.").arg(url));
     if (transfer.Stop() != TStop::None)
         throw EHttpError(transfer.StopMessage(url));
     if (error != QNetworkReply::NoError)
-        throw EHttpError(QStringLiteral("Request for \"%1\" failed: %2").arg(url, errorText));
+        throw EHttpError(tr("Request for \"%1\" failed: %2").arg(url, errorText));
     // A connection that drops midway can end without an error: the announced length tells.
     if (announced.isValid() && announced.toLongLong() != transfer.Received())
-        throw EHttpError(QStringLiteral("The answer from \"%1\" was cut short.").arg(url));
+        throw EHttpError(tr("The answer from \"%1\" was cut short.").arg(url));
     if (!IsSuccessStatus(status))
-        throw EHttpError(
-            QStringLiteral("Request for \"%1\" failed with status %2.").arg(url, status.toString()));
+        throw EHttpError(tr("Request for \"%1\" failed with status %2.").arg(url, status.toString()));
 }
 
 void THttpClient::SetBusy(QNetworkReply* reply)

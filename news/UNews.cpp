@@ -6,6 +6,7 @@
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 #include <limits>
@@ -15,8 +16,8 @@ namespace {
 const QByteArray SuccessMarker = QByteArrayLiteral("OK");
 const QByteArray SeparatorAndMarker = QByteArray(1, NewsSeparator) + SuccessMarker;
 
-// What a failed reply shows, by request kind. The whole trimmed reply is compared exactly; a reply that
-// matches no row shows nothing. The last-news request is quiet and never looks here.
+// What a failed reply shows (translated), by request kind. The whole trimmed reply is compared exactly; a
+// reply that matches no row shows nothing. The last-news request is quiet and never looks here.
 struct TNewsErrorRow
 {
     const char* Reply;
@@ -25,15 +26,19 @@ struct TNewsErrorRow
 };
 
 constexpr TNewsErrorRow NewsErrors[] = {
-    {"", "There is a trouble accessing the news site. Contact your provider.",
-     "There is a trouble accessing the news site. Contact your provider."},
-    {"CONNECTIONFAIL", "There is a trouble in the settings file on the news site.",
-     "There is a trouble in the settings file on the news site."},
-    {"INVALIDUSER", "There is a trouble with the Publisher Id. Contact your provider.",
-     "There is a trouble with the Publisher Id. Contact your provider."},
-    {"INVALIDPRODUCT", "There is a trouble with the product validation. Contact your provider.",
-     "There is a trouble with the product validation. Contact your provider."},
-    {"INVALIDNEWS", nullptr, "There is a trouble with this news. Contact your provider."},
+    {"", QT_TRANSLATE_NOOP("UNews", "There is a trouble accessing the news site. Contact your provider."),
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble accessing the news site. Contact your provider.")},
+    {"CONNECTIONFAIL",
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble in the settings file on the news site."),
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble in the settings file on the news site.")},
+    {"INVALIDUSER",
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble with the Publisher Id. Contact your provider."),
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble with the Publisher Id. Contact your provider.")},
+    {"INVALIDPRODUCT",
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble with the product validation. Contact your provider."),
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble with the product validation. Contact your provider.")},
+    {"INVALIDNEWS", nullptr,
+     QT_TRANSLATE_NOOP("UNews", "There is a trouble with this news. Contact your provider.")},
 };
 
 // Cuts bytes the way SplitByChar cuts text: every separator ends a piece, a trailing piece only when
@@ -168,7 +173,7 @@ QString NewsErrorMessage(TNewsRequestKind kind, const QByteArray& trimmedReply)
         if (trimmedReply != QByteArray(row.Reply))
             continue;
         const char* message = kind == TNewsRequestKind::List ? row.ListMessage : row.DetailsMessage;
-        return message ? QString::fromLatin1(message) : QString();
+        return message ? QCoreApplication::translate("UNews", message) : QString();
     }
     return {};
 }
@@ -317,11 +322,6 @@ bool WriteLastNewsId(const QString& datPath, const QString& newsId)
 }
 
 namespace {
-
-QString BrandSettingsPath()
-{
-    return ProgramDir() + QLatin1String(BrandSettingsFileName);
-}
 
 QString UserLastNewsIdPath()
 {

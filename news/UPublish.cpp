@@ -4,6 +4,7 @@
 #include "store/USafeSave.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,10 +25,13 @@ QByteArray ReadSecretKey(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EUpdateError(QStringLiteral("The secret key file \"%1\" could not be read.").arg(path));
+        throw EUpdateError(
+            QCoreApplication::translate("UPublish", "The secret key file \"%1\" could not be read.")
+                .arg(path));
     const QByteArray key = DecodeKey(QString::fromLatin1(file.readAll()), SecretKeySize);
     if (key.isEmpty())
-        throw EUpdateError(QStringLiteral("\"%1\" does not hold a secret key.").arg(path));
+        throw EUpdateError(
+            QCoreApplication::translate("UPublish", "\"%1\" does not hold a secret key.").arg(path));
     return key;
 }
 
@@ -35,10 +39,12 @@ TUpdateFile DescribeFile(const QString& folder, const QString& path)
 {
     const QFileInfo info(QDir(folder).filePath(path));
     if (info.isSymLink())
-        throw EUpdateError(
-            QStringLiteral("\"%1\" is a symbolic link; only plain files can be published.").arg(path));
+        throw EUpdateError(QCoreApplication::translate(
+                               "UPublish", "\"%1\" is a symbolic link; only plain files can be published.")
+                               .arg(path));
     if (!IsSafeUpdatePath(path))
-        throw EUpdateError(QStringLiteral("\"%1\" is not a name an update may carry.").arg(path));
+        throw EUpdateError(
+            QCoreApplication::translate("UPublish", "\"%1\" is not a name an update may carry.").arg(path));
     return {path, Sha256OfFile(info.filePath()), info.size(), info.isExecutable()};
 }
 
@@ -47,7 +53,8 @@ TUpdateFile DescribeFile(const QString& folder, const QString& path)
 QString WriteSigningKeyPair(const QString& outDir)
 {
     if (!QDir().mkpath(outDir))
-        throw EUpdateError(QStringLiteral("The folder \"%1\" could not be made.").arg(outDir));
+        throw EUpdateError(
+            QCoreApplication::translate("UPublish", "The folder \"%1\" could not be made.").arg(outDir));
     const TSigningKeyPair pair = GenerateSigningKeyPair();
     WriteKeyFile(QDir(outDir).filePath(QStringLiteral("update-secret.key")), pair.SecretKey.toBase64() + '\n',
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -62,7 +69,9 @@ TUpdateManifest SignUpdateFolder(const QString& folderName, const QString& secre
 {
     const QString folder = QFileInfo(folderName).absoluteFilePath();
     if (!IsVersionText(version))
-        throw EUpdateError(QStringLiteral("\"%1\" is not a version number such as 2.1.").arg(version));
+        throw EUpdateError(
+            QCoreApplication::translate("UPublish", "\"%1\" is not a version number such as 2.1.")
+                .arg(version));
     const QByteArray secretKey = ReadSecretKey(secretKeyFile);
     QStringList paths;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -73,7 +82,8 @@ TUpdateManifest SignUpdateFolder(const QString& folderName, const QString& secre
     }
     std::sort(paths.begin(), paths.end());
     if (paths.isEmpty())
-        throw EUpdateError(QStringLiteral("The folder \"%1\" holds no files.").arg(folder));
+        throw EUpdateError(
+            QCoreApplication::translate("UPublish", "The folder \"%1\" holds no files.").arg(folder));
     TUpdateManifest manifest{name, version, {}};
     for (const QString& path : paths)
         manifest.Files.append(DescribeFile(folder, path));

@@ -4,6 +4,7 @@
 #include "news/UUpdateSigning.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -82,16 +83,23 @@ TUpdateOffer FetchUpdateOffer(THttpClient& http, const QString& baseUrl, const Q
     return ReadUpdateOffer(info, publicKey, programVersion);
 }
 
+QString UpdateMessage(const char* text)
+{
+    return QCoreApplication::translate("UUpdateCheck", text);
+}
+
 QString UpdateOfferQuestion(const QString& versionText)
 {
-    return QLatin1String(UpdateOfferText1) + versionText + QLatin1String(UpdateOfferText2);
+    return UpdateMessage(UpdateOfferText1) + versionText + UpdateMessage(UpdateOfferText2);
 }
 
 QString UpdateForInstalledCopyText(const QString& versionText)
 {
-    return QStringLiteral("Version %1 is available. This copy is installed in a folder you cannot change, so "
-                          "it is updated the way it was installed (for example by your system's package "
-                          "manager or by whoever installed it for you).")
+    return QCoreApplication::translate(
+               "UUpdateCheck",
+               "Version %1 is available. This copy is installed in a folder you cannot change, so "
+               "it is updated the way it was installed (for example by your system's package "
+               "manager or by whoever installed it for you).")
         .arg(versionText);
 }
 
@@ -99,9 +107,9 @@ QString UpdateCheckFailureText(const TUpdateOffer& offer)
 {
     switch (offer.Status) {
     case TUpdateCheckStatus::ServerUnreachable:
-        return QLatin1String(UpdateServerUnreachableText) + offer.Reason;
+        return UpdateMessage(UpdateServerUnreachableText) + offer.Reason;
     case TUpdateCheckStatus::NotVerified:
-        return QLatin1String(UpdateNotVerifiedText) + offer.Reason;
+        return UpdateMessage(UpdateNotVerifiedText) + offer.Reason;
     case TUpdateCheckStatus::UpToDate:
     case TUpdateCheckStatus::Offered:
         break;

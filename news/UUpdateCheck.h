@@ -13,18 +13,27 @@ class THttpClient;
 inline constexpr auto UpdateInfoFileName = "mainappupdate.inf";
 inline constexpr auto UpdaterFileName = "Updater";
 
-inline constexpr auto UpdateOfferText1 = "There is a new update: (version ";
-inline constexpr auto UpdateOfferText2 =
-    ") available for your application!. Do you want download this update now?";
-inline constexpr auto UpdaterMissingText =
-    "The updater module is missing. Please reinstall again the current version!";
+// What the update commands say; UpdateMessage gives the user's translation.
+inline constexpr auto UpdateOfferText1 =
+    QT_TRANSLATE_NOOP("UUpdateCheck", "There is a new update: (version ");
+inline constexpr auto UpdateOfferText2 = QT_TRANSLATE_NOOP(
+    "UUpdateCheck", ") available for your application!. Do you want download this update now?");
+inline constexpr auto UpdaterMissingText = QT_TRANSLATE_NOOP(
+    "UUpdateCheck", "The updater module is missing. Please reinstall again the current version!");
 inline constexpr auto UpdateConfirmText =
-    "To update your software the application will close to\n\rreplace some files. Do you want to update now?";
-inline constexpr auto NoUpdatesText = "There's no new updates for this application!";
-inline constexpr auto UpdateServerUnreachableText = "The update server could not be reached.\n\n";
-inline constexpr auto UpdateNotVerifiedText =
-    "The update information on the server could not be verified, so no update is offered.\n\n";
-inline constexpr auto UpdaterNotStartedText = "The updater could not be started: ";
+    QT_TRANSLATE_NOOP("UUpdateCheck", "To update your software the application will close to\n\rreplace some "
+                                      "files. Do you want to update now?");
+inline constexpr auto NoUpdatesText =
+    QT_TRANSLATE_NOOP("UUpdateCheck", "There's no new updates for this application!");
+inline constexpr auto UpdateServerUnreachableText =
+    QT_TRANSLATE_NOOP("UUpdateCheck", "The update server could not be reached.\n\n");
+inline constexpr auto UpdateNotVerifiedText = QT_TRANSLATE_NOOP(
+    "UUpdateCheck",
+    "The update information on the server could not be verified, so no update is offered.\n\n");
+inline constexpr auto UpdaterNotStartedText =
+    QT_TRANSLATE_NOOP("UUpdateCheck", "The updater could not be started: ");
+
+QString UpdateMessage(const char* text);
 
 // A version is decimal numbers joined by single dots ("2.10", "3"), compared part by part as numbers, so
 // 2.10 is newer than 2.9; a missing part counts as 0, so "2", "2.0" and "2.00" are the same version.

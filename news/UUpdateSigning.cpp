@@ -2,6 +2,7 @@
 
 #include "news/UUpdateCheck.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -13,7 +14,8 @@ namespace {
 void InitSodium()
 {
     if (sodium_init() < 0)
-        throw EUpdateError(QStringLiteral("The signature library could not be started."));
+        throw EUpdateError(
+            QCoreApplication::translate("UUpdateSigning", "The signature library could not be started."));
 }
 
 QList<QByteArray> Lines(const QByteArray& text)
@@ -63,16 +65,20 @@ TUpdateFile ParseFileLine(const QString& path, const QString& value)
     static const QRegularExpression pattern(QStringLiteral("^([0-9a-f]{64}) ([0-9]{1,15})( x)?$"));
     const QRegularExpressionMatch match = pattern.match(value);
     if (!IsSafeUpdatePath(path) || !match.hasMatch())
-        throw EUpdateError(QStringLiteral("The update information lists the file \"%1\" in a form that is "
-                                          "not allowed.")
-                               .arg(path));
+        throw EUpdateError(
+            QCoreApplication::translate("UUpdateSigning",
+                                        "The update information lists the file \"%1\" in a form that is "
+                                        "not allowed.")
+                .arg(path));
     return {path, QByteArray::fromHex(match.captured(1).toLatin1()), match.captured(2).toLongLong(),
             match.capturedLength(3) > 0};
 }
 
 [[noreturn]] void Malformed(const QString& why)
 {
-    throw EUpdateError(QStringLiteral("The update information is not in the expected form: %1.").arg(why));
+    throw EUpdateError(QCoreApplication::translate("UUpdateSigning",
+                                                   "The update information is not in the expected form: %1.")
+                           .arg(why));
 }
 
 } // namespace
@@ -98,7 +104,8 @@ QByteArray Sha256OfFile(const QString& path)
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        throw EUpdateError(QStringLiteral("The file \"%1\" could not be read.").arg(path));
+        throw EUpdateError(
+            QCoreApplication::translate("UUpdateSigning", "The file \"%1\" could not be read.").arg(path));
     return hash.result();
 }
 
@@ -117,7 +124,8 @@ QByteArray SignDetached(const QByteArray& message, const QByteArray& secretKey)
 {
     InitSodium();
     if (secretKey.size() != crypto_sign_SECRETKEYBYTES)
-        throw EUpdateError(QStringLiteral("The secret key has the wrong size."));
+        throw EUpdateError(
+            QCoreApplication::translate("UUpdateSigning", "The secret key has the wrong size."));
     QByteArray signature(crypto_sign_BYTES, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                          reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()),
@@ -172,24 +180,24 @@ TUpdateManifest ParseManifestBody(const QByteArray& body)
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             section = line.mid(1, line.size() - 2).trimmed().toUpper();
             if (section != QLatin1String("APPLICATION") && section != QLatin1String("FILES"))
-                Malformed(QStringLiteral("unknown section %1").arg(line));
+                Malformed(QCoreApplication::translate("UUpdateSigning", "unknown section %1").arg(line));
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0 || section.isEmpty())
-            Malformed(QStringLiteral("the line \"%1\"").arg(line));
+            Malformed(QCoreApplication::translate("UUpdateSigning", "the line \"%1\"").arg(line));
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (section == QLatin1String("FILES")) {
             if (seenPaths.contains(key))
-                Malformed(QStringLiteral("\"%1\" is listed twice").arg(key));
+                Malformed(QCoreApplication::translate("UUpdateSigning", "\"%1\" is listed twice").arg(key));
             seenPaths.insert(key);
             manifest.Files.append(ParseFileLine(key, value));
             continue;
         }
         const QString name = key.toLower();
         if (seenApplicationKeys.contains(name))
-            Malformed(QStringLiteral("the key %1 is given twice").arg(key));
+            Malformed(QCoreApplication::translate("UUpdateSigning", "the key %1 is given twice").arg(key));
         seenApplicationKeys.insert(name);
         if (name == QLatin1String("name"))
             manifest.Name = value;
@@ -197,26 +205,29 @@ TUpdateManifest ParseManifestBody(const QByteArray& body)
             manifest.Version = value;
     }
     if (!IsVersionText(manifest.Version))
-        Malformed(QStringLiteral("no version"));
+        Malformed(QCoreApplication::translate("UUpdateSigning", "no version"));
     if (manifest.Files.isEmpty())
-        Malformed(QStringLiteral("no files"));
+        Malformed(QCoreApplication::translate("UUpdateSigning", "no files"));
     return manifest;
 }
 
 TUpdateManifest ReadSignedManifest(const QByteArray& fileBytes, const QByteArray& publicKey)
 {
     if (publicKey.size() != PublicKeySize)
-        throw EUpdateError(QStringLiteral("No valid publisher key is configured (UpdatePublicKey)."));
+        throw EUpdateError(QCoreApplication::translate(
+            "UUpdateSigning", "No valid publisher key is configured (UpdatePublicKey)."));
     const qsizetype signatureAt = SignatureLineStart(fileBytes);
     if (signatureAt < 0)
-        throw EUpdateError(QStringLiteral("The update information is not signed."));
+        throw EUpdateError(
+            QCoreApplication::translate("UUpdateSigning", "The update information is not signed."));
     const QByteArray body = fileBytes.left(signatureAt);
     const QByteArray signature = SignatureOf(fileBytes.mid(signatureAt));
     if (signature.isEmpty())
-        throw EUpdateError(
-            QStringLiteral("The signature of the update information is not in the expected form."));
+        throw EUpdateError(QCoreApplication::translate(
+            "UUpdateSigning", "The signature of the update information is not in the expected form."));
     if (!VerifyDetached(body, signature, publicKey))
-        throw EUpdateError(QStringLiteral("The signature of the update information does not match the "
-                                          "publisher's key."));
+        throw EUpdateError(QCoreApplication::translate(
+            "UUpdateSigning", "The signature of the update information does not match the "
+                              "publisher's key."));
     return ParseManifestBody(body);
 }

@@ -8,7 +8,12 @@
 namespace {
 
 constexpr std::array<const char*, TDirectoryListModel::ColumnCount> ColumnCaptions = {
-    "Website Directory", "Category", "Type", "PR", "Alexa", "Status",
+    QT_TRANSLATE_NOOP("TDirectoryListModel", "Website Directory"),
+    QT_TRANSLATE_NOOP("TDirectoryListModel", "Category"),
+    QT_TRANSLATE_NOOP("TDirectoryListModel", "Type"),
+    QT_TRANSLATE_NOOP("TDirectoryListModel", "PR"),
+    QT_TRANSLATE_NOOP("TDirectoryListModel", "Alexa"),
+    QT_TRANSLATE_NOOP("TDirectoryListModel", "Status"),
 };
 
 // The group of each text buffer: open addressing over a table made once for all records, so grouping

@@ -2,6 +2,8 @@
 
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr QChar Quote = QLatin1Char('"');
@@ -60,7 +62,7 @@ public:
                 PassLineBreak();
                 return true;
             }
-            reason = QStringLiteral("text after a closing quote");
+            reason = QCoreApplication::translate("UCsv", "text after a closing quote");
             SkipRestOfLine();
             return false;
         }
@@ -97,7 +99,7 @@ private:
         const qsizetype begin = FPos;
         while (!AtEnd() && FText[FPos] != Comma && !IsLineBreak(FText[FPos])) {
             if (FText[FPos] == Quote) {
-                reason = QStringLiteral("a quote inside a field that is not in quotes");
+                reason = QCoreApplication::translate("UCsv", "a quote inside a field that is not in quotes");
                 return false;
             }
             ++FPos;
@@ -130,7 +132,7 @@ private:
             value += c;
             ++FPos;
         }
-        reason = QStringLiteral("a quote that is never closed");
+        reason = QCoreApplication::translate("UCsv", "a quote that is never closed");
         return false;
     }
 };

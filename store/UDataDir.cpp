@@ -4,6 +4,7 @@
 #include "store/UGeneral.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -21,8 +22,8 @@ void CopyShippedFile(const QString& name)
     if (!shipped.exists() || QFile::exists(DataDir() + name))
         return;
     if (!shipped.open(QIODevice::ReadOnly))
-        throw EFileError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(shipped.fileName(), shipped.errorString()));
+        throw EFileError(QCoreApplication::translate("UDataDir", "Cannot read \"%1\": %2")
+                             .arg(shipped.fileName(), shipped.errorString()));
     WriteFileAtomically(DataDir() + name, shipped.readAll());
 }
 
@@ -48,6 +49,7 @@ void PrepareDataDir()
     if (IsPortableCopy())
         return;
     if (!QDir().mkpath(DataDir()))
-        throw EFileError(QStringLiteral("Cannot make the folder \"%1\".").arg(DataDir()));
+        throw EFileError(
+            QCoreApplication::translate("UDataDir", "Cannot make the folder \"%1\".").arg(DataDir()));
     CopyShippedFile(QLatin1String(DirectoriesFileName));
 }

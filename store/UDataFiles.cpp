@@ -5,6 +5,7 @@
 #include "store/USettings.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -26,7 +27,8 @@ void RefuseLongPassPhrase(const QByteArray& passPhrase)
 {
     if (passPhrase.size() > qsizetype(MaxPassPhraseLength))
         throw EQuillonError(
-            QStringLiteral("The data pass phrase is %1 bytes long; at most %2 bytes are allowed.")
+            QCoreApplication::translate(
+                "UDataFiles", "The data pass phrase is %1 bytes long; at most %2 bytes are allowed.")
                 .arg(passPhrase.size())
                 .arg(MaxPassPhraseLength));
 }
@@ -45,8 +47,9 @@ QByteArray EncryptBytes(const QString& path, QByteArray plain, const QByteArray&
 {
     TEncryption encryption(passPhrase, 16);
     if (!encryption.EncryptInPlace(plain))
-        throw EQuillonError(
-            QStringLiteral("Cannot write \"%1\": its content could not be encrypted.").arg(path));
+        throw EQuillonError(QCoreApplication::translate(
+                                "UDataFiles", "Cannot write \"%1\": its content could not be encrypted.")
+                                .arg(path));
     return plain;
 }
 
@@ -90,11 +93,13 @@ TDecryptStatus CheckDataFile(const QString& source, const QByteArray& passPhrase
     RefuseLongPassPhrase(passPhrase);
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(source, input.errorString()));
+        throw EFileError(QCoreApplication::translate("UDataFiles", "Cannot open \"%1\": %2")
+                             .arg(source, input.errorString()));
     TEncryption encryption(passPhrase, DefaultBufferSize);
     encryption.DecryptStream(input, nullptr, input.size());
     if (encryption.LastFailure() == TEncryption::TFailure::ReadError)
-        throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(source, input.errorString()));
+        throw EFileError(QCoreApplication::translate("UDataFiles", "Cannot read \"%1\": %2")
+                             .arg(source, input.errorString()));
     return StatusOf(encryption.LastFailure());
 }
 

@@ -4,6 +4,7 @@
 #include "store/UErrors.h"
 #include "store/USettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
@@ -18,9 +19,10 @@ struct TToolCommand
     QString SettingsFile;
 };
 
-const char* const UsageText = "usage: quillon-data [--pass-phrase P | --settings FILE] encrypt IN OUT\n"
-                              "       quillon-data [--pass-phrase P | --settings FILE] decrypt IN OUT\n"
-                              "       quillon-data [--pass-phrase P | --settings FILE] check IN\n";
+const char* const UsageText =
+    QT_TRANSLATE_NOOP("UDataTool", "usage: quillon-data [--pass-phrase P | --settings FILE] encrypt IN OUT\n"
+                                   "       quillon-data [--pass-phrase P | --settings FILE] decrypt IN OUT\n"
+                                   "       quillon-data [--pass-phrase P | --settings FILE] check IN\n");
 
 bool ParseArguments(const QStringList& arguments, TToolCommand& command)
 {
@@ -51,8 +53,8 @@ QByteArray PassPhraseOf(const TToolCommand& command)
     if (command.HasPassPhrase)
         return DataPassPhraseBytes(command.PassPhrase);
     if (!command.SettingsFile.isEmpty() && !QFile::exists(command.SettingsFile))
-        throw EFileError(
-            QStringLiteral("The settings file \"%1\" does not exist.").arg(command.SettingsFile));
+        throw EFileError(QCoreApplication::translate("UDataTool", "The settings file \"%1\" does not exist.")
+                             .arg(command.SettingsFile));
     const QString path = command.SettingsFile.isEmpty() ? ProgramDir() + QLatin1String(SettingsFileName)
                                                         : command.SettingsFile;
     return DataPassPhraseBytes(TProgramSettings::Load(path).DataPassPhrase);
@@ -61,10 +63,14 @@ QByteArray PassPhraseOf(const TToolCommand& command)
 int ReportFailure(TDecryptStatus status, const QString& source, QTextStream& err)
 {
     if (status == TDecryptStatus::WrongPassPhrase) {
-        err << source << ": the pass phrase does not match this file (verifier check failed).\n";
+        err << QCoreApplication::translate(
+                   "UDataTool", "%1: the pass phrase does not match this file (verifier check failed).\n")
+                   .arg(source);
         return DataToolWrongPassPhrase;
     }
-    err << source << ": the file is damaged or was changed (authentication code mismatch).\n";
+    err << QCoreApplication::translate(
+               "UDataTool", "%1: the file is damaged or was changed (authentication code mismatch).\n")
+               .arg(source);
     return DataToolDamaged;
 }
 
@@ -75,7 +81,7 @@ int Decrypt(const QString& source, const QString& target, const QByteArray& pass
     const TDecryptStatus status = ReadDataFileWith(source, plain, passPhrase);
     if (status != TDecryptStatus::Ok) {
         const int code = ReportFailure(status, source, err);
-        err << "Nothing was written to " << target << ".\n";
+        err << QCoreApplication::translate("UDataTool", "Nothing was written to %1.\n").arg(target);
         return code;
     }
     WriteFileAtomically(target, plain);
@@ -105,7 +111,7 @@ int RunDataTool(const QStringList& arguments, QTextStream& out, QTextStream& err
 {
     TToolCommand command;
     if (!ParseArguments(arguments, command)) {
-        err << UsageText;
+        err << QCoreApplication::translate("UDataTool", UsageText);
         return DataToolUsage;
     }
     try {

@@ -5,6 +5,7 @@
 #include "store/UGeneral.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -81,7 +82,10 @@ public:
 
     void Malformed(int line, const QString& reason)
     {
-        FResult.Refused.append({line, {}, QStringLiteral("The row is malformed: %1.").arg(reason)});
+        FResult.Refused.append(
+            {line,
+             {},
+             QCoreApplication::translate("UDirectoryCsv", "The row is malformed: %1.").arg(reason)});
     }
 
     void Row(const TCsvRow& row)
@@ -129,16 +133,18 @@ private:
     QString Refusal(const TCsvRow& row, const TDDirectory& directory) const
     {
         if (!OnlyBlanks(row.Fields.mid(FHeaderSize)))
-            return QStringLiteral(
-                "It has more values than the header has columns (a comma outside quotes?).");
+            return QCoreApplication::translate(
+                "UDirectoryCsv", "It has more values than the header has columns (a comma outside quotes?).");
         if (directory.Title.isEmpty())
-            return QStringLiteral("It has no title.");
+            return QCoreApplication::translate("UDirectoryCsv", "It has no title.");
         if (directory.URL.isEmpty())
-            return QStringLiteral("It has no address.");
+            return QCoreApplication::translate("UDirectoryCsv", "It has no address.");
         if (SpansLines(directory.Title))
-            return QStringLiteral("Its title spans more than one line.");
+            return QCoreApplication::translate("UDirectoryCsv", "Its title spans more than one line.");
         if (SpansLines(directory.URL) || WebAddress(directory.URL).isEmpty())
-            return QStringLiteral("\"%1\" is not a web address (http or https).").arg(directory.URL);
+            return QCoreApplication::translate("UDirectoryCsv",
+                                               "\"%1\" is not a web address (http or https).")
+                .arg(directory.URL);
         return {};
     }
 
@@ -147,12 +153,14 @@ private:
         const QString key = TitleKey(directory->Title);
         if (FExisting.contains(key)) {
             FResult.Skipped.append(
-                {line, directory->Title, QStringLiteral("The list has this title already.")});
+                {line, directory->Title,
+                 QCoreApplication::translate("UDirectoryCsv", "The list has this title already.")});
             return;
         }
         if (const auto earlier = FFromFile.constFind(key); earlier != FFromFile.cend()) {
-            FResult.Skipped.append(
-                {line, directory->Title, QStringLiteral("The title repeats line %1.").arg(earlier.value())});
+            FResult.Skipped.append({line, directory->Title,
+                                    QCoreApplication::translate("UDirectoryCsv", "The title repeats line %1.")
+                                        .arg(earlier.value())});
             return;
         }
         FFromFile.insert(key, line);
@@ -196,12 +204,13 @@ TDirectoryImport ImportDirectoriesFromCsvText(const QString& text, TDDirectories
         !table.Rows.isEmpty() &&
         (table.Malformed.isEmpty() || table.Rows.first().Line < table.Malformed.first().Line);
     if (!headerReadable)
-        throw EFileError(
-            QStringLiteral("The file has no readable header row naming the columns Title and URL."));
+        throw EFileError(QCoreApplication::translate(
+            "UDirectoryCsv", "The file has no readable header row naming the columns Title and URL."));
     TDirectoryImporter importer(directories, table.Rows.first().Fields);
     if (!importer.HasRequiredColumns())
         throw EFileError(
-            QStringLiteral("The header row must name the columns Title and URL (it reads \"%1\").")
+            QCoreApplication::translate(
+                "UDirectoryCsv", "The header row must name the columns Title and URL (it reads \"%1\").")
                 .arg(table.Rows.first().Fields.join(QLatin1String(", "))));
     for (const TCsvProblem& problem : table.Malformed)
         importer.Malformed(problem.Line, problem.Reason);

@@ -8,6 +8,7 @@
 #include "store/UStringPool.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <array>
@@ -282,10 +283,12 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
     QByteArray plain;
     const TDecryptStatus status = ReadDataFileWith(dat, plain, passPhrase);
     if (status != TDecryptStatus::Ok)
-        throw EFileError(QStringLiteral("The directory list \"%1\" could not be read (%2).")
-                             .arg(dat, status == TDecryptStatus::WrongPassPhrase
-                                           ? QStringLiteral("it was saved under another pass phrase")
-                                           : QStringLiteral("the file is damaged")));
+        throw EFileError(
+            QCoreApplication::translate("UGeneral", "The directory list \"%1\" could not be read (%2).")
+                .arg(dat,
+                     status == TDecryptStatus::WrongPassPhrase
+                         ? QCoreApplication::translate("UGeneral", "it was saved under another pass phrase")
+                         : QCoreApplication::translate("UGeneral", "the file is damaged")));
     QByteArrayView text(plain);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
@@ -326,7 +329,8 @@ std::function<void()> TDDirectories::PrepareSave() const
     const QByteArray passPhrase = DataPassPhraseBytes(ProgramSettings().DataPassPhrase);
     return [content, dir = DataDir(), passPhrase] {
         if (!*content)
-            throw EQuillonError(QStringLiteral("The directory list was already written."));
+            throw EQuillonError(
+                QCoreApplication::translate("UGeneral", "The directory list was already written."));
         QByteArray plain = std::move(**content);
         content->reset();
         // Directories.dat is replaced only once the new envelope is complete.

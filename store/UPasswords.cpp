@@ -6,6 +6,7 @@
 #include "store/UUserSecret.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,7 +89,7 @@ QString Seal(const QString& password, const TSealingKey& key)
 {
     const QByteArray sealed = key.Seal(password.toUtf8());
     if (sealed.isEmpty())
-        throw EQuillonError(QStringLiteral("A password could not be sealed."));
+        throw EQuillonError(QCoreApplication::translate("UPasswords", "A password could not be sealed."));
     return QLatin1String(ProtectedMark) + QString::fromLatin1(sealed.toBase64());
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/UErrors.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
@@ -53,7 +54,8 @@ TSafeSave::TSafeSave(const QString& path, QFileDevice::Permissions permissions)
     : FFile(std::make_unique<TFile>(path)), FPath(path)
 {
     if (!FFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFileError(QStringLiteral("Cannot create \"%1\": %2").arg(FPath, OpenFailureReason()));
+        throw EFileError(QCoreApplication::translate("USafeSave", "Cannot create \"%1\": %2")
+                             .arg(FPath, OpenFailureReason()));
     if (permissions != QFileDevice::Permissions() && !FFile->setPermissions(permissions))
         Fail(FFile->errorString());
 }
@@ -82,7 +84,7 @@ void TSafeSave::CheckWritten()
     if (FFile->error() != QFileDevice::NoError)
         Fail(FFile->errorString());
     if (FFile->WriteFailed || !FFile->isOpen())
-        Fail(QStringLiteral("not every byte reached the file"));
+        Fail(QCoreApplication::translate("USafeSave", "not every byte reached the file"));
 }
 
 void TSafeSave::Commit()
@@ -100,7 +102,8 @@ void TSafeSave::Commit()
 void TSafeSave::Fail(const QString& reason)
 {
     // Taken before cancelling, which would replace it with "Writing canceled by application".
-    const QString message = QStringLiteral("Cannot write \"%1\": %2").arg(FPath, reason);
+    const QString message =
+        QCoreApplication::translate("USafeSave", "Cannot write \"%1\": %2").arg(FPath, reason);
     if (FFile->isOpen())
         FFile->cancelWriting();
     throw EFileError(message);

@@ -2,6 +2,7 @@
 
 #ifdef QUILLON_HAVE_LIBSECRET
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <cstring>
 // GLib names a struct member "signals", which Qt defines as a keyword.
@@ -127,11 +128,12 @@ bool StoreServiceSecret(const QByteArray& secret)
 {
     if (!SessionBusPresent())
         return false;
+    // The keyring shows the label to the user.
+    const QByteArray label = QCoreApplication::translate("USecretService", "Quillon password key").toUtf8();
     TCall call;
     RunWithTimeout(call, [&](GCancellable* cancellable) {
-        secret_password_store(KeySchema(), SECRET_COLLECTION_DEFAULT, "Quillon password key",
-                              secret.constData(), cancellable, StoreDone, &call, PurposeAttribute,
-                              PurposeValue, nullptr);
+        secret_password_store(KeySchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
+                              cancellable, StoreDone, &call, PurposeAttribute, PurposeValue, nullptr);
     });
     if (call.Error)
         g_error_free(call.Error);

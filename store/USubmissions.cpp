@@ -21,8 +21,10 @@ constexpr int SchemaVersion = 1;
 // How long a change waits for another program that holds the database (a second Quillon on the same folder).
 constexpr int BusyTimeoutMs = 2000;
 
-const std::array<const char*, SubmissionStatusCount> StatusNames = {"Not submitted", "Submitted", "Approved",
-                                                                    "Rejected", "Skipped"};
+const std::array<const char*, SubmissionStatusCount> StatusNames = {
+    QT_TRANSLATE_NOOP("TSubmissionRecords", "Not submitted"),
+    QT_TRANSLATE_NOOP("TSubmissionRecords", "Submitted"), QT_TRANSLATE_NOOP("TSubmissionRecords", "Approved"),
+    QT_TRANSLATE_NOOP("TSubmissionRecords", "Rejected"), QT_TRANSLATE_NOOP("TSubmissionRecords", "Skipped")};
 
 // The status column holds the enum's numbers; a WITHOUT ROWID table keeps each project's records together, in
 // primary key order, so one project's records are one short range of the file.
@@ -96,7 +98,7 @@ void RemoveDatabaseFiles(const QString& path)
 
 QString SubmissionStatusName(TSubmissionStatus status)
 {
-    return QLatin1String(StatusNames.at(size_t(status)));
+    return TSubmissionRecords::tr(StatusNames.at(size_t(status)));
 }
 
 bool WasSubmitted(TSubmissionStatus status)
@@ -132,21 +134,21 @@ template <typename TWork> bool TSubmissionRecords::InTransaction(const QString& 
 {
     QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     if (!db.isOpen()) {
-        Fail(QStringLiteral("Cannot %1: the submission records are not open.").arg(what));
+        Fail(tr("Cannot %1: the submission records are not open.").arg(what));
         return false;
     }
     if (!db.transaction()) {
-        Fail(QStringLiteral("Cannot %1: %2").arg(what, ErrorText(db.lastError())));
+        Fail(tr("Cannot %1: %2").arg(what, ErrorText(db.lastError())));
         return false;
     }
     const QSqlQuery last = work(db);
     if (last.lastError().isValid()) {
-        Fail(QStringLiteral("Cannot %1: %2").arg(what, ErrorText(last.lastError())));
+        Fail(tr("Cannot %1: %2").arg(what, ErrorText(last.lastError())));
         db.rollback();
         return false;
     }
     if (!db.commit()) {
-        Fail(QStringLiteral("Cannot %1: %2").arg(what, ErrorText(db.lastError())));
+        Fail(tr("Cannot %1: %2").arg(what, ErrorText(db.lastError())));
         db.rollback();
         return false;
     }
@@ -158,8 +160,7 @@ QString TSubmissionRecords::Open()
     Close();
     FLastError.clear();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return Fail(
-            QStringLiteral("The submission records cannot be kept: Qt's SQLite driver is not installed."));
+        return Fail(tr("The submission records cannot be kept: Qt's SQLite driver is not installed."));
     const bool existed = QFile::exists(FPath);
     FConnection = NewConnectionName();
     QString error;
@@ -178,7 +179,7 @@ QString TSubmissionRecords::Open()
         RemoveDatabaseFiles(FPath);
     if (!error.endsWith(QLatin1Char('.')))
         error += QLatin1Char('.');
-    return Fail(QStringLiteral("The submission records \"%1\" cannot be used: %2").arg(FPath, error));
+    return Fail(tr("The submission records \"%1\" cannot be used: %2").arg(FPath, error));
 }
 
 // Checks that the file is this program's database (or a new, empty one) before anything is written to it,
@@ -191,23 +192,23 @@ QString TSubmissionRecords::PrepareSchema()
         return ErrorText(query.lastError());
     const int version = query.value(0).toInt();
     if (version > SchemaVersion)
-        return QStringLiteral("it was written by a later version of Quillon.");
+        return tr("it was written by a later version of Quillon.");
     if (version == 0) {
         if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
             return ErrorText(query.lastError());
         if (query.value(0).toInt() != 0)
-            return QStringLiteral("it is a database of another program.");
+            return tr("it is a database of another program.");
     }
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next())
         return ErrorText(query.lastError());
     if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return QStringLiteral("it cannot be written.");
+        return tr("it cannot be written.");
     // A change is on the disk once its transaction ends, so a crash loses at most the change being made.
     if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
         return ErrorText(query.lastError());
     if (version == SchemaVersion)
         return {};
-    const bool created = InTransaction(QStringLiteral("create the tables"), [&](const QSqlDatabase& target) {
+    const bool created = InTransaction(tr("create the tables"), [&](const QSqlDatabase& target) {
         QSqlQuery create(target);
         for (const char* statement : CreateStatements)
             if (!create.exec(QLatin1String(statement)))
@@ -294,7 +295,7 @@ constexpr auto RecordColumns =
 bool TSubmissionRecords::SetRecord(const QString& project, const TSubmissionDirectory& directory,
                                    TSubmissionStatus status, const QString& note, const QDateTime& when)
 {
-    return InTransaction(QStringLiteral("record the submission"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("record the submission"), [&](const QSqlDatabase& db) {
         return Upsert(db, project, directory, status, note, TimeText(when));
     });
 }
@@ -302,7 +303,7 @@ bool TSubmissionRecords::SetRecord(const QString& project, const TSubmissionDire
 bool TSubmissionRecords::SetStatus(const QString& project, const TSubmissionDirectory& directory,
                                    TSubmissionStatus status, const QDateTime& when)
 {
-    return InTransaction(QStringLiteral("record the status"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("record the status"), [&](const QSqlDatabase& db) {
         return Upsert(db, project, directory, status, std::nullopt, TimeText(when));
     });
 }
@@ -310,7 +311,7 @@ bool TSubmissionRecords::SetStatus(const QString& project, const TSubmissionDire
 bool TSubmissionRecords::SetNote(const QString& project, const TSubmissionDirectory& directory,
                                  const QString& note, const QDateTime& when)
 {
-    return InTransaction(QStringLiteral("record the note"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("record the note"), [&](const QSqlDatabase& db) {
         return Upsert(db, project, directory, std::nullopt, note, TimeText(when));
     });
 }
@@ -319,7 +320,7 @@ bool TSubmissionRecords::SetStatuses(const QString& project, const QList<TSubmis
                                      TSubmissionStatus status, const QDateTime& when)
 {
     const QString time = TimeText(when);
-    return InTransaction(QStringLiteral("record the statuses"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("record the statuses"), [&](const QSqlDatabase& db) {
         QSqlQuery last(db);
         for (const TSubmissionDirectory& directory : directories) {
             last = Upsert(db, project, directory, status, std::nullopt, time);
@@ -385,7 +386,7 @@ bool TSubmissionRecords::RenameProject(const QString& oldName, const QString& ne
 {
     if (oldName == newName)
         return true;
-    return InTransaction(QStringLiteral("rename the project's records"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("rename the project's records"), [&](const QSqlDatabase& db) {
         return RunStatement(
             db, QStringLiteral("UPDATE OR REPLACE Submission SET Project = :new WHERE Project = :old"),
             {{QStringLiteral("old"), oldName}, {QStringLiteral("new"), newName}});
@@ -397,7 +398,7 @@ bool TSubmissionRecords::ChangeDirectory(const TSubmissionDirectory& oldDirector
 {
     if (oldDirectory == newDirectory)
         return true;
-    return InTransaction(QStringLiteral("move the directory's records"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("move the directory's records"), [&](const QSqlDatabase& db) {
         return RunStatement(db,
                             QStringLiteral("UPDATE OR REPLACE Submission SET DirectoryTitle = :newTitle, "
                                            "DirectoryURL = :newURL WHERE DirectoryTitle = :oldTitle AND "
@@ -411,7 +412,7 @@ bool TSubmissionRecords::ChangeDirectory(const TSubmissionDirectory& oldDirector
 
 bool TSubmissionRecords::DeleteProject(const QString& project)
 {
-    return InTransaction(QStringLiteral("delete the project's records"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("delete the project's records"), [&](const QSqlDatabase& db) {
         return RunStatement(db, QStringLiteral("DELETE FROM Submission WHERE Project = :project"),
                             {{QStringLiteral("project"), project}});
     });
@@ -419,7 +420,7 @@ bool TSubmissionRecords::DeleteProject(const QString& project)
 
 bool TSubmissionRecords::DeleteDirectory(const TSubmissionDirectory& directory)
 {
-    return InTransaction(QStringLiteral("delete the directory's records"), [&](const QSqlDatabase& db) {
+    return InTransaction(tr("delete the directory's records"), [&](const QSqlDatabase& db) {
         return RunStatement(
             db,
             QStringLiteral("DELETE FROM Submission WHERE DirectoryTitle = :title AND "
@@ -434,8 +435,9 @@ void ExportSubmissionReport(const QString& path, const QString& project, const T
     QHash<TSubmissionDirectory, TSubmissionRecord> recorded;
     for (const TSubmissionRecord& record : records.ProjectRecords(project))
         recorded.insert(record.Directory, record);
-    QList<QStringList> rows{{QStringLiteral("Directory"), QStringLiteral("Address"), QStringLiteral("Status"),
-                             QStringLiteral("Date"), QStringLiteral("Note")}};
+    QList<QStringList> rows{{TSubmissionRecords::tr("Directory"), TSubmissionRecords::tr("Address"),
+                             TSubmissionRecords::tr("Status"), TSubmissionRecords::tr("Date"),
+                             TSubmissionRecords::tr("Note")}};
     for (int i = 0; i < directories.Count(); ++i) {
         const TDDirectory& directory = directories.Record(i);
         const auto found = recorded.constFind({directory.Title, directory.URL});

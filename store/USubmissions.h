@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -48,6 +49,8 @@ struct TSubmissionRecord
 // object holds no records: reads answer "nothing recorded" and changes fail with LastError(), nothing throws.
 class TSubmissionRecords
 {
+    Q_DECLARE_TR_FUNCTIONS(TSubmissionRecords)
+
 public:
     // The folder with or without a trailing "/". Nothing is opened until Open().
     explicit TSubmissionRecords(const QString& folder);

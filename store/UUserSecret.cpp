@@ -3,6 +3,7 @@
 #include "store/UErrors.h"
 #include "store/USecretService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -56,8 +57,8 @@ QByteArray ReadKeyFile()
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
-        throw EFileError(
-            QStringLiteral("Cannot read the password key \"%1\": %2").arg(KeyFilePath(), SystemError()));
+        throw EFileError(QCoreApplication::translate("UUserSecret", "Cannot read the password key \"%1\": %2")
+                             .arg(KeyFilePath(), SystemError()));
     }
     struct stat info
     {
@@ -73,7 +74,8 @@ QByteArray ReadKeyFile()
     text.truncate(got < 0 ? 0 : got);
     text = text.trimmed();
     if (!IsSecretText(text))
-        throw EFileError(QStringLiteral("The password key \"%1\" is not usable.").arg(KeyFilePath()));
+        throw EFileError(QCoreApplication::translate("UUserSecret", "The password key \"%1\" is not usable.")
+                             .arg(KeyFilePath()));
     return text;
 }
 
@@ -84,7 +86,8 @@ void MakeKeyDirectory()
         return;
     QDir().mkpath(QFileInfo(dir).absolutePath());
     if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
-        throw EFileError(QStringLiteral("Cannot create the folder \"%1\": %2").arg(dir, SystemError()));
+        throw EFileError(QCoreApplication::translate("UUserSecret", "Cannot create the folder \"%1\": %2")
+                             .arg(dir, SystemError()));
 }
 
 // Creates the key file with rights for the user alone from the first byte on. The new file appears under
@@ -95,8 +98,9 @@ QByteArray CreateKeyFile(const QByteArray& secret)
     QByteArray temporary = QFile::encodeName(KeyFilePath() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(temporary.data()); // mode 0600
     if (fd < 0)
-        throw EFileError(QStringLiteral("Cannot create the password key in \"%1\": %2")
-                             .arg(KeyDirectory(), SystemError()));
+        throw EFileError(
+            QCoreApplication::translate("UUserSecret", "Cannot create the password key in \"%1\": %2")
+                .arg(KeyDirectory(), SystemError()));
     const QByteArray content = secret + '\n';
     const bool written =
         ::write(fd, content.constData(), size_t(content.size())) == content.size() && ::fsync(fd) == 0;
@@ -110,8 +114,8 @@ QByteArray CreateKeyFile(const QByteArray& secret)
     if (written && linkError == EEXIST)
         return ReadKeyFile();
     errno = linkError;
-    throw EFileError(
-        QStringLiteral("Cannot create the password key \"%1\": %2").arg(KeyFilePath(), SystemError()));
+    throw EFileError(QCoreApplication::translate("UUserSecret", "Cannot create the password key \"%1\": %2")
+                         .arg(KeyFilePath(), SystemError()));
 }
 
 } // namespace

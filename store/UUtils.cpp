@@ -295,10 +295,12 @@ QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()));
+        throw EFileError(
+            QCoreApplication::translate("UUtils", "Cannot open \"%1\": %2").arg(path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+        throw EFileError(
+            QCoreApplication::translate("UUtils", "Cannot read \"%1\": %2").arg(path, file.errorString()));
     return bytes;
 }
 

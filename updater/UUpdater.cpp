@@ -82,7 +82,7 @@ TUpdateResult TUpdater::Run()
 {
     TUpdateResult result;
     try {
-        emit Progress(QStringLiteral("Waiting for %1 to close...").arg(ProgramDisplayName()), 0);
+        emit Progress(tr("Waiting for %1 to close...").arg(ProgramDisplayName()), 0);
         WaitForProgramExit();
     } catch (const EQuillonError& error) {
         // Quillon may still be running, so it is not started a second time.
@@ -97,12 +97,11 @@ TUpdateResult TUpdater::Run()
         CheckCancelled();
         InstallFiles(manifest);
         result.Installed = true;
-        result.Message =
-            QStringLiteral("%1 was updated to version %2.").arg(ProgramDisplayName(), manifest.Version);
+        result.Message = tr("%1 was updated to version %2.").arg(ProgramDisplayName(), manifest.Version);
         emit Progress(result.Message, 100);
     } catch (const EQuillonError& error) {
         result.Cancelled = FCancelled;
-        result.Message = error.Message() + QStringLiteral("\nThe installed version was left unchanged.");
+        result.Message = error.Message() + tr("\nThe installed version was left unchanged.");
     }
     QDir(staging).removeRecursively();
     FLock.reset();
@@ -118,7 +117,7 @@ void TUpdater::Cancel()
 void TUpdater::CheckCancelled() const
 {
     if (FCancelled)
-        throw EUpdateError(QStringLiteral("The update was cancelled."));
+        throw EUpdateError(tr("The update was cancelled."));
 }
 
 bool TUpdater::StartProgram()
@@ -137,17 +136,16 @@ void TUpdater::WaitForProgramExit()
         QCoreApplication::processEvents();
         CheckCancelled();
         if (FLock->error() == QLockFile::PermissionError)
-            throw EUpdateError(
-                QStringLiteral("The program folder cannot be written: %1").arg(FOptions.ProgramDir));
+            throw EUpdateError(tr("The program folder cannot be written: %1").arg(FOptions.ProgramDir));
         if (deadline.hasExpired())
-            throw EUpdateError(QStringLiteral("%1 is still running. Close it and start the update again.")
-                                   .arg(ProgramDisplayName()));
+            throw EUpdateError(
+                tr("%1 is still running. Close it and start the update again.").arg(ProgramDisplayName()));
     }
 }
 
 TUpdateManifest TUpdater::FetchManifest()
 {
-    emit Progress(QStringLiteral("Reading the update information..."), 5);
+    emit Progress(tr("Reading the update information..."), 5);
     QByteArray info;
     QBuffer buffer(&info);
     buffer.open(QIODevice::WriteOnly);
@@ -155,15 +153,13 @@ TUpdateManifest TUpdater::FetchManifest()
         FHttp->Get(FOptions.BaseUrl + QLatin1String(UpdateInfoFileName), buffer);
     } catch (const EHttpError& error) {
         CheckCancelled();
-        throw EUpdateError(
-            QStringLiteral("The update information could not be downloaded: %1").arg(error.Message()));
+        throw EUpdateError(tr("The update information could not be downloaded: %1").arg(error.Message()));
     }
     const TUpdateManifest manifest = ReadSignedManifest(info, FOptions.PublicKey);
     // An older signed update offered again must not replace a newer version.
     if (!IsNewerVersion(manifest.Version, FOptions.OldVersion))
-        throw EUpdateError(
-            QStringLiteral("The update (version %1) is not newer than the installed version %2.")
-                .arg(manifest.Version, FOptions.OldVersion));
+        throw EUpdateError(tr("The update (version %1) is not newer than the installed version %2.")
+                               .arg(manifest.Version, FOptions.OldVersion));
     return manifest;
 }
 
@@ -172,8 +168,7 @@ void TUpdater::DownloadFiles(const TUpdateManifest& manifest)
     for (qsizetype i = 0; i < manifest.Files.size(); ++i) {
         CheckCancelled();
         const TUpdateFile& file = manifest.Files[i];
-        emit Progress(QStringLiteral("Downloading %1...").arg(file.Path),
-                      int(10 + 80 * i / manifest.Files.size()));
+        emit Progress(tr("Downloading %1...").arg(file.Path), int(10 + 80 * i / manifest.Files.size()));
         DownloadFile(file);
     }
 }
@@ -182,7 +177,7 @@ void TUpdater::DownloadFile(const TUpdateFile& file)
 {
     const QString staged = Staged(file.Path);
     if (!MakeParentFolder(staged))
-        throw EUpdateError(QStringLiteral("The file \"%1\" could not be written.").arg(staged));
+        throw EUpdateError(tr("The file \"%1\" could not be written.").arg(staged));
     TSafeSave target(staged);
     try {
         // Reading stops at the signed size: a longer answer is not the listed file.
@@ -191,19 +186,17 @@ void TUpdater::DownloadFile(const TUpdateFile& file)
         CheckCancelled();
         // A full disk stops the download too; its own reason is the one to show.
         target.CheckWritten();
-        throw EUpdateError(
-            QStringLiteral("The file \"%1\" could not be downloaded: %2").arg(file.Path, error.Message()));
+        throw EUpdateError(tr("The file \"%1\" could not be downloaded: %2").arg(file.Path, error.Message()));
     }
     target.Commit();
     if (QFileInfo(staged).size() != file.Size || Sha256OfFile(staged) != file.Sha256)
         throw EUpdateError(
-            QStringLiteral("The downloaded file \"%1\" does not match its listed digest and size.")
-                .arg(file.Path));
+            tr("The downloaded file \"%1\" does not match its listed digest and size.").arg(file.Path));
 }
 
 void TUpdater::InstallFiles(const TUpdateManifest& manifest)
 {
-    emit Progress(QStringLiteral("Installing..."), 95);
+    emit Progress(tr("Installing..."), 95);
     const QString backupFolder = FOptions.ProgramDir + QLatin1String(BackupFolderName);
     QDir(backupFolder).removeRecursively();
     QList<TMoved> moved;
@@ -213,12 +206,12 @@ void TUpdater::InstallFiles(const TUpdateManifest& manifest)
             const QString target = Target(file.Path);
             if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
                 if (!MakeParentFolder(Backup(file.Path)) || !QFile::rename(target, Backup(file.Path)))
-                    throw EUpdateError(QStringLiteral("The file \"%1\" could not be replaced.").arg(target));
+                    throw EUpdateError(tr("The file \"%1\" could not be replaced.").arg(target));
                 step.HadOld = true;
             }
             moved.append(step);
             if (!MakeParentFolder(target) || !QFile::rename(Staged(file.Path), target))
-                throw EUpdateError(QStringLiteral("The file \"%1\" could not be put in place.").arg(target));
+                throw EUpdateError(tr("The file \"%1\" could not be put in place.").arg(target));
             moved.last().NewInPlace = true;
             QFile::setPermissions(target, PermissionsFor(file.Executable));
         }
@@ -249,8 +242,7 @@ void TUpdater::RestoreInterruptedInstall()
         QFile::remove(target);
         MakeParentFolder(target);
         if (!QFile::rename(backup, target))
-            throw EUpdateError(
-                QStringLiteral("An earlier update left \"%1\", which could not be put back.").arg(backup));
+            throw EUpdateError(tr("An earlier update left \"%1\", which could not be put back.").arg(backup));
     }
     QDir(backupFolder).removeRecursively();
 }

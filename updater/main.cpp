@@ -7,7 +7,6 @@
 #include "updater/ui/FUpdater.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -15,10 +14,9 @@ namespace {
 
 void LoadBrandName()
 {
-    if (!QFile::exists(ProgramDir() + QLatin1String(BrandSettingsFileName)))
-        return;
     try {
-        BrandSettings = ReadBrandText(ReadBrandSettingsText(), SystemIndexDraw()).Settings;
+        if (const std::optional<TBrandReading> reading = ReadBrandSettings())
+            BrandSettings = reading->Settings;
     } catch (const EQuillonError&) {
         // Without its brand the updater still installs; it is only named "Quillon".
     }
@@ -35,8 +33,9 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Quillon Updater"));
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() != 3 || arguments[2] != QLatin1String("A")) {
-        QMessageBox::warning(nullptr, app.applicationName(),
-                             QStringLiteral("The updater is started by Quillon's \"Check Updates\"."));
+        QMessageBox::warning(
+            nullptr, app.applicationName(),
+            QCoreApplication::translate("Updater", "The updater is started by Quillon's \"Check Updates\"."));
         return 2;
     }
     // The window and its messages carry the brand's name, as the program's own do.

@@ -505,14 +505,14 @@ void TEmbeddedWB::Stop()
 void TEmbeddedWB::GoBack()
 {
     if (!FView || !FView->history()->canGoBack())
-        throw EQuillonError(QStringLiteral("There is no earlier page."));
+        throw EQuillonError(tr("There is no earlier page."));
     FView->back();
 }
 
 void TEmbeddedWB::GoForward()
 {
     if (!FView || !FView->history()->canGoForward())
-        throw EQuillonError(QStringLiteral("There is no later page."));
+        throw EQuillonError(tr("There is no later page."));
     FView->forward();
 }
 
@@ -541,7 +541,7 @@ void TEmbeddedWB::Navigate(const QString& url)
 {
     const QUrl address = PaneAddress(url);
     if (address.isEmpty())
-        throw EQuillonError(RefusedPaneAddressText(QStringLiteral("The page"), url));
+        throw EQuillonError(RefusedPaneAddressText(tr("The page"), url));
     EnsureView()->load(address);
 }
 

@@ -4,6 +4,7 @@
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,8 @@ QByteArray HelpPageContent()
     RegisterHelpResources();
     QFile page(QStringLiteral(":/help/help.html"));
     if (!page.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("The help page is missing from the program."));
+        throw EFileError(
+            QCoreApplication::translate("UDesktopBrowser", "The help page is missing from the program."));
     return page.readAll();
 }
 
@@ -38,7 +40,9 @@ bool HandToDesktop(const QUrl& url, QString* why)
 {
     if (QDesktopServices::openUrl(url))
         return true;
-    return Fail(why, QStringLiteral("No program on this desktop opened \"%1\".").arg(url.toString()));
+    return Fail(why,
+                QCoreApplication::translate("UDesktopBrowser", "No program on this desktop opened \"%1\".")
+                    .arg(url.toString()));
 }
 
 } // namespace
@@ -47,7 +51,9 @@ QString WriteHelpPage()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        throw EFileError(QStringLiteral("There is no folder to put the help page in (\"%1\").").arg(folder));
+        throw EFileError(QCoreApplication::translate("UDesktopBrowser",
+                                                     "There is no folder to put the help page in (\"%1\").")
+                             .arg(folder));
     const QString path = QDir(folder).filePath(QStringLiteral("help.html"));
     WriteFileAtomically(path, HelpPageContent());
     return path;

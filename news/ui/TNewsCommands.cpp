@@ -197,7 +197,7 @@ void TNewsCommands::CheckForUpdates(bool silent)
             return;
         const QString failure = UpdateCheckFailureText(offer);
         if (failure.isEmpty())
-            FMessages.Show(QLatin1String(NoUpdatesText), TMsgKind::Information, TMsgButtons::Ok);
+            FMessages.Show(UpdateMessage(NoUpdatesText), TMsgKind::Information, TMsgButtons::Ok);
         else
             FMessages.Show(failure, TMsgKind::Warning, TMsgButtons::Ok);
         return;
@@ -212,14 +212,14 @@ void TNewsCommands::CheckForUpdates(bool silent)
     const QString updaterPath = ProgramDir() + QLatin1String(UpdaterFileName);
     const QFileInfo updater(updaterPath);
     if (!updater.exists()) {
-        FMessages.Show(QLatin1String(UpdaterMissingText), TMsgKind::Warning, TMsgButtons::Ok);
+        FMessages.Show(UpdateMessage(UpdaterMissingText), TMsgKind::Warning, TMsgButtons::Ok);
         return;
     }
     if (!updater.isExecutable()) {
         ShowUpdaterNotStarted(tr("%1 is not marked as a program that may run.").arg(updaterPath));
         return;
     }
-    if (FMessages.Show(QLatin1String(UpdateConfirmText), TMsgKind::Information, TMsgButtons::OkCancel) !=
+    if (FMessages.Show(UpdateMessage(UpdateConfirmText), TMsgKind::Information, TMsgButtons::OkCancel) !=
         mrOk)
         return;
     if (!FUpdaterLauncher(updaterPath, {baseUrl, QLatin1String(ProgramVersion), QStringLiteral("A")})) {
@@ -231,7 +231,7 @@ void TNewsCommands::CheckForUpdates(bool silent)
 
 void TNewsCommands::ShowUpdaterNotStarted(const QString& why)
 {
-    FMessages.Show(QLatin1String(UpdaterNotStartedText) + why +
+    FMessages.Show(UpdateMessage(UpdaterNotStartedText) + why +
                        tr("\n%1 stays open.").arg(ProgramDisplayName()),
                    TMsgKind::Warning, TMsgButtons::Ok);
 }

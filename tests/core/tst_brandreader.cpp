@@ -121,6 +121,7 @@ private slots:
     void joinEndsEveryLineWithCrLf();
     void settingsFileIsReadInMemory();
     void settingsFileWithAnotherPassPhraseReadsEmpty();
+    void brandOfTheCopyIsReadFromItsFolder();
     void caption();
     void newsButton_data();
     void newsButton();
@@ -445,6 +446,21 @@ void tst_BrandReader::settingsFileWithAnotherPassPhraseReadsEmpty()
                         "not the program's pass phrase");
     QCOMPARE(ReadBrandSettingsText(), QString());
     QCOMPARE(dir.PlainTwins(), QStringList());
+}
+
+// The window and the updater read the brand the same way: nothing without a brand file, else its reading.
+void tst_BrandReader::brandOfTheCopyIsReadFromItsFolder()
+{
+    TTempProgramDir dir;
+    QCOMPARE(BrandSettingsPath(), dir.File(BrandSettingsFileName));
+    QVERIFY(!ReadBrandSettings());
+
+    dir.Write("plain.txt", "<%%ApplicationName%%>Acme<%%/ApplicationName%%><%%Link1%%>A^ua<%%/Link1%%>");
+    EncryptDataFile(dir.File("plain.txt"), dir.File(BrandSettingsFileName));
+    const std::optional<TBrandReading> reading = ReadBrandSettings();
+    QVERIFY(reading);
+    QCOMPARE(reading->Settings.ApplicationName, QStringLiteral("Acme"));
+    QCOMPARE(reading->Settings.Link1URL, QStringLiteral("ua"));
 }
 
 void tst_BrandReader::caption()
