@@ -20,12 +20,32 @@
 #include <QTabBar>
 #include <QToolButton>
 
+namespace {
+
+// A store read on a thread of its own; no reading (an invalid future) when no thread could be started.
+template <typename TStore> std::future<TStore> StartReading()
+{
+    try {
+        return std::async(std::launch::async, TStore::PrepareLoad());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The store read, or read now when it was not started; a failure to read throws here.
+template <typename TStore> TStore TakeRead(std::future<TStore>& reading)
+{
+    return reading.valid() ? reading.get() : TStore::PrepareLoad()();
+}
+
+} // namespace
+
 TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     : QWidget(parent), msgMain(messages ? std::move(messages) : std::make_unique<TSkinMessageBox>(this))
 {
     FSubmissions = std::make_unique<TSubmissionRecords>(DataDir());
     RunStartupStep([] { PrepareDataDir(); });
-    StartReadingDirectories();
+    StartReadingStores();
     FUi = std::make_unique<Ui::TfrmMain>();
     FUi->setupUi(this);
     FUi->pgcPrinc->tabBar()->hide();
@@ -113,10 +133,10 @@ void TfrmMain::FormCreate()
         FNewsCommands->StartNewsTimer();
 
     QString failure;
-    FProjectsLoaded = RunStartupStep([this] { Projects.LoadAll(); }, &failure);
+    FProjectsLoaded = RunStartupStep([this] { Projects = TakeRead(FProjectsReading); }, &failure);
     if (!FProjectsLoaded)
         ReportUnreadableStore(Projects, ProjectsFileName, failure);
-    FDirectoriesLoaded = RunStartupStep([this] { Directories = TakeReadDirectories(); }, &failure);
+    FDirectoriesLoaded = RunStartupStep([this] { Directories = TakeRead(FDirectoriesReading); }, &failure);
     if (!FDirectoriesLoaded)
         ReportUnreadableStore(Directories, DirectoriesFileName, failure);
 
@@ -127,20 +147,10 @@ void TfrmMain::FormCreate()
     StartSaving();
 }
 
-void TfrmMain::StartReadingDirectories()
+void TfrmMain::StartReadingStores()
 {
-    try {
-        FDirectoriesReading = std::async(std::launch::async, TDDirectories::PrepareLoad());
-    } catch (const std::exception&) {
-        // No thread to spare: the list is read when it is taken.
-    }
-}
-
-TDDirectories TfrmMain::TakeReadDirectories()
-{
-    if (FDirectoriesReading.valid())
-        return FDirectoriesReading.get();
-    return TDDirectories::PrepareLoad()();
+    FProjectsReading = StartReading<TDProjects>();
+    FDirectoriesReading = StartReading<TDDirectories>();
 }
 
 template <typename TStore>

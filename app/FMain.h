@@ -93,10 +93,9 @@ private:
     template <typename TStep> bool RunStartupStep(TStep step, QString* failure = nullptr);
     template <typename TStore>
     void ReportUnreadableStore(TStore& store, const char* fileName, const QString& reason);
-    // The directory list is read on a thread of its own while the window is built: for a large list that
-    // is most of the start. Takes the list read (or reads it now, when no thread could be started).
-    void StartReadingDirectories();
-    TDDirectories TakeReadDirectories();
+    // Both stores are read on threads of their own while the window is built: for a large list that is
+    // most of the start. FormCreate takes them (or reads them then, when no thread could be started).
+    void StartReadingStores();
     void StartSaving();
     void FinishSaving();
     void ShowStoreAvailability();
@@ -112,6 +111,7 @@ private:
     TBrandBar* FBrandBar = nullptr;
     TNewsCommands* FNewsCommands = nullptr;
 
+    std::future<TDProjects> FProjectsReading;
     std::future<TDDirectories> FDirectoriesReading;
     bool FShown = false;
     bool FProjectsLoaded = false;

@@ -195,7 +195,20 @@ void TDProject::SetFileField(int position, const QString& value)
 
 void TDProjects::LoadAll()
 {
-    const QString path = DataDir() + QLatin1String(ProjectsFileName);
+    LoadFile(DataDir() + QLatin1String(ProjectsFileName));
+}
+
+std::function<TDProjects()> TDProjects::PrepareLoad()
+{
+    return [path = DataDir() + QLatin1String(ProjectsFileName)] {
+        TDProjects projects;
+        projects.LoadFile(path);
+        return projects;
+    };
+}
+
+void TDProjects::LoadFile(const QString& path)
+{
     if (!QFile::exists(path))
         return;
     const QString text = ReadText(path);

@@ -100,11 +100,17 @@ public:
     // Appends the records of ProgramDir() + "Projects.dat"; a missing file loads nothing.
     // Throws EFileError when the file exists but cannot be read.
     void LoadAll();
+    // LoadAll in two halves: takes the file's place now, and returns the job that reads the records (their
+    // passwords opened) into a list of their own, on any thread (it throws as LoadAll does).
+    static std::function<TDProjects()> PrepareLoad();
     // Replaces Projects.dat with every record; throws EFileError when it cannot be written.
     void SaveAll() const;
     // SaveAll in two halves: takes the file's content now, and returns the job that writes it (on any
     // thread). Passwords are written in the form they have: sealing is done when one is stored.
     std::function<void()> PrepareSave() const;
+
+private:
+    void LoadFile(const QString& path);
 };
 
 class TDDirectory
