@@ -230,8 +230,10 @@ void TDirectoryPanel::SetStoresAvailable(bool projects, bool directories)
 
 void TDirectoryPanel::Reload()
 {
+    FModel->Reload();
+    // The selected project's statuses and count are shown once, by the project list, on the list in place.
     FillProjectList();
-    ReloadDirectories();
+    ui->lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
 void TDirectoryPanel::ReloadDirectories()
