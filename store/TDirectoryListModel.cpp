@@ -108,7 +108,7 @@ public:
             rankOfGroup[size_t(FNumbers[i].second)] = rank;
         }
         for (size_t i = 0; i < FTextGroups.size(); ++i) {
-            if (i == 0 || Text(FTextGroups[i - 1]) != Text(FTextGroups[i]))
+            if (i == 0 || !FSameAsPrevious[i])
                 ++rank;
             rankOfGroup[size_t(FTextGroups[i])] = rank;
         }
@@ -141,11 +141,13 @@ private:
     // sort. The runs wait on a list of their own, not on the call stack: long equal texts make many steps.
     void SortTexts()
     {
+        constexpr size_t LongRun = 16384;
         struct TRun
         {
             size_t Begin, End;
             qsizetype Depth;
         };
+        FSameAsPrevious.assign(FTextGroups.size(), false);
         std::vector<TRun> runs;
         if (FTextGroups.size() > 1)
             runs.push_back({0, FTextGroups.size(), 0});
@@ -153,6 +155,11 @@ private:
         while (!runs.empty()) {
             TRun run = runs.back();
             runs.pop_back();
+            // The order within a run is the sort's to make: a long run is read in the order of its groups,
+            // which is the order the texts lie in memory, instead of jumping between them.
+            if (run.End - run.Begin >= LongRun)
+                std::sort(FTextGroups.begin() + qsizetype(run.Begin),
+                          FTextGroups.begin() + qsizetype(run.End));
             run.Depth += CommonPrefix(run.Begin, run.End, run.Depth);
             chunks.clear();
             for (size_t i = run.Begin; i < run.End; ++i)
@@ -167,6 +174,10 @@ private:
                     ++j;
                 if (j - i > 1 && chunks[i].Left > 3)
                     runs.push_back({run.Begin + i, run.Begin + j, run.Depth + 3});
+                else
+                    // The texts all end within these same three code units: they are equal.
+                    std::fill(FSameAsPrevious.begin() + qsizetype(run.Begin + i + 1),
+                              FSameAsPrevious.begin() + qsizetype(run.Begin + j), true);
                 i = j;
             }
             for (size_t i = 0; i < chunks.size(); ++i)
@@ -181,6 +192,8 @@ private:
     // place when the vector moves it).
     std::vector<QStringView> FTexts;
     std::vector<QString> FFolded;
+    // After the sort: whether the text at a position equals the one before it (the ranks follow from it).
+    std::vector<bool> FSameAsPrevious;
 };
 
 // The positions in order sorted by rank (reversed: highest rank first), equal ranks in the order they had:
