@@ -399,11 +399,16 @@ void TDirectoryPanel::SelectDirectory(int record)
     const int row = FModel->RowOf(record);
     if (row < 0)
         return;
+    SelectRow(row);
+    ui->lvwItems->scrollTo(FModel->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+void TDirectoryPanel::SelectRow(int row)
+{
     const QModelIndex index = FModel->index(row, 0);
     ui->lvwItems->setCurrentIndex(index);
     ui->lvwItems->selectionModel()->select(index,
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    ui->lvwItems->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
 void TDirectoryPanel::SelectRowAfterDelete(int row)
@@ -411,12 +416,8 @@ void TDirectoryPanel::SelectRowAfterDelete(int row)
     ui->lvwItems->clearSelection();
     if (row >= FModel->rowCount())
         row = FModel->rowCount() - 1;
-    if (row < 0)
-        return;
-    const QModelIndex index = FModel->index(row, 0);
-    ui->lvwItems->setCurrentIndex(index);
-    ui->lvwItems->selectionModel()->select(index,
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (row >= 0)
+        SelectRow(row);
 }
 
 void TDirectoryPanel::btnAddDirectoryClick()

@@ -115,6 +115,8 @@ private:
     void SelectProjectRecord(const TDProject* project);
     void SelectProjectNamed(const QString& name);
     void SelectRowAfterDelete(int row);
+    // Makes the row current and selects it whole.
+    void SelectRow(int row);
     void ReportRecordsFailure();
     QString AskFile(TFileQuestion question, const QString& caption, const QString& filter) const;
     QString StatusName(int status) const;
