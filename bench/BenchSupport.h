@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/UGeneral.h"
+#include "store/USettings.h"
+#include "store/UUtils.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -11,6 +13,24 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+// Settings in dir that keep the program off the network: its update and home addresses lead nowhere.
+// Settings already there are kept.
+inline void WriteOfflineSettings(const QString& dir)
+{
+    QFile settings(dir + QLatin1Char('/') + QLatin1String(SettingsFileName));
+    if (!settings.exists() && settings.open(QIODevice::WriteOnly))
+        settings.write(
+            "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\nBrowserHomeURL=http://127.0.0.1:9/\r\n");
+}
+
+// Makes dir the program folder, with offline settings, as the program sees it at start.
+inline void UseOfflineProgramFolder(const QString& dir)
+{
+    WriteOfflineSettings(dir);
+    SetProgramDir(dir);
+    ReloadProgramSettings();
+}
 
 // Peak resident memory of this process, in KiB (-1 where /proc cannot tell).
 inline long PeakMemoryKiB()

@@ -44,12 +44,7 @@ public:
 // Child process: the settings and the directory list, saved through the store.
 int WriteDirectories(const QString& dir)
 {
-    QFile settings(dir + QLatin1Char('/') + QLatin1String(SettingsFileName));
-    if (settings.open(QIODevice::WriteOnly))
-        settings.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-    settings.close();
-    SetProgramDir(dir);
-    ReloadProgramSettings();
+    UseOfflineProgramFolder(dir);
     TDDirectories store;
     for (int i = 0; i < DirectoryCount; ++i) {
         auto d = SampleDirectory(i, DirectoryCount);

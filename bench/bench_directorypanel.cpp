@@ -103,14 +103,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QTemporaryDir dir;
-    SetProgramDir(dir.path());
     SetWindowStateFileName(dir.path() + QStringLiteral("/state.ini"));
-    QFile settings(dir.filePath(QLatin1String(SettingsFileName)));
-    if (settings.open(QIODevice::WriteOnly))
-        settings.write(
-            "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\nBrowserHomeURL=http://127.0.0.1:9/\r\n");
-    settings.close();
-    ReloadProgramSettings();
+    UseOfflineProgramFolder(dir.path());
 
     QElapsedTimer made;
     made.start();

@@ -3,6 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen ./bench_fill [rounds]
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
+#include "bench/BenchSupport.h"
 #include "browser/UFormFill.h"
 #include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
@@ -122,13 +123,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
 
     QTemporaryDir programDir;
-    SetProgramDir(programDir.path());
-    {
-        QFile ini(programDir.filePath(QStringLiteral("quillon.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-    }
-    ReloadProgramSettings();
+    UseOfflineProgramFolder(programDir.path());
     // The browser opens only http and https addresses: the page comes from a server on this machine.
     TTestHttpServer server;
     TTestHttpServer::TResponse submitPage;

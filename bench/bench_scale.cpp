@@ -30,21 +30,11 @@ namespace {
 
 constexpr int ChildTimeoutMs = 300000;
 
-void UseFolder(const QString& dir)
-{
-    QFile settings(dir + QLatin1Char('/') + QLatin1String(SettingsFileName));
-    if (!settings.exists() && settings.open(QIODevice::WriteOnly))
-        settings.write("[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
-    settings.close();
-    SetProgramDir(dir);
-    ReloadProgramSettings();
-}
-
 // Child process: a list as users' lists look, saved through the store. Titles and addresses are the
 // records' own; categories, types and ranks repeat.
 int MakeList(const QString& dir, int count)
 {
-    UseFolder(dir);
+    UseOfflineProgramFolder(dir);
     const char* categories[] = {"Business", "arts",       "Computers", "health",  "Regional", "Shopping",
                                 "Science",  "Recreation", "Reference", "Society", "Sports",   "Home"};
     const char* types[] = {"Free", "Paid", "Reciprocal"};
@@ -95,7 +85,7 @@ int Measure(const QString& dir, int count)
 {
     // As the program does at its start.
     ReuseFreedLargeBlocks();
-    UseFolder(dir);
+    UseOfflineProgramFolder(dir);
     TDDirectories store;
     Timed("load", [&] { store.LoadAll(); });
     if (store.Count() != count) {

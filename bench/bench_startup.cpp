@@ -38,18 +38,10 @@ constexpr int ProjectCount = 1000;
 constexpr int RecordCount = 50000;
 constexpr int ChildTimeoutMs = 60000;
 
-void WriteSettings(const QString& dir)
-{
-    QFile settings(dir + QStringLiteral("/quillon.ini"));
-    if (settings.open(QIODevice::WriteOnly))
-        settings.write("[Settings]\nUpdateBaseURL=http://127.0.0.1:9/\n");
-}
-
 // Child process: the large program folder, saved through the stores, every password sealed.
 int MakeLargeProgramFolder(const QString& dir)
 {
-    WriteSettings(dir);
-    SetProgramDir(dir);
+    UseOfflineProgramFolder(dir);
     TDProjects projects;
     for (int i = 0; i < ProjectCount; ++i) {
         auto p = std::make_unique<TDProject>();
@@ -273,7 +265,7 @@ int main(int argc, char** argv)
     // untouched.
     qputenv("QUILLON_KEY_DIR", QFile::encodeName(keys.path()));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    WriteSettings(empty.path());
+    WriteOfflineSettings(empty.path());
     QProcess maker;
     maker.start(self, {QStringLiteral("--make"), large.path(), QString::number(DirectoryCount)});
     if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
