@@ -195,7 +195,7 @@ void TDProject::SetFileField(int position, const QString& value)
 
 void TDProjects::LoadAll()
 {
-    LoadFile(DataDir() + QLatin1String(ProjectsFileName));
+    TakeAll(PrepareLoad()());
 }
 
 std::function<TDProjects()> TDProjects::PrepareLoad()
@@ -253,8 +253,7 @@ void TDDirectory::SetFileField(int position, const QString& value)
 
 void TDDirectories::LoadAll()
 {
-    LoadFile(DataDir() + QLatin1String(DirectoriesFileName),
-             DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
+    TakeAll(PrepareLoad()());
 }
 
 std::function<TDDirectories()> TDDirectories::PrepareLoad()

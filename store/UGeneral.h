@@ -46,6 +46,10 @@ public:
     // Moves every entry of other to the end of this list, in order.
     void TakeAll(TDKeyedList&& other)
     {
+        if (FEntries.empty()) {
+            FEntries.swap(other.FEntries);
+            return;
+        }
         FEntries.insert(FEntries.end(), std::make_move_iterator(other.FEntries.begin()),
                         std::make_move_iterator(other.FEntries.end()));
         other.FEntries.clear();
