@@ -2,6 +2,11 @@
 
 #include <array>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUILLON_AES_INSTRUCTIONS 1
+#endif
+
 namespace {
 
 using TTable = std::array<uint32_t, 256>;
@@ -239,3 +244,77 @@ int AesEncryptBlock(const uint8_t* input, uint8_t* output, const AesContext& con
         return 0;
     }
 }
+
+int AesEncryptBlocksPortable(const uint8_t* input, uint8_t* output, size_t count, const AesContext& context)
+{
+    if (!(context.BlockInfo & HasEncryptKey) || context.Rounds == 0)
+        return 0;
+    for (; count > 0; --count, input += BlockLength, output += BlockLength)
+        AesEncryptBlock(input, output, context);
+    return 1;
+}
+
+#if defined(QUILLON_AES_INSTRUCTIONS)
+
+namespace {
+
+// The processor's AES instructions, eight blocks at a time: a round instruction takes several cycles to
+// finish but a new one can start every cycle, so independent blocks keep the unit busy.
+__attribute__((target("aes,ssse3"))) void
+EncryptBlocksWithInstructions(const uint8_t* input, uint8_t* output, size_t count, const AesContext& context)
+{
+    // The schedule holds big-endian words; the instructions take each round key as the standard's bytes.
+    const __m128i wordBytesReversed = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+    const unsigned rounds = context.Rounds;
+    __m128i keys[15];
+    for (unsigned r = 0; r <= rounds; ++r)
+        keys[r] =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(context.KeySchedule + 4 * r)),
+                             wordBytesReversed);
+    constexpr size_t Lanes = 8;
+    for (; count >= Lanes; count -= Lanes, input += Lanes * BlockLength, output += Lanes * BlockLength) {
+        __m128i block[Lanes];
+        for (size_t i = 0; i < Lanes; ++i)
+            block[i] = _mm_xor_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + i * BlockLength)), keys[0]);
+        for (unsigned r = 1; r < rounds; ++r)
+            for (size_t i = 0; i < Lanes; ++i)
+                block[i] = _mm_aesenc_si128(block[i], keys[r]);
+        for (size_t i = 0; i < Lanes; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(output + i * BlockLength),
+                             _mm_aesenclast_si128(block[i], keys[rounds]));
+    }
+    for (; count > 0; --count, input += BlockLength, output += BlockLength) {
+        __m128i block = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(input)), keys[0]);
+        for (unsigned r = 1; r < rounds; ++r)
+            block = _mm_aesenc_si128(block, keys[r]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(output), _mm_aesenclast_si128(block, keys[rounds]));
+    }
+}
+
+bool HasAesInstructions()
+{
+    static const bool has = __builtin_cpu_supports("aes") && __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+} // namespace
+
+int AesEncryptBlocks(const uint8_t* input, uint8_t* output, size_t count, const AesContext& context)
+{
+    if (!HasAesInstructions())
+        return AesEncryptBlocksPortable(input, output, count, context);
+    if (!(context.BlockInfo & HasEncryptKey) || context.Rounds == 0)
+        return 0;
+    EncryptBlocksWithInstructions(input, output, count, context);
+    return 1;
+}
+
+#else
+
+int AesEncryptBlocks(const uint8_t* input, uint8_t* output, size_t count, const AesContext& context)
+{
+    return AesEncryptBlocksPortable(input, output, count, context);
+}
+
+#endif

@@ -23,6 +23,11 @@ struct AesContext
 int AesSetEncryptKey(const uint8_t* key, unsigned keyLength, AesContext& context);
 // Encrypts one 16-byte block; input and output may be the same. Returns 0 (output untouched) without a key.
 int AesEncryptBlock(const uint8_t* input, uint8_t* output, const AesContext& context);
+// Encrypts count consecutive blocks, with the processor's AES instructions where it has them; input and
+// output may be the same. Returns 0 (output untouched) without a key.
+int AesEncryptBlocks(const uint8_t* input, uint8_t* output, size_t count, const AesContext& context);
+// The same in table code only, as processors without AES instructions run it: kept so tests can compare.
+int AesEncryptBlocksPortable(const uint8_t* input, uint8_t* output, size_t count, const AesContext& context);
 
 // ---- SHA-1, HMAC-SHA1, PBKDF2 -------------------------------------------------------------------------
 

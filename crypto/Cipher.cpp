@@ -9,12 +9,20 @@ constexpr uint32_t BlockSize = 16;
 // Encryption and authentication alternate over slices of this size, so the MAC reads data still in cache.
 constexpr size_t SliceSize = 4096;
 
-void NextKeyStreamBlock(CipherContext& context)
+// Blocks of key stream made at once: the cipher works on several counters side by side.
+constexpr size_t BatchBlocks = 16;
+
+void NextCounter(CipherContext& context)
 {
     // A 64-bit little-endian counter in bytes 0 to 7; bytes 8 to 15 stay zero.
     for (int i = 0; i < 8; ++i)
         if (++context.Nonce[i] != 0)
             break;
+}
+
+void NextKeyStreamBlock(CipherContext& context)
+{
+    NextCounter(context);
     AesEncryptBlock(context.Nonce, context.KeyStream, context.Aes);
 }
 
@@ -34,9 +42,18 @@ void ApplyKeyStream(uint8_t* data, size_t length, CipherContext& context)
         *data++ ^= context.KeyStream[context.StreamPos++];
         --length;
     }
-    for (; length >= BlockSize; data += BlockSize, length -= BlockSize) {
-        NextKeyStreamBlock(context);
-        XorBlock(data, context.KeyStream);
+    uint8_t keyStream[BatchBlocks * BlockSize];
+    while (length >= BlockSize) {
+        const size_t blocks = std::min<size_t>(length / BlockSize, BatchBlocks);
+        for (size_t i = 0; i < blocks; ++i) {
+            NextCounter(context);
+            std::memcpy(keyStream + i * BlockSize, context.Nonce, BlockSize);
+        }
+        AesEncryptBlocks(keyStream, keyStream, blocks, context.Aes);
+        for (size_t i = 0; i < blocks; ++i)
+            XorBlock(data + i * BlockSize, keyStream + i * BlockSize);
+        data += blocks * BlockSize;
+        length -= blocks * BlockSize;
     }
     if (length > 0) {
         NextKeyStreamBlock(context);

@@ -38,6 +38,7 @@ private slots:
     void aesRefusesOtherKeyLengths_data();
     void aesRefusesOtherKeyLengths();
     void aesInPlaceEqualsSeparate();
+    void aesBlockRunsAgree();
 
     void sha1PublishedVectors_data();
     void sha1PublishedVectors();
@@ -79,6 +80,10 @@ void TestCrypto::aesPublishedVectors()
     int result = 0;
     QCOMPARE(EncryptBlock(context, Hex("00112233445566778899aabbccddeeff"), &result), expected);
     QCOMPARE(result, 1);
+    // A run of blocks long enough for the eight-at-a-time path and a tail after it.
+    QByteArray run = Hex("00112233445566778899aabbccddeeff").repeated(11);
+    QCOMPARE(AesEncryptBlocks(Bytes(run), reinterpret_cast<uint8_t*>(run.data()), 11, context), 1);
+    QCOMPARE(run, expected.repeated(11));
 }
 
 void TestCrypto::aesKeyLengthInBitsEqualsBytes_data()
@@ -138,6 +143,36 @@ void TestCrypto::aesInPlaceEqualsSeparate()
         QVERIFY(AesEncryptBlock(Bytes(block), reinterpret_cast<uint8_t*>(block.data()), context));
         QCOMPARE(block, separate);
     }
+}
+
+// The runs this processor encrypts against the table code other processors run, for every key length and
+// for counts below, at and past a multiple of eight blocks.
+void TestCrypto::aesBlockRunsAgree()
+{
+    QByteArray blocks(16 * 17, '\0');
+    uint32_t x = 0x9E3779B9;
+    for (char& byte : blocks) {
+        x = x * 1664525 + 1013904223;
+        byte = char(x >> 24);
+    }
+    for (unsigned keyLength : {16u, 24u, 32u}) {
+        AesContext context;
+        QVERIFY(AesSetEncryptKey(Bytes(blocks.right(int(keyLength))), keyLength, context));
+        for (int count : {1, 7, 8, 9, 17}) {
+            const QByteArray input = blocks.left(16 * count);
+            QByteArray fast(input.size(), '\0');
+            QByteArray plain = input;
+            QVERIFY(AesEncryptBlocks(Bytes(input), reinterpret_cast<uint8_t*>(fast.data()), size_t(count),
+                                     context));
+            QVERIFY(AesEncryptBlocksPortable(Bytes(plain), reinterpret_cast<uint8_t*>(plain.data()),
+                                             size_t(count), context));
+            QVERIFY2(fast == plain,
+                     qPrintable(QStringLiteral("key %1, %2 blocks").arg(keyLength).arg(count)));
+        }
+    }
+    AesContext noKey;
+    AesSetEncryptKey(Bytes(blocks), 5, noKey);
+    QCOMPARE(AesEncryptBlocks(Bytes(blocks), reinterpret_cast<uint8_t*>(blocks.data()), 17, noKey), 0);
 }
 
 // FIPS 180 / RFC 3174 test messages.
