@@ -18,7 +18,7 @@ TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(
 
 void TQuillonApplication::PrepareEnvironment()
 {
-    ReuseFreedLargeBlocks();
+    PrepareHeap();
     // The web engine cannot start its sandbox as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -84,7 +84,7 @@ template <typename TStep> double Timed(const char* name, TStep step)
 int Measure(const QString& dir, int count)
 {
     // As the program does at its start.
-    ReuseFreedLargeBlocks();
+    PrepareHeap();
     UseOfflineProgramFolder(dir);
     TDDirectories store;
     Timed("load", [&] { store.LoadAll(); });

@@ -3,6 +3,7 @@
 #include "store/UDataDir.h"
 #include "store/UDataFiles.h"
 #include "store/UErrors.h"
+#include "store/UMemory.h"
 #include "store/UPasswords.h"
 #include "store/USettings.h"
 #include "store/UStringPool.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <future>
@@ -266,6 +268,16 @@ std::function<TDDirectories()> TDDirectories::PrepareLoad()
     };
 }
 
+// Readies the heap for a list read from so many bytes: its records take about five times the bytes of the
+// text, which is held while they are made. Short lists are left alone: they fill little memory. (Half of a
+// list read in two halves at once is long enough.)
+void MakeRoomForList(qint64 textBytes)
+{
+    constexpr qint64 LongList = 512 * 1024;
+    if (textBytes >= LongList)
+        UseLargePagesForNext(size_t(textBytes) * 6);
+}
+
 // Where a list's text is split for reading in two halves at once: just after the line end nearest the
 // middle, or 0 when the text is too short to gain from a second thread (or has no such line end).
 qsizetype SecondHalfStart(QByteArrayView text)
@@ -292,6 +304,7 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
 {
     if (!QFile::exists(dat))
         return;
+    MakeRoomForList(QFileInfo(dat).size());
     QByteArray plain;
     const TDecryptStatus status = ReadDataFileWith(dat, plain, passPhrase);
     if (status != TDecryptStatus::Ok)
@@ -311,7 +324,9 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
     if (split > 0) {
         try {
             secondHalf = std::async(std::launch::async, [half = text.sliced(split)] {
+                MakeRoomForList(half.size());
                 TDDirectories directories;
+                directories.Reserve(int(half.count('\n')) + 1);
                 directories.AddLines(half);
                 return directories;
             });
