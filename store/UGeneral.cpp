@@ -159,6 +159,27 @@ QByteArray DirectoriesFileContent(const TDDirectories& records)
     return content;
 }
 
+// Readies the heap for a list read from so many bytes: its records take about five times the bytes of the
+// text, which is held while they are made. Short lists are left alone: they fill too little memory to repay
+// the look at the heap.
+void MakeRoomForList(qint64 textBytes)
+{
+    constexpr qint64 LongList = 128 * 1024;
+    if (textBytes >= LongList)
+        UseLargePagesForNext(size_t(textBytes) * 6);
+}
+
+// Where a list's text is split for reading in two halves at once: just after the line end nearest the
+// middle, or 0 when the text is too short to gain from a second thread (or has no such line end).
+qsizetype SecondHalfStart(QByteArrayView text)
+{
+    constexpr qsizetype SplitFrom = 1024 * 1024;
+    if (text.size() < SplitFrom)
+        return 0;
+    const qsizetype lineEnd = text.indexOf('\n', text.size() / 2);
+    return lineEnd < 0 ? 0 : lineEnd + 1;
+}
+
 } // namespace
 
 QString FieldForLine(const QString& value)
@@ -213,6 +234,7 @@ void TDProjects::LoadFile(const QString& path)
 {
     if (!QFile::exists(path))
         return;
+    MakeRoomForList(QFileInfo(path).size());
     const QString text = ReadText(path);
     TPasswordReader passwords;
     ForEachRecordLine(text, [&](QStringView line) {
@@ -266,27 +288,6 @@ std::function<TDDirectories()> TDDirectories::PrepareLoad()
         directories.LoadFile(path, passPhrase);
         return directories;
     };
-}
-
-// Readies the heap for a list read from so many bytes: its records take about five times the bytes of the
-// text, which is held while they are made. Short lists are left alone: they fill little memory. (Half of a
-// list read in two halves at once is long enough.)
-void MakeRoomForList(qint64 textBytes)
-{
-    constexpr qint64 LongList = 512 * 1024;
-    if (textBytes >= LongList)
-        UseLargePagesForNext(size_t(textBytes) * 6);
-}
-
-// Where a list's text is split for reading in two halves at once: just after the line end nearest the
-// middle, or 0 when the text is too short to gain from a second thread (or has no such line end).
-qsizetype SecondHalfStart(QByteArrayView text)
-{
-    constexpr qsizetype SplitFrom = 1024 * 1024;
-    if (text.size() < SplitFrom)
-        return 0;
-    const qsizetype lineEnd = text.indexOf('\n', text.size() / 2);
-    return lineEnd < 0 ? 0 : lineEnd + 1;
 }
 
 void TDDirectories::AddLines(QByteArrayView text)

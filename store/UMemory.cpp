@@ -2,15 +2,16 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QList>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
-#include <iterator>
 #include <optional>
+#include <string_view>
 
 #if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #define QUILLON_HEAP_ADVICE 1
 #endif
 
@@ -21,71 +22,86 @@ constexpr size_t HeapStep = 16 * 1024 * 1024;
 
 #if defined(QUILLON_HEAP_ADVICE)
 
-// A line of /proc/self/maps.
+// A line of /proc/self/maps: "begin-end perms offset device inode [path]", the numbers in hexadecimal.
 struct TMapping
 {
     quintptr Begin = 0;
     quintptr End = 0;
     bool Inaccessible = false; // reserved address space, "---p"
     bool Anonymous = false;    // no file behind it
-    bool MainHeap = false;     // "[heap]": grows at its end
+    bool MainHeap = false;     // "[heap]": the main heap, which grows at its end
 };
 
-std::optional<TMapping> ParseMapping(const QByteArray& line)
+std::optional<TMapping> ParseMapping(std::string_view line)
 {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    if (fields.size() < 5)
-        return std::nullopt;
-    const qsizetype dash = fields[0].indexOf('-');
-    bool beginOk = false, endOk = false;
     TMapping mapping;
-    mapping.Begin = quintptr(fields[0].left(dash).toULongLong(&beginOk, 16));
-    mapping.End = quintptr(fields[0].mid(dash + 1).toULongLong(&endOk, 16));
-    if (dash < 0 || !beginOk || !endOk)
+    const char* const end = line.data() + line.size();
+    const auto range = std::from_chars(line.data(), end, mapping.Begin, 16);
+    if (range.ec != std::errc() || range.ptr == end || *range.ptr != '-')
         return std::nullopt;
-    mapping.Inaccessible = fields[1].startsWith("---");
-    mapping.Anonymous = fields.size() == 5;
-    mapping.MainHeap = fields.size() > 5 && fields[5] == "[heap]";
+    const auto rangeEnd = std::from_chars(range.ptr + 1, end, mapping.End, 16);
+    if (rangeEnd.ec != std::errc())
+        return std::nullopt;
+    std::string_view rest(rangeEnd.ptr, size_t(end - rangeEnd.ptr));
+    const auto nextField = [&rest] {
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        const std::string_view field = rest.substr(0, rest.find(' '));
+        rest.remove_prefix(field.size());
+        return field;
+    };
+    mapping.Inaccessible = nextField().substr(0, 3) == "---";
+    for (int skipped = 0; skipped < 3; ++skipped) // offset, device, inode
+        nextField();
+    const std::string_view path = nextField();
+    mapping.Anonymous = path.empty();
+    mapping.MainHeap = path == "[heap]";
     return mapping;
 }
 
-// The mappings of this process, in address order.
-QList<TMapping> Mappings()
+// The address range of a heap.
+struct THeap
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    QList<TMapping> mappings;
-    if (!maps.open(QIODevice::ReadOnly))
-        return mappings;
-    for (const QByteArray& line : maps.readAll().split('\n'))
-        if (const std::optional<TMapping> mapping = ParseMapping(line))
-            mappings.append(*mapping);
-    return mappings;
-}
+    quintptr Begin = 0;
+    quintptr End = 0;
+    bool Main = false;
+};
 
-// The heap the address lies in: every part of the main heap, or a thread's heap with the reserved space
-// right after it, which that heap grows into. Nothing for an address outside an anonymous mapping.
-QList<TMapping> HeapOf(const void* address)
+// The heap the address lies in: the main heap from its start to its end, or a thread's heap with the
+// reserved space right after it, which that heap grows into. Nothing for an address outside an anonymous
+// mapping.
+std::optional<THeap> HeapOf(const void* address)
 {
-    const QList<TMapping> mappings = Mappings();
+    QFile file(QStringLiteral("/proc/self/maps"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray maps = file.readAll();
     const auto at = quintptr(address);
-    for (qsizetype i = 0; i < mappings.size(); ++i) {
-        TMapping mapping = mappings[i];
-        if (at < mapping.Begin || at >= mapping.End)
+    std::optional<THeap> heap;
+    std::optional<TMapping> mainHeap;
+    std::string_view rest(maps.constData(), size_t(maps.size()));
+    while (!rest.empty()) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(line.size() + 1, rest.size()));
+        const std::optional<TMapping> mapping = ParseMapping(line);
+        if (!mapping)
             continue;
-        if (mapping.MainHeap) {
-            QList<TMapping> parts;
-            std::copy_if(mappings.cbegin(), mappings.cend(), std::back_inserter(parts),
-                         [](const TMapping& part) { return part.MainHeap; });
-            return parts;
+        if (mapping->MainHeap) {
+            mainHeap = mainHeap ? TMapping{mainHeap->Begin, mapping->End, false, true, true} : *mapping;
+            if (heap && heap->Main)
+                heap->End = mapping->End;
         }
-        if (!mapping.Anonymous)
-            return {};
-        if (i + 1 < mappings.size() && mappings[i + 1].Begin == mapping.End && mappings[i + 1].Anonymous &&
-            mappings[i + 1].Inaccessible)
-            mapping.End = mappings[i + 1].End;
-        return {mapping};
+        if (heap && !heap->Main && mapping->Begin == heap->End && mapping->Anonymous && mapping->Inaccessible)
+            heap->End = mapping->End;
+        if (at < mapping->Begin || at >= mapping->End)
+            continue;
+        if (mapping->MainHeap)
+            heap = THeap{mainHeap->Begin, mapping->End, true};
+        else if (mapping->Anonymous)
+            heap = THeap{mapping->Begin, mapping->End, false};
+        else
+            return std::nullopt;
     }
-    return {};
+    return heap;
 }
 
 // Makes the main heap, which grows at its end in mappings of their own, hold at least bytes free at its top
@@ -121,14 +137,15 @@ void UseLargePagesForNext(size_t bytes)
 #if defined(QUILLON_HEAP_ADVICE) && defined(MADV_HUGEPAGE)
     // Where the calling thread allocates from: its heap, found by a block taken from it.
     void* probe = std::malloc(64);
-    QList<TMapping> heap = HeapOf(probe);
-    if (!heap.isEmpty() && heap.first().MainHeap) {
-        GrowMainHeapBy(bytes);
-        heap = HeapOf(probe);
-    }
+    std::optional<THeap> heap = HeapOf(probe);
     std::free(probe);
-    for (const TMapping& part : heap)
-        madvise(reinterpret_cast<void*>(part.Begin), part.End - part.Begin, MADV_HUGEPAGE);
+    if (!heap)
+        return;
+    if (heap->Main) {
+        GrowMainHeapBy(bytes);
+        heap->End = quintptr(sbrk(0));
+    }
+    madvise(reinterpret_cast<void*>(heap->Begin), heap->End - heap->Begin, MADV_HUGEPAGE);
 #else
     (void)bytes;
 #endif
