@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,36 @@ TTextChunk ChunkOf(QStringView text, qsizetype depth, int group)
     for (qsizetype i = depth; i < depth + 3; ++i)
         units = (units << 17) | (i < text.size() ? quint64(text[i].unicode()) + 1 : 0);
     return {units, int(std::min<qsizetype>(std::max<qsizetype>(text.size() - depth, 0), 4)), group};
+}
+
+// The chunk's order as one integer: the code units, then what is left (below 8).
+quint64 OrderOf(const TTextChunk& chunk)
+{
+    return (chunk.Units << 3) | quint64(chunk.Left);
+}
+
+// Sorts the chunks by OrderOf, eleven bits at a time from the lowest: linear in their number, and stable, so
+// chunks that tie stay in the order they came in. A digit all chunks share costs one counting pass.
+void RadixSort(std::vector<TTextChunk>& chunks, std::vector<TTextChunk>& spare)
+{
+    constexpr int DigitBits = 11;
+    constexpr int KeyBits = 3 * 17 + 3;
+    constexpr quint64 DigitMask = (quint64(1) << DigitBits) - 1;
+    std::vector<size_t> place(size_t(1) << DigitBits);
+    spare.resize(chunks.size());
+    for (int shift = 0; shift < KeyBits; shift += DigitBits) {
+        std::fill(place.begin(), place.end(), 0);
+        for (const TTextChunk& chunk : chunks)
+            ++place[OrderOf(chunk) >> shift & DigitMask];
+        if (std::find(place.begin(), place.end(), chunks.size()) != place.end())
+            continue;
+        size_t next = 0;
+        for (size_t& digitPlace : place)
+            next += std::exchange(digitPlace, next);
+        for (const TTextChunk& chunk : chunks)
+            spare[place[OrderOf(chunk) >> shift & DigitMask]++] = chunk;
+        chunks.swap(spare);
+    }
 }
 
 // The sort keys of a column's distinct cells, one group each: numbers as numbers, texts as they are or, where
@@ -139,6 +170,8 @@ private:
     // texts all share: each step sorts plain integers, and only runs that still tie look further, so texts
     // with long equal beginnings cost a pass per run, not a full comparison at every step of a comparison
     // sort. The runs wait on a list of their own, not on the call stack: long equal texts make many steps.
+    // A long run is sorted by a stable, linear sort: its runs keep the order of their groups, which is the
+    // order their texts lie in memory, so the passes over them read memory forwards instead of jumping.
     void SortTexts()
     {
         constexpr size_t LongRun = 16384;
@@ -151,22 +184,19 @@ private:
         std::vector<TRun> runs;
         if (FTextGroups.size() > 1)
             runs.push_back({0, FTextGroups.size(), 0});
-        std::vector<TTextChunk> chunks;
+        std::vector<TTextChunk> chunks, spare;
         while (!runs.empty()) {
             TRun run = runs.back();
             runs.pop_back();
-            // The order within a run is the sort's to make: a long run is read in the order of its groups,
-            // which is the order the texts lie in memory, instead of jumping between them.
-            if (run.End - run.Begin >= LongRun)
-                std::sort(FTextGroups.begin() + qsizetype(run.Begin),
-                          FTextGroups.begin() + qsizetype(run.End));
             run.Depth += CommonPrefix(run.Begin, run.End, run.Depth);
             chunks.clear();
             for (size_t i = run.Begin; i < run.End; ++i)
                 chunks.push_back(ChunkOf(Text(FTextGroups[i]), run.Depth, FTextGroups[i]));
-            std::sort(chunks.begin(), chunks.end(), [](const TTextChunk& a, const TTextChunk& b) {
-                return a.Units != b.Units ? a.Units < b.Units : a.Left < b.Left;
-            });
+            if (chunks.size() >= LongRun)
+                RadixSort(chunks, spare);
+            else
+                std::sort(chunks.begin(), chunks.end(),
+                          [](const TTextChunk& a, const TTextChunk& b) { return OrderOf(a) < OrderOf(b); });
             for (size_t i = 0; i < chunks.size();) {
                 size_t j = i + 1;
                 while (j < chunks.size() && chunks[j].Units == chunks[i].Units &&

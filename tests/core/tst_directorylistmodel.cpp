@@ -49,6 +49,7 @@ class TestDirectoryListModel : public QObject
 private slots:
     void sortsByTheColumnsRules_data();
     void sortsByTheColumnsRules();
+    void longTitlesSortInTextOrder_data();
     void longTitlesSortInTextOrder();
     void sortingAgainFollowsChangedCells();
     void rowsActOnTheirOwnRecord();
@@ -106,11 +107,12 @@ void TestDirectoryListModel::sortsByTheColumnsRules()
 
 // Titles that share long beginnings, end inside one another, repeat in buffers of their own, or hold
 // characters beyond Latin-1 (surrogates, U+FFFF, U+0000) come out in the order of QString's comparison,
-// equal ones in store order, both ways.
-void TestDirectoryListModel::longTitlesSortInTextOrder()
+// equal ones in store order, both ways: a few, and a list long enough to be sorted by its long-list path.
+void TestDirectoryListModel::longTitlesSortInTextOrder_data()
 {
+    QTest::addColumn<QStringList>("titles");
     const QString shared = QStringLiteral("Links Directory of the Web ");
-    const QStringList titles = {
+    const QStringList tricky = {
         shared + QStringLiteral("12"),
         shared + QStringLiteral("1"),
         shared,
@@ -125,6 +127,32 @@ void TestDirectoryListModel::longTitlesSortInTextOrder()
         shared + QStringLiteral("12a"),
         shared.left(13) + QStringLiteral("x"),
     };
+    QTest::newRow("a few") << tricky;
+    const QChar units[] = {QChar(u'0'),   QChar(u'7'),   QChar(u'a'),  QChar(u'Z'),
+                           QChar(u' '),   QChar(0x00E9), QChar(0x7FF), QChar(0x8000),
+                           QChar(0xD83D), QChar(0xFFFF), QChar(u'\0')};
+    QStringList many;
+    quint32 x = 12345;
+    const auto next = [&x](quint32 below) {
+        x = x * 1664525 + 1013904223;
+        return (x >> 8) % below;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 7 == 6) {
+            many.append(many.at(int(next(quint32(i)))));
+            continue;
+        }
+        QString title = tricky.at(int(next(quint32(tricky.size())))).left(int(next(40)));
+        for (quint32 extra = next(9); extra > 0; --extra)
+            title += units[next(std::size(units))];
+        many.append(title);
+    }
+    QTest::newRow("a long list") << many;
+}
+
+void TestDirectoryListModel::longTitlesSortInTextOrder()
+{
+    QFETCH(QStringList, titles);
     TDDirectories store;
     for (const QString& title : titles) {
         auto d = std::make_unique<TDDirectory>();
