@@ -48,8 +48,7 @@ int WriteDirectories(const QString& dir)
     TDDirectories store;
     for (int i = 0; i < DirectoryCount; ++i) {
         auto d = SampleDirectory(i, DirectoryCount);
-        const QString key = UpperAscii(d->Title);
-        store.Add(key, std::move(d));
+        store.Add(std::move(d));
     }
     store.SaveAll();
     std::printf("made %lld\n", QFile(ProgramDir() + QLatin1String(DirectoriesFileName)).size());

@@ -51,8 +51,7 @@ void WriteDirectories(int count)
     directories.Reserve(count);
     for (int i = 0; i < count; ++i) {
         auto d = SampleDirectory(i, count);
-        const QString key = UpperAscii(d->Title);
-        directories.Add(key, std::move(d));
+        directories.Add(std::move(d));
     }
     directories.SaveAll();
 }
@@ -64,8 +63,7 @@ void WriteProgramFolder(const QString& dir)
     for (int p = 0; p < ProjectCount; ++p) {
         auto project = std::make_unique<TDProject>();
         project->ProjName = SampleProjectName(p);
-        const QString key = UpperAscii(project->ProjName);
-        projects.Add(key, std::move(project));
+        projects.Add(std::move(project));
     }
     projects.SaveAll();
     TDDirectories saved;

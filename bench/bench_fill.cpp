@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         TDProjects projects;
         auto stored = std::make_unique<TDProject>(project);
         SealPassword(*stored);
-        projects.Add(UpperAscii(project.ProjName), std::move(stored));
+        projects.Add(std::move(stored));
         projects.SaveAll();
     }
     TfrmMain form(std::make_unique<TScriptedMessageDialog>());

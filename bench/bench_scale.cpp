@@ -50,8 +50,7 @@ int MakeList(const QString& dir, int count)
         d->Type = QLatin1String(types[i % 3]);
         d->PageRank = QString::number((i * 13) % 10);
         d->AlexaRank = i % 50 ? QString::number((qint64(i) * 104729) % 5000000) : QStringLiteral("n/a");
-        const QString key = UpperAscii(d->Title);
-        store.Add(key, std::move(d));
+        store.Add(std::move(d));
     }
     store.SaveAll();
     std::printf("made %lld\n", QFile(ProgramDir() + QLatin1String(DirectoriesFileName)).size());

@@ -57,8 +57,7 @@ int MakeLargeProgramFolder(const QString& dir)
         p->Titles = QStringLiteral("A title$$Another title");
         p->Descriptions = QStringLiteral("A description of the site, long enough to be realistic.");
         p->Keywords = QStringLiteral("one, two, three");
-        const QString key = UpperAscii(p->ProjName);
-        projects.Add(key, std::move(p));
+        projects.Add(std::move(p));
     }
     projects.SaveAll();
     TDDirectories directories;
@@ -70,8 +69,7 @@ int MakeLargeProgramFolder(const QString& dir)
         d->Type = i % 3 ? QStringLiteral("Free") : QStringLiteral("Paid");
         d->PageRank = QString::number(i % 10);
         d->AlexaRank = QString::number((i * 7919) % 1000000);
-        const QString key = UpperAscii(d->Title);
-        directories.Add(key, std::move(d));
+        directories.Add(std::move(d));
     }
     directories.SaveAll();
     if (!WriteSampleRecords(dir, directories, ProjectCount, RecordCount))

@@ -164,8 +164,7 @@ private:
             return;
         }
         FFromFile.insert(key, line);
-        const QString storeKey = UpperAscii(directory->Title);
-        FDirectories.Add(storeKey, std::move(directory));
+        FDirectories.Add(std::move(directory));
         ++FResult.Added;
     }
 };

@@ -241,8 +241,7 @@ void TDProjects::LoadFile(const QString& path)
         auto project = std::make_unique<TDProject>();
         FillFromLine(line, ProjectFieldCount, *project);
         passwords.Read(project->Password, *project);
-        const QString key = UpperAscii(project->ProjName);
-        Add(key, std::move(project));
+        Add(std::move(project));
     });
 }
 
@@ -296,8 +295,7 @@ void TDDirectories::AddLines(QByteArrayView text)
     ForEachRecordLine(text, [&](QStringView line) {
         auto directory = std::make_unique<TDDirectory>();
         FillDirectoryFromLine(line, pools, *directory);
-        const QString key = UpperAscii(directory->Title);
-        Add(key, std::move(directory));
+        Add(std::move(directory));
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/UUtils.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -8,22 +10,24 @@
 #include <memory>
 #include <vector>
 
-// An ordered list of entries, each a text key with a record that the list owns. Not sorted: file order,
-// new entries at the end, changed entries keep their place. Duplicate keys are allowed; lookups find the
-// first.
+// An ordered list of records that the list owns, each found by a key: its name (a project's, a directory's
+// title) with a to z in capitals. Not sorted: file order, new entries at the end, changed entries keep their
+// place. Duplicate keys are allowed; lookups find the first.
 template <typename TRecord> class TDKeyedList
 {
 public:
-    int Count() const { return int(FEntries.size()); }
-    TRecord& Record(int index) { return *FEntries.at(size_t(index)).Record; }
-    const TRecord& Record(int index) const { return *FEntries.at(size_t(index)).Record; }
-    const QString& Key(int index) const { return FEntries.at(size_t(index)).Key; }
+    int Count() const { return int(FRecords.size()); }
+    TRecord& Record(int index) { return *FRecords.at(size_t(index)); }
+    const TRecord& Record(int index) const { return *FRecords.at(size_t(index)); }
+    // Worked out when asked, so it always follows the name and costs no memory per record.
+    QString Key(int index) const { return UpperAscii(Record(index).KeyName()); }
 
     // Position of the first entry whose key equals the given one without regard to letter case, or -1.
+    // (A name and its key are equal without regard to letter case.)
     int IndexOf(const QString& key) const
     {
-        for (size_t i = 0; i < FEntries.size(); ++i)
-            if (FEntries[i].Key.compare(key, Qt::CaseInsensitive) == 0)
+        for (size_t i = 0; i < FRecords.size(); ++i)
+            if (FRecords[i]->KeyName().compare(key, Qt::CaseInsensitive) == 0)
                 return int(i);
         return -1;
     }
@@ -31,39 +35,33 @@ public:
     // stored, so a view can refer to its own record even when two records share a key.
     int IndexOfRecord(const TRecord* record) const
     {
-        for (size_t i = 0; i < FEntries.size(); ++i)
-            if (FEntries[i].Record.get() == record)
+        for (size_t i = 0; i < FRecords.size(); ++i)
+            if (FRecords[i].get() == record)
                 return int(i);
         return -1;
     }
-    int Add(const QString& key, std::unique_ptr<TRecord> record)
+    int Add(std::unique_ptr<TRecord> record)
     {
-        FEntries.push_back({key, std::move(record)});
+        FRecords.push_back(std::move(record));
         return Count() - 1;
     }
-    void SetKey(int index, const QString& key) { FEntries.at(size_t(index)).Key = key; }
-    void Reserve(int count) { FEntries.reserve(size_t(count)); }
+    void Reserve(int count) { FRecords.reserve(size_t(count)); }
     // Moves every entry of other to the end of this list, in order.
     void TakeAll(TDKeyedList&& other)
     {
-        if (FEntries.empty()) {
-            FEntries.swap(other.FEntries);
+        if (FRecords.empty()) {
+            FRecords.swap(other.FRecords);
             return;
         }
-        FEntries.insert(FEntries.end(), std::make_move_iterator(other.FEntries.begin()),
-                        std::make_move_iterator(other.FEntries.end()));
-        other.FEntries.clear();
+        FRecords.insert(FRecords.end(), std::make_move_iterator(other.FRecords.begin()),
+                        std::make_move_iterator(other.FRecords.end()));
+        other.FRecords.clear();
     }
-    void Delete(int index) { FEntries.erase(FEntries.begin() + index); }
-    void Clear() { FEntries.clear(); }
+    void Delete(int index) { FRecords.erase(FRecords.begin() + index); }
+    void Clear() { FRecords.clear(); }
 
 private:
-    struct TEntry
-    {
-        QString Key;
-        std::unique_ptr<TRecord> Record;
-    };
-    std::vector<TEntry> FEntries;
+    std::vector<std::unique_ptr<TRecord>> FRecords;
 };
 
 class TDProject
@@ -92,6 +90,9 @@ public:
     // costs a key derivation, and an unchanged password need not pay it at every save.
     QString SealedPassword;
     QString SealedPasswordOpensTo;
+
+    // The name the project is found under.
+    const QString& KeyName() const { return ProjName; }
 
     // The sixteen values in Projects.dat order (positions 1 to 16).
     QStringList FileFields() const;
@@ -128,6 +129,8 @@ public:
     QString Reserved;
     QString AlexaRank;
 
+    // The name the directory is found under.
+    const QString& KeyName() const { return Title; }
     // The seven values in record line order (positions 1 to 7).
     QStringList FileFields() const;
     void SetFileField(int position, const QString& value);

@@ -67,11 +67,10 @@ void TfrmDirectory::StoreNewDirectory()
 {
     auto directory = std::make_unique<TDDirectory>();
     ControlsIntoDirectory(*directory);
-    FDirectories.Add(UpperAscii(edtTitle->text()), std::move(directory));
+    FDirectories.Add(std::move(directory));
 }
 
 void TfrmDirectory::StoreEditedDirectory()
 {
     ControlsIntoDirectory(FDirectories.Record(EditIndex));
-    FDirectories.SetKey(EditIndex, UpperAscii(edtTitle->text()));
 }

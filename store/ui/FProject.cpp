@@ -103,11 +103,10 @@ void TfrmProject::ControlsIntoProject(TDProject& project) const
 
 void TfrmProject::StoreNewProject()
 {
-    FProjects.Add(UpperAscii(edtProjName->text()), std::make_unique<TDProject>(FStored));
+    FProjects.Add(std::make_unique<TDProject>(FStored));
 }
 
 void TfrmProject::StoreEditedProject()
 {
     FProjects.Record(EditIndex) = FStored;
-    FProjects.SetKey(EditIndex, UpperAscii(edtProjName->text()));
 }

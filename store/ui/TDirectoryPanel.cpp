@@ -104,7 +104,6 @@ struct TDirectoryPanel::TDeleted
 {
     std::unique_ptr<TDProject> Project;
     std::unique_ptr<TDDirectory> Directory;
-    QString Key;
     QList<TSubmissionRecord> Records;
 };
 
@@ -371,7 +370,6 @@ void TDirectoryPanel::RememberDeletedProject(int index)
 {
     auto deleted = std::make_unique<TDeleted>();
     deleted->Project = std::make_unique<TDProject>(FProjects.Record(index));
-    deleted->Key = FProjects.Key(index);
     deleted->Records = FRecords.ProjectRecords(deleted->Project->ProjName);
     FLastDeleted = std::move(deleted);
     FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
@@ -489,7 +487,6 @@ void TDirectoryPanel::RememberDeletedDirectory(int index)
 {
     auto deleted = std::make_unique<TDeleted>();
     deleted->Directory = std::make_unique<TDDirectory>(FDirectories.Record(index));
-    deleted->Key = FDirectories.Key(index);
     const TSubmissionDirectory key = KeyOf(*deleted->Directory);
     if (FRecords.IsOpen())
         for (int i = 0; i < FProjects.Count(); ++i) {
@@ -515,7 +512,7 @@ void TDirectoryPanel::UndoDelete()
     if (deleted->Project) {
         const QString name = deleted->Project->ProjName;
         const TDProject* project = deleted->Project.get();
-        FProjects.Add(deleted->Key, std::move(deleted->Project));
+        FProjects.Add(std::move(deleted->Project));
         emit ProjectsChanged();
         FillProjectList();
         SelectProjectRecord(project);
@@ -523,7 +520,7 @@ void TDirectoryPanel::UndoDelete()
         return;
     }
     const QString title = deleted->Directory->Title;
-    FDirectories.Add(deleted->Key, std::move(deleted->Directory));
+    FDirectories.Add(std::move(deleted->Directory));
     emit DirectoriesChanged();
     AfterDirectoryAdded();
     emit StatusMessage(tr("The directory \"%1\" is back.").arg(title));

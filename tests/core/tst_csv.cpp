@@ -52,8 +52,7 @@ void AddDirectory(TDDirectories& list, const QStringList& six)
     d->Type = six.value(3);
     d->PageRank = six.value(4);
     d->AlexaRank = six.value(5);
-    const QString key = UpperAscii(d->Title);
-    list.Add(key, std::move(d));
+    list.Add(std::move(d));
 }
 
 TDDirectories ListOf(const QStringList& titles)

@@ -113,7 +113,7 @@ private slots:
         TDProjects projects;
         auto project = std::make_unique<TDProject>();
         project->ProjName = QStringLiteral("Shop");
-        projects.Add(QStringLiteral("SHOP"), std::move(project));
+        projects.Add(std::move(project));
         projects.SaveAll();
 
         // The next start finds the user's (now empty) list, not the reseller's.

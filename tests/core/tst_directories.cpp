@@ -34,7 +34,7 @@ void AddDirectory(TDDirectories& store, const TFields& f)
     d->PageRank = f.PageRank;
     d->AlexaRank = f.AlexaRank;
     d->Reserved = f.Reserved;
-    store.Add(UpperAscii(f.Title), std::move(d));
+    store.Add(std::move(d));
 }
 
 } // namespace

@@ -27,8 +27,7 @@ void Fill(TDDirectories& store, std::initializer_list<TRow> rows)
         d->Type = QStringLiteral("Free");
         d->PageRank = QString::fromUtf8(row.PageRank);
         d->AlexaRank = QString::fromUtf8(row.Alexa);
-        const QString key = UpperAscii(d->Title);
-        store.Add(key, std::move(d));
+        store.Add(std::move(d));
     }
 }
 
@@ -159,8 +158,7 @@ void TestDirectoryListModel::longTitlesSortInTextOrder()
         // A copy of its own, as a title typed in the editor has.
         d->Title = QString(title.constData(), title.size());
         d->URL = QStringLiteral("http://%1/").arg(store.Count());
-        const QString key = UpperAscii(d->Title);
-        store.Add(key, std::move(d));
+        store.Add(std::move(d));
     }
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         std::vector<int> expected(size_t(store.Count()));

@@ -37,8 +37,7 @@ void SaveProjects(int count)
         auto project = std::make_unique<TDProject>();
         project->ProjName = QStringLiteral("Project %1").arg(i);
         project->Descriptions = Filler(i);
-        const QString key = UpperAscii(project->ProjName);
-        projects.Add(key, std::move(project));
+        projects.Add(std::move(project));
     }
     projects.SaveAll();
 }
@@ -51,8 +50,7 @@ void SaveDirectories(int count)
         directory->Title = QStringLiteral("Directory %1").arg(i);
         directory->URL = QStringLiteral("http://d%1.example/submit").arg(i);
         directory->Category = Filler(i);
-        const QString key = UpperAscii(directory->Title);
-        directories.Add(key, std::move(directory));
+        directories.Add(std::move(directory));
     }
     directories.SaveAll();
 }

@@ -119,7 +119,7 @@ TDProjects TestPasswords::SaveAndLoad(const QString& password)
     project->ProjName = QStringLiteral("Site");
     project->Password = password;
     SealPassword(*project);
-    projects.Add(QStringLiteral("SITE"), std::move(project));
+    projects.Add(std::move(project));
     projects.SaveAll();
     TDProjects loaded;
     loaded.LoadAll();
@@ -298,7 +298,7 @@ void TestPasswords::passwordsShareTheKeyButNotTheKeyStream()
         project->ProjName = name;
         project->Password = QStringLiteral("same password");
         SealPassword(*project);
-        projects.Add(name, std::move(project));
+        projects.Add(std::move(project));
     }
     QList<QByteArray> sealed;
     for (int i = 0; i < projects.Count(); ++i)

@@ -199,8 +199,7 @@ void TestProjects::fieldsNeverBreakTheirLine()
         auto project = std::make_unique<TDProject>();
         project->ProjName = QStringLiteral("A^B");
         project->City = QStringLiteral("line1\r\nline2\nline3\rline4");
-        const QString key = UpperAscii(project->ProjName);
-        projects.Add(key, std::move(project));
+        projects.Add(std::move(project));
         projects.SaveAll();
     }
     const QByteArray content = dir.Read("Projects.dat");

@@ -34,7 +34,7 @@ void TestSecretService::keyLivesInTheServiceNotInAFile()
         project->ProjName = QStringLiteral("Site");
         project->Password = QStringLiteral("open sesame");
         SealPassword(*project);
-        projects.Add(QStringLiteral("SITE"), std::move(project));
+        projects.Add(std::move(project));
         projects.SaveAll();
     }
     QVERIFY(!dir.Read(QStringLiteral("Projects.dat")).contains("open sesame"));

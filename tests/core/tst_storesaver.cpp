@@ -124,7 +124,7 @@ private slots:
         TDDirectories store;
         auto directory = std::make_unique<TDDirectory>();
         directory->Title = QStringLiteral("First");
-        store.Add(QStringLiteral("FIRST"), std::move(directory));
+        store.Add(std::move(directory));
         const auto write = store.PrepareSave();
         store.Record(0).Title = QStringLiteral("Changed");
         store.Delete(0);

@@ -442,7 +442,7 @@ void TestSubmissions::reportReadByPython()
         auto directory = std::make_unique<TDDirectory>();
         directory->Title = d.Title;
         directory->URL = d.URL;
-        list.Add(UpperAscii(d.Title), std::move(directory));
+        list.Add(std::move(directory));
     }
     TSubmissionRecords records(Folder());
     QCOMPARE(records.Open(), QString());

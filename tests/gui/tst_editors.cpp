@@ -23,7 +23,7 @@ void AddProject(TDProjects& store, const QString& name, const QString& reserved 
     auto project = std::make_unique<TDProject>();
     project->ProjName = name;
     project->Reserved = reserved;
-    store.Add(UpperAscii(name), std::move(project));
+    store.Add(std::move(project));
 }
 
 void AddDirectory(TDDirectories& store, const QString& title, const QString& reserved = {})
@@ -32,7 +32,7 @@ void AddDirectory(TDDirectories& store, const QString& title, const QString& res
     directory->Title = title;
     directory->URL = QStringLiteral("http://") + title.toLower().remove(QLatin1Char(' ')) + ".example/";
     directory->Reserved = reserved;
-    store.Add(UpperAscii(title), std::move(directory));
+    store.Add(std::move(directory));
 }
 
 // The named controls in the order Tab visits them, starting at the first one.

@@ -33,7 +33,7 @@ void AddProject(TDProjects& projects, const QString& name, const QString& passwo
     project->ProjName = name;
     project->Password = password;
     SealPassword(*project);
-    projects.Add(UpperAscii(name), std::move(project));
+    projects.Add(std::move(project));
 }
 
 } // namespace

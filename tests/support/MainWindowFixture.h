@@ -97,7 +97,7 @@ public:
         for (const TDProject& project : projects) {
             auto record = std::make_unique<TDProject>(project);
             SealPassword(*record);
-            store.Add(UpperAscii(project.ProjName), std::move(record));
+            store.Add(std::move(record));
         }
         store.SaveAll();
     }
@@ -110,7 +110,7 @@ public:
     {
         TDDirectories store;
         for (const TDDirectory& directory : directories)
-            store.Add(UpperAscii(directory.Title), std::make_unique<TDDirectory>(directory));
+            store.Add(std::make_unique<TDDirectory>(directory));
         store.SaveAll();
     }
     QByteArray DecryptedDirectories() const
