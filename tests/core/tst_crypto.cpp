@@ -24,6 +24,17 @@ QByteArray EncryptBlock(const AesContext& context, const QByteArray& plain, int*
     return out;
 }
 
+// Bytes in which every value and bit pattern turns up, the same for the same seed.
+QByteArray MixedBytes(int size, uint32_t seed)
+{
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1664525 + 1013904223;
+        byte = char(seed >> 24);
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestCrypto : public QObject
@@ -149,12 +160,7 @@ void TestCrypto::aesInPlaceEqualsSeparate()
 // for counts below, at and past a multiple of eight blocks.
 void TestCrypto::aesBlockRunsAgree()
 {
-    QByteArray blocks(16 * 17, '\0');
-    uint32_t x = 0x9E3779B9;
-    for (char& byte : blocks) {
-        x = x * 1664525 + 1013904223;
-        byte = char(x >> 24);
-    }
+    QByteArray blocks = MixedBytes(16 * 17, 0x9E3779B9);
     for (unsigned keyLength : {16u, 24u, 32u}) {
         AesContext context;
         QVERIFY(AesSetEncryptKey(Bytes(blocks.right(int(keyLength))), keyLength, context));
@@ -224,12 +230,7 @@ void TestCrypto::sha1ChunkingDoesNotMatter()
 // of blocks in which every byte value and bit pattern of the message words turns up.
 void TestCrypto::sha1CompressionsAgree()
 {
-    QByteArray blocks(64 * 9, '\0');
-    uint32_t x = 0x12345678;
-    for (char& byte : blocks) {
-        x = x * 1664525 + 1013904223;
-        byte = char(x >> 24);
-    }
+    const QByteArray blocks = MixedBytes(64 * 9, 0x12345678);
     for (size_t count : {size_t(1), size_t(2), size_t(9)}) {
         uint32_t fast[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
         uint32_t plain[5];
