@@ -73,15 +73,14 @@ void PrintFigure(const char* name, double ms)
     std::printf("figure %s %.3f\n", name, ms);
 }
 
-// The floor: the file read and decrypted in memory and its text decoded into lines.
+// The floor: the file read and decrypted in memory, nothing made of its text.
 void MeasureDecryptOnly()
 {
     const double ms = Timed([] {
         QByteArray plain;
         ReadDataFile(ProgramDir() + QLatin1String(DirectoriesFileName), plain);
-        const QStringList lines = QString::fromUtf8(plain).split(QStringLiteral("\r\n"));
-        if (lines.size() < DirectoryCount)
-            std::printf("message: unexpected line count %lld\n", qlonglong(lines.size()));
+        if (plain.count('\n') < DirectoryCount)
+            std::printf("message: unexpected line count %lld\n", qlonglong(plain.count('\n')));
     });
     PrintFigure("decrypt", ms);
 }
