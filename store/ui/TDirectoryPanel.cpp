@@ -232,15 +232,15 @@ void TDirectoryPanel::Reload()
     FModel->Reload();
     // The selected project's statuses and count are shown once, by the project list, on the list in place.
     FillProjectList();
-    ui->lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
+    FitColumnsToContents();
 }
 
-void TDirectoryPanel::ReloadDirectories()
+// Measuring the cells of a long list is the costly part of filling it. A list filled while hidden (at the
+// start) is measured by RestoreState, and only in the columns without a remembered width.
+void TDirectoryPanel::FitColumnsToContents()
 {
-    FModel->Reload();
-    ui->lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
-    ShowStatuses();
-    ShowDirectoryCount();
+    if (isVisible())
+        ui->lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
 // Projects -----------------------------------------------------------------------------------------------
@@ -816,12 +816,15 @@ void TDirectoryPanel::RestoreState()
     QSettings state(WindowStateFileName(), QSettings::IniFormat);
     state.beginGroup(StateGroup);
     const QStringList widths = state.value(QStringLiteral("ColumnWidths")).toString().split(QLatin1Char(','));
-    for (int column = 0; column < widths.size() && column < FModel->columnCount(); ++column) {
-        bool isNumber = false;
-        const int width = widths[column].toInt(&isNumber);
-        if (isNumber && width > 0)
-            ui->lvwItems->header()->resizeSection(column, std::min(width, 4000));
-    }
+    QList<int> remembered(FModel->columnCount(), 0);
+    for (int column = 0; column < widths.size() && column < remembered.size(); ++column)
+        remembered[column] = std::clamp(widths[column].toInt(), 0, 4000);
+    // A column without a remembered width takes the width of its contents.
+    if (remembered.contains(0))
+        ui->lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
+    for (int column = 0; column < remembered.size(); ++column)
+        if (remembered[column] > 0)
+            ui->lvwItems->header()->resizeSection(column, remembered[column]);
     const int column = state.value(QStringLiteral("SortColumn"), -1).toInt();
     if (column >= 0 && column < FModel->columnCount())
         FModel->sort(column, state.value(QStringLiteral("SortDescending")).toBool() ? Qt::DescendingOrder

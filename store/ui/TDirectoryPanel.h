@@ -60,7 +60,6 @@ public:
 public slots:
     // Every project and directory anew, after the stores were loaded.
     void Reload();
-    void ReloadDirectories();
     void FillProjectList();
     void ShowDirectoryCount();
 
@@ -87,7 +86,8 @@ public slots:
     void RecordSubmitted(const TSubmissionDirectory& directory);
     void FocusFilter();
 
-    // Column widths, sort column and order and the selected project, in the window state file.
+    // Column widths, sort column and order and the selected project, in the window state file. Restoring
+    // fits the columns without a remembered width to the list filled before (which fits none while hidden).
     void SaveState() const;
     void RestoreState();
 
@@ -105,6 +105,7 @@ private:
     struct TDeleted;
 
     void WireControls();
+    void FitColumnsToContents();
     void BuildListMenu();
     void SetupShortcuts();
     void ProjectChanged();

@@ -541,10 +541,43 @@ private slots:
         QCOMPARE(ShownColumn(List(), 1), (QStringList{"Health", "Business", "Arts"}));
         QVERIFY(List()->model()->headerData(1, Qt::Horizontal).toString().startsWith(QChar(0x25BC)));
         QCOMPARE(List()->header()->sectionSize(0), 211);
+        QVERIFY(F->Show());
+        QCOMPARE(List()->header()->sectionSize(0), 211);
         QCOMPARE(DirectoryPanelIn(F->Window.get())->SelectedDirectory(), opened);
         // The next click on the same header turns the order round, as before the restart.
         ClickListHeader(List(), 1);
         QCOMPARE(ShownColumn(List(), 1), (QStringList{"Arts", "Business", "Health"}));
+    }
+
+    // Columns fit their contents when the filled list first shows, unless their widths were remembered: a
+    // remembered width stays, a column without one still fits.
+    void columnsFitTheirContentsUnlessRemembered_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<int>("titleWidth");
+        QTest::newRow("nothing remembered") << QString() << 0;
+        QTest::newRow("the title's width remembered") << QStringLiteral("77") << 77;
+    }
+    void columnsFitTheirContentsUnlessRemembered()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(int, titleWidth);
+        const QString longTitle = QStringLiteral("A directory with a title far longer than the others");
+        const QString longCategory = QStringLiteral("Regional and local business, long");
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        F->WriteDirectories(StandardDirectories + "^" + longTitle.toUtf8() + "^http://long.example/^" +
+                            longCategory.toUtf8() + "^Free^1^100^^\r\n");
+        if (!remembered.isEmpty())
+            QSettings(WindowStateFileName(), QSettings::IniFormat)
+                .setValue(QStringLiteral("DirectoryList/ColumnWidths"), remembered);
+        F->Open();
+        QVERIFY(F->Show());
+        const QFontMetrics metrics(List()->font());
+        if (titleWidth > 0)
+            QCOMPARE(List()->header()->sectionSize(0), titleWidth);
+        else
+            QVERIFY(List()->header()->sectionSize(0) > metrics.horizontalAdvance(longTitle));
+        QVERIFY(List()->header()->sectionSize(1) > metrics.horizontalAdvance(longCategory));
     }
 
 private:
