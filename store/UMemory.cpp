@@ -86,7 +86,9 @@ std::optional<THeap> HeapOf(const void* address)
         if (!mapping)
             continue;
         if (mapping->MainHeap) {
-            mainHeap = mainHeap ? TMapping{mainHeap->Begin, mapping->End, false, true, true} : *mapping;
+            if (!mainHeap)
+                mainHeap = *mapping;
+            mainHeap->End = mapping->End;
             if (heap && heap->Main)
                 heap->End = mapping->End;
         }
@@ -115,6 +117,7 @@ void GrowMainHeapBy(size_t bytes)
     mallopt(M_TOP_PAD, int(std::min(bytes - top, size_t(1) << 30)));
     // Through a volatile pointer: a block taken and given back unused may otherwise never be taken at all.
     void* volatile reach = std::malloc(top + 64);
+    // Back to the pad PrepareHeap sets.
     mallopt(M_TOP_PAD, int(HeapStep));
     std::free(reach);
 }
