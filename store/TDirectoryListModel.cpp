@@ -97,32 +97,34 @@ void RadixSort(std::vector<TTextChunk>& chunks, std::vector<TTextChunk>& spare)
 }
 
 // The sort keys of a column's distinct cells, one group each: numbers as numbers, texts as they are or, where
-// the column ignores letter case, as folded copies (few: such columns repeat their values).
+// the column ignores letter case, folded. The texts are copied one after another into one block: every pass
+// of the sort then reads that block, mostly in order, instead of cells spread over the whole heap.
 class TGroupKeys
 {
 public:
     explicit TGroupKeys(TSortStyle style) : FStyle(style) {}
 
-    void Reserve(int groups) { FTexts.reserve(size_t(groups)); }
+    void Reserve(int groups)
+    {
+        FSpans.reserve(size_t(groups));
+        FUnits.reserve(size_t(groups) * 24);
+    }
 
-    // Adds the next group's cell; the keys view it, so it must outlive them.
+    // Adds the next group's cell.
     void Add(const QString& cell)
     {
-        const int group = int(FTexts.size());
-        FTexts.emplace_back();
+        const int group = int(FSpans.size());
         if (FStyle == TSortStyle::Numeric) {
             if (const std::optional<double> number = CellNumber(cell)) {
                 FNumbers.push_back({*number, group});
+                FSpans.push_back({0, 0});
                 return;
             }
         }
         FTextGroups.push_back(group);
-        if (FStyle == TSortStyle::TextNoCase) {
-            FFolded.push_back(cell.toCaseFolded());
-            FTexts.back() = FFolded.back();
-        } else {
-            FTexts.back() = cell;
-        }
+        const QString text = FStyle == TSortStyle::TextNoCase ? cell.toCaseFolded() : cell;
+        FSpans.push_back({qsizetype(FUnits.size()), text.size()});
+        FUnits.insert(FUnits.end(), text.utf16(), text.utf16() + text.size());
     }
 
     // Every group's rank in ascending order (numbers first, in numeric order, then texts); equal keys
@@ -131,7 +133,7 @@ public:
     {
         std::sort(FNumbers.begin(), FNumbers.end());
         SortTexts();
-        std::vector<int> rankOfGroup(FTexts.size());
+        std::vector<int> rankOfGroup(FSpans.size());
         int rank = -1;
         for (size_t i = 0; i < FNumbers.size(); ++i) {
             if (i == 0 || FNumbers[i - 1].first < FNumbers[i].first)
@@ -148,7 +150,11 @@ public:
     }
 
 private:
-    QStringView Text(int group) const { return FTexts[size_t(group)]; }
+    QStringView Text(int group) const
+    {
+        const TSpan& span = FSpans[size_t(group)];
+        return QStringView(FUnits.data() + span.Offset, span.Length);
+    }
 
     // How many code units from depth on all texts of the run share.
     qsizetype CommonPrefix(size_t begin, size_t end, qsizetype depth) const
@@ -218,10 +224,14 @@ private:
     TSortStyle FStyle;
     std::vector<std::pair<double, int>> FNumbers;
     std::vector<int> FTextGroups;
-    // Every group's text (empty for numbers); folded copies are kept in FFolded (a QString's text stays in
-    // place when the vector moves it).
-    std::vector<QStringView> FTexts;
-    std::vector<QString> FFolded;
+    // Where each group's text lies in FUnits (nothing for numbers).
+    struct TSpan
+    {
+        qsizetype Offset;
+        qsizetype Length;
+    };
+    std::vector<TSpan> FSpans;
+    std::vector<char16_t> FUnits;
     // After the sort: whether the text at a position equals the one before it (the ranks follow from it).
     std::vector<bool> FSameAsPrevious;
 };
