@@ -144,6 +144,15 @@ QByteArray DirectoriesFileContent(const TDDirectories& records)
                     directory.Reserved.size() + 10;
     }
     QByteArray content;
+    // A long list's text is one block as large as its file. The memory freed since the list was read (a
+    // sort's arrays) goes back to the system first, so the text is not taken on top of it where it does not
+    // fit in between, and the text is made in large pages. (A shorter text is not worth the pages taken
+    // afresh.)
+    constexpr qsizetype LargeText = 8 * 1024 * 1024;
+    if (estimate >= LargeText) {
+        GiveBackFreeMemory();
+        UseLargePagesForNext(size_t(estimate) * 2);
+    }
     // Room for the envelope around it too, so encrypting needs no second buffer.
     content.reserve(estimate + estimate / 8 + 64);
     QString slice;

@@ -153,3 +153,10 @@ void UseLargePagesForNext(size_t bytes)
     (void)bytes;
 #endif
 }
+
+void GiveBackFreeMemory()
+{
+#if defined(QUILLON_HEAP_ADVICE)
+    malloc_trim(0);
+#endif
+}

@@ -15,3 +15,8 @@ void PrepareHeap();
 // long list fills tens of MiB of small blocks at once, and every 4 KiB page costs a trap on its first
 // touch: a few µs each, more on virtual machines. Does nothing where the system has no such pages.
 void UseLargePagesForNext(size_t bytes);
+
+// Gives the pages of freed blocks back to the system (those in the middle of the heap too). Before a block as
+// large as a long list's file is taken (a save's text), the memory freed since (a sort's arrays, the text
+// the list was read from) would otherwise stay with the program beside it wherever the block does not fit.
+void GiveBackFreeMemory();
