@@ -8,6 +8,11 @@
 // quillon-publish sign FOLDER --key SECRETKEYFILE --version 2.1 [--name Quillon]
 namespace {
 
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("quillon-publish", text);
+}
+
 int Fail(const QString& message)
 {
     std::fprintf(stderr, "quillon-publish: %s\n", qPrintable(message));
@@ -20,16 +25,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Makes the publisher's key pair and signs update folders."));
+    parser.setApplicationDescription(Tr("Makes the publisher's key pair and signs update folders."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("keygen OUTDIR | sign FOLDER"));
-    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Secret key file."),
-                                 QStringLiteral("file"));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Version, such as 2.1."),
-                                     QStringLiteral("version"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Application name."),
-                                  QStringLiteral("name"), QStringLiteral("Quillon"));
+    parser.addPositionalArgument(QStringLiteral("command"), Tr("keygen OUTDIR | sign FOLDER"));
+    const QCommandLineOption key(QStringLiteral("key"), Tr("Secret key file."), Tr("file"));
+    const QCommandLineOption version(QStringLiteral("version"), Tr("Version, such as 2.1."), Tr("version"));
+    const QCommandLineOption name(QStringLiteral("name"), Tr("Application name."), Tr("name"),
+                                  QStringLiteral("Quillon"));
     parser.addOptions({key, version, name});
     parser.process(app);
     const QStringList args = parser.positionalArguments();
@@ -43,8 +45,10 @@ int main(int argc, char** argv)
             parser.isSet(version)) {
             const TUpdateManifest manifest =
                 SignUpdateFolder(args[1], parser.value(key), parser.value(version), parser.value(name));
-            std::printf("Signed %lld files for version %s.\n", static_cast<long long>(manifest.Files.size()),
-                        qPrintable(manifest.Version));
+            std::printf(
+                "%s\n",
+                qPrintable(
+                    Tr("Signed %1 files for version %2.").arg(manifest.Files.size()).arg(manifest.Version)));
             return 0;
         }
     } catch (const EQuillonError& error) {
