@@ -144,6 +144,8 @@ QByteArray DirectoriesFileContent(const TDDirectories& records)
                     directory.Reserved.size() + 10;
     }
     QByteArray content;
+    // Room for the envelope around it too, so encrypting needs no second buffer.
+    const qsizetype room = estimate + estimate / 8 + 64;
     // A long list's text is one block as large as its file. The memory freed since the list was read (a
     // sort's arrays) goes back to the system first, so the text is not taken on top of it where it does not
     // fit in between, and the text is made in large pages. (A shorter text is not worth the pages taken
@@ -151,10 +153,9 @@ QByteArray DirectoriesFileContent(const TDDirectories& records)
     constexpr qsizetype LargeText = 8 * 1024 * 1024;
     if (estimate >= LargeText) {
         GiveBackFreeMemory();
-        UseLargePagesForNext(size_t(estimate) * 2);
+        UseLargePagesForNext(size_t(room));
     }
-    // Room for the envelope around it too, so encrypting needs no second buffer.
-    content.reserve(estimate + estimate / 8 + 64);
+    content.reserve(room);
     QString slice;
     slice.reserve(SliceLength + 1024);
     for (int i = 0; i < records.Count(); ++i) {
@@ -325,17 +326,20 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
     QByteArrayView text(plain);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    Reserve(Count() + int(plain.count('\n')) + 1);
     // A long list is read in two halves at once, the second on a thread of its own, and joined in order.
     const qsizetype split = SecondHalfStart(text);
+    const QByteArrayView first = split > 0 ? text.first(split) : text;
+    const QByteArrayView second = text.sliced(first.size());
+    const int secondLines = int(second.count('\n')) + 1;
+    Reserve(Count() + int(first.count('\n')) + 1 + secondLines);
     std::future<TDDirectories> secondHalf;
-    if (split > 0) {
+    if (!second.isEmpty()) {
         try {
-            secondHalf = std::async(std::launch::async, [half = text.sliced(split)] {
-                MakeRoomForList(half.size());
+            secondHalf = std::async(std::launch::async, [second, secondLines] {
+                MakeRoomForList(second.size());
                 TDDirectories directories;
-                directories.Reserve(int(half.count('\n')) + 1);
-                directories.AddLines(half);
+                directories.Reserve(secondLines);
+                directories.AddLines(second);
                 return directories;
             });
         } catch (const std::exception&) {
@@ -346,7 +350,7 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
         AddLines(text);
         return;
     }
-    AddLines(text.first(split));
+    AddLines(first);
     TakeAll(secondHalf.get());
 }
 
