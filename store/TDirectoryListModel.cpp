@@ -122,7 +122,9 @@ public:
             }
         }
         FTextGroups.push_back(group);
-        const QString text = FStyle == TSortStyle::TextNoCase ? cell.toCaseFolded() : cell;
+        // Viewed, not copied: a copy of the cell would write its reference count, in every record.
+        QString folded;
+        const QStringView text = FStyle == TSortStyle::TextNoCase ? (folded = cell.toCaseFolded()) : cell;
         FSpans.push_back({qsizetype(FUnits.size()), text.size()});
         FUnits.insert(FUnits.end(), text.utf16(), text.utf16() + text.size());
     }
@@ -205,8 +207,7 @@ private:
                           [](const TTextChunk& a, const TTextChunk& b) { return OrderOf(a) < OrderOf(b); });
             for (size_t i = 0; i < chunks.size();) {
                 size_t j = i + 1;
-                while (j < chunks.size() && chunks[j].Units == chunks[i].Units &&
-                       chunks[j].Left == chunks[i].Left)
+                while (j < chunks.size() && OrderOf(chunks[j]) == OrderOf(chunks[i]))
                     ++j;
                 if (j - i > 1 && chunks[i].Left > 3)
                     runs.push_back({run.Begin + i, run.Begin + j, run.Depth + 3});
