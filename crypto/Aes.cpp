@@ -101,6 +101,11 @@ constexpr uint32_t RoundConstants[10] = {0x01000000, 0x02000000, 0x04000000, 0x0
 constexpr uint32_t BlockLength = 16;
 constexpr uint32_t HasEncryptKey = 1;
 
+bool HoldsKey(const AesContext& context)
+{
+    return (context.BlockInfo & HasEncryptKey) && context.Rounds != 0;
+}
+
 inline uint32_t LoadBigEndian(const uint8_t* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -247,7 +252,7 @@ int AesEncryptBlock(const uint8_t* input, uint8_t* output, const AesContext& con
 
 int AesEncryptBlocksPortable(const uint8_t* input, uint8_t* output, size_t count, const AesContext& context)
 {
-    if (!(context.BlockInfo & HasEncryptKey) || context.Rounds == 0)
+    if (!HoldsKey(context))
         return 0;
     for (; count > 0; --count, input += BlockLength, output += BlockLength)
         AesEncryptBlock(input, output, context);
@@ -304,7 +309,7 @@ int AesEncryptBlocks(const uint8_t* input, uint8_t* output, size_t count, const 
 {
     if (!HasAesInstructions())
         return AesEncryptBlocksPortable(input, output, count, context);
-    if (!(context.BlockInfo & HasEncryptKey) || context.Rounds == 0)
+    if (!HoldsKey(context))
         return 0;
     EncryptBlocksWithInstructions(input, output, count, context);
     return 1;
