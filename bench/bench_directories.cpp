@@ -46,10 +46,8 @@ int WriteDirectories(const QString& dir)
 {
     UseOfflineProgramFolder(dir);
     TDDirectories store;
-    for (int i = 0; i < DirectoryCount; ++i) {
-        auto d = SampleDirectory(i, DirectoryCount);
-        store.Add(std::move(d));
-    }
+    for (int i = 0; i < DirectoryCount; ++i)
+        store.Add(SampleDirectory(i, DirectoryCount));
     store.SaveAll();
     std::printf("made %lld\n", QFile(ProgramDir() + QLatin1String(DirectoriesFileName)).size());
     return 0;

@@ -49,10 +49,8 @@ void WriteDirectories(int count)
 {
     TDDirectories directories;
     directories.Reserve(count);
-    for (int i = 0; i < count; ++i) {
-        auto d = SampleDirectory(i, count);
-        directories.Add(std::move(d));
-    }
+    for (int i = 0; i < count; ++i)
+        directories.Add(SampleDirectory(i, count));
     directories.SaveAll();
 }
 
