@@ -14,16 +14,10 @@
 
 namespace {
 
-// The same site: the host without a leading "www.", in any letter case.
 bool SameSite(const QUrl& a, const QUrl& b)
 {
-    const auto site = [](const QUrl& url) {
-        QString host = url.host().toLower();
-        if (host.startsWith(QLatin1String("www.")))
-            host.remove(0, 4);
-        return host;
-    };
-    return !a.host().isEmpty() && site(a) == site(b);
+    const QString site = SiteOf(a);
+    return !site.isEmpty() && site == SiteOf(b);
 }
 
 } // namespace
@@ -35,6 +29,11 @@ void TfrmMain::WireBrowserPane()
         FUi->MainGauge->setMaximum(progressMax);
     });
     connect(FBrowserPane, &TBrowserPane::StatusTextChanged, FUi->MainStatusPanel, &QLabel::setText);
+    connect(FBrowserPane, &TBrowserPane::FillSiteAllowed, this,
+            Guarded(*msgMain, [this](const QString& site) {
+                if (FPageDirectory && !FSubmissions->AllowFillSite(*FPageDirectory, site))
+                    msgMain->Show(FSubmissions->LastError(), TMsgKind::Warning, TMsgButtons::Ok);
+            }));
     connect(FBrowserPane->Browser(), &TEmbeddedWB::FormSubmitted, this,
             Guarded(*msgMain, [this](const QUrl& target) { EmbeddedWB1FormSubmitted(target); }));
 }
@@ -47,7 +46,7 @@ const TDProject* TfrmMain::SelectedProject() const
 
 void TfrmMain::OpenDirectoryInPane(const TSubmissionDirectory& directory)
 {
-    FBrowserPane->OpenAddress(directory.URL, tr("The directory \"%1\"").arg(directory.Title));
+    FBrowserPane->OpenDirectory({directory.Title, directory.URL, FSubmissions->FillSites(directory)});
     if (!PaneAddress(directory.URL).isEmpty())
         FPageDirectory = directory;
 }

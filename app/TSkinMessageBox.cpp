@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -31,4 +32,22 @@ TModalResult TSkinMessageBox::Show(const QString& text, TMsgKind kind, TMsgButto
         buttons == TMsgButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, FOwner);
     box.setObjectName(QStringLiteral("msgMain"));
     return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
+}
+
+int TSkinMessageBox::Choose(const QString& text, TMsgKind kind, const QStringList& answers, int defaultAnswer)
+{
+    QMessageBox box(IconOfKind(kind), ProgramDisplayName(), text, QMessageBox::NoButton, FOwner);
+    box.setObjectName(QStringLiteral("msgMain"));
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const bool last = i + 1 == answers.size() && answers.size() > 1;
+        buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.value(defaultAnswer, buttons.first())));
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? int(answers.size()) - 1 : int(chosen);
 }

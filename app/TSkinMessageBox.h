@@ -10,6 +10,7 @@ class TSkinMessageBox : public TMessageDialog
 public:
     explicit TSkinMessageBox(QWidget* owner) : FOwner(owner) {}
     TModalResult Show(const QString& text, TMsgKind kind, TMsgButtons buttons) override;
+    int Choose(const QString& text, TMsgKind kind, const QStringList& answers, int defaultAnswer) override;
 
 private:
     QWidget* FOwner;

@@ -1,5 +1,6 @@
 // Times one Fill on a page with 300 named form elements, beside one script call that sets the same
-// values (the least any fill can cost in this engine), each from the page as loaded. Run headless:
+// values (the least any fill can cost in this engine), each from the page as loaded; then one Fill on a page
+// whose button holds 700 KB of text that looks like element labels. Run headless:
 //   QT_QPA_PLATFORM=offscreen ./bench_fill [rounds]
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
@@ -71,6 +72,13 @@ QByteArray PageHtml()
     return html + "<input type=submit value=Submit></form></body></html>";
 }
 
+// A small form whose button text is 700 KB of "name :;", which the listing must not read in full.
+QByteArray LargeTextPageHtml()
+{
+    return "<!doctype html><html><body><form><input name=title><input name=email><button>" +
+           QByteArray("name :;").repeated(100000) + "</button></form></body></html>";
+}
+
 QVariant RunAndWait(QWebEnginePage* page, const QString& script)
 {
     QEventLoop loop;
@@ -129,6 +137,9 @@ int main(int argc, char** argv)
     TTestHttpServer::TResponse submitPage;
     submitPage.Body = PageHtml();
     server.Route("/submit.html", submitPage);
+    TTestHttpServer::TResponse largeTextPage;
+    largeTextPage.Body = LargeTextPageHtml();
+    server.Route("/large-text.html", largeTextPage);
 
     const TDProject project = SampleProject();
     {
@@ -144,18 +155,23 @@ int main(int argc, char** argv)
     form.show(); // a page on screen is laid out as it changes, not when the fill first reads it
     form.findChild<QComboBox*>(QStringLiteral("cbxProjects"))->setCurrentIndex(0);
 
-    QEventLoop loaded;
-    QObject::connect(form.findChild<TEmbeddedWB*>("EmbeddedWB1"), &TEmbeddedWB::DocumentComplete, &loaded,
-                     &QEventLoop::quit);
-    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Navigate(server.Url(QStringLiteral("/submit.html")));
-    loaded.exec();
-    QWebEnginePage* page = form.findChild<TEmbeddedWB*>("EmbeddedWB1")->Page();
+    auto* pane = form.findChild<TBrowserPane*>("panBrowser");
+    auto* browser = form.findChild<TEmbeddedWB*>("EmbeddedWB1");
+    // Opened as a directory of the list, so Fill writes without asking.
+    const auto openDirectoryPage = [&](const QString& path) {
+        QEventLoop loaded;
+        QObject::connect(browser, &TEmbeddedWB::DocumentComplete, &loaded, &QEventLoop::quit);
+        pane->OpenDirectory({QStringLiteral("Bench"), server.Url(path), {}});
+        loaded.exec();
+    };
+    openDirectoryPage(QStringLiteral("/submit.html"));
+    QWebEnginePage* page = browser->Page();
 
-    QStringList lines;
-    QList<TFormField> fields;
-    form.findChild<TEmbeddedWB*>("EmbeddedWB1")->ListFormFields(lines, fields, true);
+    const TFormListing listing = browser->ListFormFields(true);
+    const QStringList& lines = listing.Lines;
     const TFillValues values = TFillValues::FromProject(project);
-    const QList<TFieldWrite> plan = PlanFormFill(ExtractFieldCandidates(lines), fields, values, true);
+    const QList<TFieldWrite> plan =
+        PlanFormFill(ExtractFieldCandidates(lines), listing.Fields, values, true, listing.Groups).Writes;
     const QString floorScript = FloorScript(plan, false);
     const QString floorWithEventsScript = FloorScript(plan, true);
     // Every timed call starts from the page as it was loaded: setting a value a field already holds costs
@@ -171,22 +187,20 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         resetFields();
         timer.start();
-        form.findChild<TBrowserPane*>("panBrowser")->FillPageForm();
+        pane->FillPageForm();
         fillMs.append(timer.nsecsElapsed() / 1e6);
 
         // The same three steps one by one, to show where a Fill spends its time.
         resetFields();
         timer.start();
-        QStringList listed;
-        QList<TFormField> listedFields;
-        form.findChild<TEmbeddedWB*>("EmbeddedWB1")->ListFormFields(listed, listedFields, true);
+        const TFormListing listed = browser->ListFormFields(true);
         listMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
-        const QList<TFieldWrite> planned =
-            PlanFormFill(ExtractFieldCandidates(listed), listedFields, values, true);
+        const TFillPlan planned =
+            PlanFormFill(ExtractFieldCandidates(listed.Lines), listed.Fields, values, true, listed.Groups);
         planMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
-        form.findChild<TEmbeddedWB*>("EmbeddedWB1")->FillFormFields(planned);
+        browser->FillFormFields(planned.Writes, listed.Origin);
         setMs.append(timer.nsecsElapsed() / 1e6);
 
         resetFields();
@@ -203,6 +217,16 @@ int main(int argc, char** argv)
         timer.start();
         RunAndWait(page, QStringLiteral("0"));
         tripMs.append(timer.nsecsElapsed() / 1e6);
+    }
+
+    // The page with 700 KB of label-like text in its button.
+    openDirectoryPage(QStringLiteral("/large-text.html"));
+    QList<double> largeMs;
+    for (int round = 0; round < std::min(rounds, 10); ++round) {
+        Settle();
+        timer.start();
+        pane->FillPageForm();
+        largeMs.append(timer.nsecsElapsed() / 1e6);
     }
 
     const double fill = Median(fillMs);
@@ -226,5 +250,8 @@ int main(int argc, char** argv)
     const double fastestFloor = *std::min_element(floorMs.begin(), floorMs.end());
     std::printf("fastest rounds: Fill %.3f ms, floor %.3f ms, ratio %.2f\n", fastestFill, fastestFloor,
                 fastestFloor > 0 ? fastestFill / fastestFloor : 0);
+    std::printf("one Fill on the page with 700 KB of button text: %.3f ms median, %.3f ms at most "
+                "(aim: 100 ms or less)\n",
+                Median(largeMs), *std::max_element(largeMs.begin(), largeMs.end()));
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "browser/UAddresses.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <algorithm>
 #include <iterator>
+#include <libpsl.h>
 
 namespace {
 
@@ -82,4 +84,29 @@ QString RefusedDesktopAddressText(const QString& text)
                "The address \"%1\" is not opened: only http, https and mailto addresses are handed "
                "to the desktop.")
         .arg(ShownAddress(text));
+}
+
+QString SiteOf(const QUrl& url)
+{
+    // The ASCII form of the host: lowered, international names in their xn-- spelling, which the list also
+    // holds.
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
+    if (host.isEmpty())
+        return {};
+    if (!QHostAddress(host).isNull() || host.startsWith(QLatin1Char('[')))
+        return host;
+    static const psl_ctx_t* const list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
+    const QByteArray ascii = host.toLatin1();
+    const char* domain = list ? psl_registrable_domain(list, ascii.constData()) : nullptr;
+    return domain ? QString::fromLatin1(domain) : host;
+}
+
+QString SiteDisplayName(const QString& site)
+{
+    // Only names whose top-level domain is known to keep look-alike letters apart are shown decoded.
+    const QString shown = QUrl::fromAce(site.toLatin1());
+    return shown.isEmpty() ? site : shown;
 }

@@ -18,3 +18,10 @@ QUrl DesktopAddress(const QString& text);
 // "The directory \"Acme\"".
 QString RefusedPaneAddressText(const QString& owner, const QString& text);
 QString RefusedDesktopAddressText(const QString& text);
+
+// The site an address belongs to: its registrable domain (the public suffix and one label more, from the
+// public suffix list), "dir.example" for "https://www.dir.example/submit"; an IP address or a host that is
+// itself a public suffix ("localhost") is its own site. Empty for an address without a host. Compared as
+// given; shown to the user through SiteDisplayName.
+QString SiteOf(const QUrl& url);
+QString SiteDisplayName(const QString& site);

@@ -3,10 +3,13 @@
 #include "store/UUtils.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <algorithm>
 
 #include <array>
 
@@ -237,9 +240,9 @@ bool PhraseRuleHolds(TPhraseTest test, const QStringList& phrases, const QString
     return false;
 }
 
-TFieldChoice Write(const QString& value)
+TFieldChoice Write(const TFillValues& values, TFieldChoice::TSource source)
 {
-    return {TFieldChoice::TAction::Write, value};
+    return {TFieldChoice::TAction::Write, values.*source, source};
 }
 
 TFieldChoice Leave()
@@ -334,13 +337,18 @@ QStringList ExtractFieldCandidates(const QStringList& elementLines)
     const QString label = QStringLiteral("Name :");
     QStringList candidates;
     qsizetype rest = 0;
-    while (text.indexOf(label, rest, Qt::CaseSensitive) >= 0) {
+    // The next label in exactly this case is searched for again only once the reading has passed it, so
+    // page text full of "name :" is read once.
+    qsizetype nextExact = text.indexOf(label, rest, Qt::CaseSensitive);
+    while (nextExact >= 0) {
         const qsizetype start = IndexOfAsciiCI(text, label, rest);
         rest = start + label.size();
         const qsizetype end = text.indexOf(QLatin1Char(';'), rest);
         candidates.append(end < 0 ? QString() : TrimControl(text.mid(rest, end - rest)));
         if (end >= 0)
             rest = end;
+        if (nextExact < rest)
+            nextExact = text.indexOf(label, rest, Qt::CaseSensitive);
     }
     return candidates;
 }
@@ -369,12 +377,12 @@ TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values)
 {
     if (const int phraseRow = MatchingPhraseRule(nameOrLabel)) {
         const TPhraseRule& rule = PhraseRules[phraseRow - 1];
-        return rule.Value ? Write(values.*rule.Value) : Leave();
+        return rule.Value ? Write(values, rule.Value) : Leave();
     }
     const QString lowered = LowerAscii(nameOrLabel);
     for (int row = int(std::size(FieldNameRules)) - 1; row >= 0; --row)
         if (RuleHolds(FieldNameRules[row], lowered))
-            return Write(values.*FieldNameRules[row].Value);
+            return Write(values, FieldNameRules[row].Value);
     return {};
 }
 
@@ -402,7 +410,7 @@ TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& v
     const QString token = AutocompleteFieldToken(attribute);
     for (const auto& known : AutocompleteTokens)
         if (token == QLatin1String(known.Token))
-            return Write(values.*known.Value);
+            return Write(values, known.Value);
     return IsForeignAutocompleteToken(token) ? Leave() : TFieldChoice();
 }
 
@@ -424,31 +432,160 @@ QString LabelText(const QString& text)
     return plain.size() > LongestLabel ? QString() : plain;
 }
 
-QList<TFieldWrite> PlanFormFill(const QStringList& candidates, const QList<TFormField>& fields,
-                                const TFillValues& values, bool byHints)
+namespace {
+
+// What a person submits a site through: the fields for the site itself and for the account that sends it.
+bool IsSiteOrAccountValue(TFieldChoice::TSource source)
+{
+    for (const TFieldChoice::TSource site :
+         {&TFillValues::FirstTitle, &TFillValues::MainURL, &TFillValues::RecpURL,
+          &TFillValues::FirstDescription, &TFillValues::FirstKeywords, &TFillValues::Username,
+          &TFillValues::Password})
+        if (source == site)
+            return true;
+    return false;
+}
+
+TFieldChoice ChooseFor(const TFormField& field, const QSet<QString>& named, const TFillValues& values,
+                       bool byHints)
+{
+    TFieldChoice choice;
+    if (!field.Name.isEmpty() && named.contains(field.Name))
+        choice = ChooseByName(field.Name, values);
+    if (choice.Action == TFieldChoice::TAction::Unknown && byHints)
+        choice = ChooseByHints(field, values);
+    // A password box takes the password and nothing else; the password goes nowhere else, whatever a text
+    // box's name or autocomplete token says (a spam trap asks for it in plain text).
+    const bool password = choice.Source == &TFillValues::Password;
+    if (choice.Action == TFieldChoice::TAction::Write && password != field.IsPasswordBox())
+        return Leave();
+    return choice;
+}
+
+// Keeps the writes of the groups with the most site and account fields, and names the other groups that
+// would have been written.
+void KeepTheSubmissionForm(TFillPlan& plan, const QList<TFieldChoice::TSource>& sources,
+                           const QList<int>& groupOfWrite, const QList<TFormGroup>& groups)
+{
+    QHash<int, int> siteFields;
+    for (qsizetype w = 0; w < plan.Writes.size(); ++w)
+        siteFields[groupOfWrite[w]] += IsSiteOrAccountValue(sources[w]) ? 1 : 0;
+    if (siteFields.size() < 2)
+        return;
+    int most = 0;
+    for (const int count : std::as_const(siteFields))
+        most = std::max(most, count);
+    if (most == 0)
+        return;
+    QList<TFieldWrite> kept;
+    QList<int> left;
+    for (qsizetype w = 0; w < plan.Writes.size(); ++w) {
+        const int group = groupOfWrite[w];
+        if (siteFields.value(group) == most)
+            kept.append(plan.Writes[w]);
+        else if (!left.contains(group))
+            left.append(group);
+    }
+    plan.Writes = kept;
+    for (const int group : std::as_const(left)) {
+        const QString name = FormGroupName(groups.value(group));
+        if (!plan.FormsLeft.contains(name))
+            plan.FormsLeft.append(name);
+    }
+}
+
+} // namespace
+
+bool TFillPlan::WritesPassword() const
+{
+    return std::any_of(Writes.begin(), Writes.end(), [](const TFieldWrite& w) { return w.Password; });
+}
+
+void TFillPlan::LeavePasswordOut()
+{
+    Writes.removeIf([](const TFieldWrite& w) { return w.Password; });
+}
+
+TFillPlan PlanFormFill(const QStringList& candidates, const QList<TFormField>& fields,
+                       const TFillValues& values, bool byHints, const QList<TFormGroup>& groups)
 {
     const QSet<QString> named(candidates.begin(), candidates.end());
-    QList<TFieldWrite> plan;
+    TFillPlan plan;
+    QList<TFieldChoice::TSource> sources;
+    QList<int> groupOfWrite;
     for (int index = 0; index < int(fields.size()); ++index) {
         const TFormField& field = fields[index];
         if (field.Kind == TFieldKind::Other)
             continue;
-        TFieldChoice choice;
-        if (!field.Name.isEmpty() && named.contains(field.Name))
-            choice = ChooseByName(field.Name, values);
-        if (choice.Action == TFieldChoice::TAction::Unknown && byHints)
-            choice = ChooseByHints(field, values);
-        if (choice.Action == TFieldChoice::TAction::Write)
-            plan.append({index, field.Name, choice.Value});
+        const TFieldChoice choice = ChooseFor(field, named, values, byHints);
+        if (choice.Action != TFieldChoice::TAction::Write)
+            continue;
+        if (!field.Visible) {
+            ++plan.HiddenLeft;
+            continue;
+        }
+        plan.Writes.append({index, field.Name, choice.Value, choice.Source == &TFillValues::Password});
+        sources.append(choice.Source);
+        groupOfWrite.append(field.Group);
     }
+    KeepTheSubmissionForm(plan, sources, groupOfWrite, groups);
     return plan;
 }
 
-QString FillReport(int filledFields)
+QString FormGroupName(const TFormGroup& group)
+{
+    // What a form says of itself, checked in this order; the first kind whose words it holds names it.
+    // clang-format off
+    static const struct
+    {
+        const char* Words; // separated by "|", compared in PhraseForm
+        const char* Name;
+    } Kinds[] = {
+        {"newsletter|subscribe|mailing list|mailinglist",   QT_TRANSLATE_NOOP("UFormFill", "the newsletter form")},
+        {"search|find",                                     QT_TRANSLATE_NOOP("UFormFill", "the search form")},
+        {"login|log in|signin|sign in",                     QT_TRANSLATE_NOOP("UFormFill", "the log-in form")},
+        {"contact",                                         QT_TRANSLATE_NOOP("UFormFill", "the contact form")},
+    };
+    // clang-format on
+    const QString folded = PhraseForm(group.Hints);
+    for (const auto& kind : Kinds)
+        for (const QString& word : QString::fromLatin1(kind.Words).split(QLatin1Char('|')))
+            if (folded.contains(PhraseForm(word)))
+                return QCoreApplication::translate("UFormFill", kind.Name);
+    return QCoreApplication::translate("UFormFill", "another form");
+}
+
+namespace {
+
+QString FilledText(int filledFields)
 {
     if (filledFields <= 0)
         return QCoreApplication::translate("UFormFill", "No fields recognised on this page");
     if (filledFields == 1)
         return QCoreApplication::translate("UFormFill", "Filled 1 field");
     return QCoreApplication::translate("UFormFill", "Filled %1 fields").arg(filledFields);
+}
+
+} // namespace
+
+QString FillReport(int filledFields)
+{
+    return FillReport(TFillOutcome{filledFields, 0, {}, false});
+}
+
+QString FillReport(const TFillOutcome& outcome)
+{
+    const int filledFields = outcome.Filled;
+    QStringList parts{FilledText(filledFields)};
+    if (outcome.HiddenLeft > 0)
+        parts.append(outcome.HiddenLeft == 1
+                         ? QCoreApplication::translate("UFormFill", "1 hidden field left alone")
+                         : QCoreApplication::translate("UFormFill", "%1 hidden fields left alone")
+                               .arg(outcome.HiddenLeft));
+    for (const QString& form : outcome.FormsLeft)
+        parts.append(QCoreApplication::translate("UFormFill", "%1 left alone").arg(form));
+    if (outcome.PasswordLeftOut)
+        parts.append(
+            QCoreApplication::translate("UFormFill", "the password left out: the page is not encrypted"));
+    return parts.join(QStringLiteral(" \u00b7 "));
 }

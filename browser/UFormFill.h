@@ -57,11 +57,29 @@ struct TFormField
     // The texts that label it, most telling first: label elements pointing at it, a label around it,
     // aria-label, placeholder, the text standing right before it.
     QStringList Labels;
+    // The type of an input element as the page reads it ("text", "password", "email", ...); empty for
+    // text areas and list boxes.
+    QString InputType = QString();
+    // Whether a person sees it on the page (see the page script's visibilityChecker).
+    bool Visible = true;
+    // The form it is sent with: its place in the listing's groups.
+    int Group = 0;
+
+    bool IsPasswordBox() const { return InputType == QLatin1String("password"); }
+};
+
+// One form of the page, or a part of the page holding fields outside any form: what it says of itself
+// (its names, action, buttons and first words), in the page's letter case.
+struct TFormGroup
+{
+    QString Hints;
 };
 
 // What the rules make of a name or a label text.
 struct TFieldChoice
 {
+    using TSource = QString TFillValues::*;
+
     enum class TAction
     {
         Unknown, // no rule speaks of it
@@ -70,8 +88,14 @@ struct TFieldChoice
     };
     TAction Action = TAction::Unknown;
     QString Value;
+    // The project value chosen, with Write.
+    TSource Source = nullptr;
 
-    bool operator==(const TFieldChoice&) const = default;
+    // Two choices are the same when they do the same to the field.
+    bool operator==(const TFieldChoice& other) const
+    {
+        return Action == other.Action && Value == other.Value;
+    }
 };
 
 // One value for the element at this place in the page's listing; the name guards against a page that
@@ -81,6 +105,8 @@ struct TFieldWrite
     int Element = -1;
     QString Name;
     QString Value;
+    // The project's password, which the page may take in a password box only.
+    bool Password = false;
 
     bool operator==(const TFieldWrite&) const = default;
 };
@@ -114,11 +140,51 @@ TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& v
 // too long to be a label (a paragraph of instructions).
 QString LabelText(const QString& text);
 
+// What the page lists for a Fill: the document's address and origin, the element lines (see ElementLine), the
+// fields in the same order and the groups they belong to. IsHtml is false when no HTML document is loaded.
+struct TFormListing
+{
+    bool IsHtml = false;
+    QString Origin;
+    QString Url;
+    QStringList Lines;
+    QList<TFormField> Fields;
+    QList<TFormGroup> Groups;
+};
+
+// What one Fill writes, and what it leaves alone that the person should hear of.
+struct TFillPlan
+{
+    QList<TFieldWrite> Writes;
+    // Fields a rule would have written that a person does not see.
+    int HiddenLeft = 0;
+    // The forms left alone beside the one the site is submitted through, as the report names them.
+    QStringList FormsLeft;
+
+    bool WritesPassword() const;
+    // Drops the password writes: the person did not want the password on this page.
+    void LeavePasswordOut();
+};
+
 // Every write of one Fill, one per element at most, in page order. An element whose name is among the
 // candidates takes what its name decides; one that no name rule decides (no matching name, or no name)
 // is read by its autocomplete token and then by its labels when byHints is set.
-QList<TFieldWrite> PlanFormFill(const QStringList& candidates, const QList<TFormField>& fields,
-                                const TFillValues& values, bool byHints);
+// Only what a person sees is written, the password only into password boxes and nothing else into them.
+// Where several groups (see TFormGroup) would be written, only those with the most fields for the site or
+// the account are: a search box, a log-in or a newsletter sign-up beside the submission form stays as it is.
+TFillPlan PlanFormFill(const QStringList& candidates, const QList<TFormField>& fields,
+                       const TFillValues& values, bool byHints, const QList<TFormGroup>& groups = {});
+
+// How a form left alone is named in the report: "the newsletter form", "the search form", ...
+QString FormGroupName(const TFormGroup& group);
 
 // The status bar's account of one Fill.
+struct TFillOutcome
+{
+    int Filled = 0;
+    int HiddenLeft = 0;
+    QStringList FormsLeft;
+    bool PasswordLeftOut = false;
+};
 QString FillReport(int filledFields);
+QString FillReport(const TFillOutcome& outcome);

@@ -13,11 +13,12 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace {
 
 // Bumped with every change to the tables; a database of a later version is left alone.
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 // How long a change waits for another program that holds the database (a second Quillon on the same folder).
 constexpr int BusyTimeoutMs = 2000;
 
@@ -26,9 +27,11 @@ const std::array<const char*, SubmissionStatusCount> StatusNames = {
     QT_TRANSLATE_NOOP("TSubmissionRecords", "Submitted"), QT_TRANSLATE_NOOP("TSubmissionRecords", "Approved"),
     QT_TRANSLATE_NOOP("TSubmissionRecords", "Rejected"), QT_TRANSLATE_NOOP("TSubmissionRecords", "Skipped")};
 
+// The statements that bring a database of one version to the next: SchemaSteps[v] from version v to v + 1.
+//
 // The status column holds the enum's numbers; a WITHOUT ROWID table keeps each project's records together, in
 // primary key order, so one project's records are one short range of the file.
-const char* const CreateStatements[] = {
+const char* const CreateVersion1[] = {
     "CREATE TABLE Submission ("
     " Project TEXT NOT NULL,"
     " DirectoryTitle TEXT NOT NULL,"
@@ -39,6 +42,20 @@ const char* const CreateStatements[] = {
     " PRIMARY KEY (Project, DirectoryTitle, DirectoryURL)"
     ") WITHOUT ROWID",
     "CREATE INDEX SubmissionByDirectory ON Submission (DirectoryTitle, DirectoryURL)",
+};
+// The sites other than its own where the user lets Fill write for a directory (a directory whose form moved
+// to a hosted form service).
+const char* const CreateVersion2[] = {
+    "CREATE TABLE FillSite ("
+    " DirectoryTitle TEXT NOT NULL,"
+    " DirectoryURL TEXT NOT NULL,"
+    " Site TEXT NOT NULL,"
+    " PRIMARY KEY (DirectoryTitle, DirectoryURL, Site)"
+    ") WITHOUT ROWID",
+};
+const std::array<std::vector<const char*>, SchemaVersion> SchemaSteps = {
+    std::vector<const char*>(std::begin(CreateVersion1), std::end(CreateVersion1)),
+    std::vector<const char*>(std::begin(CreateVersion2), std::end(CreateVersion2)),
 };
 
 QString TimeText(const QDateTime& when)
@@ -210,9 +227,10 @@ QString TSubmissionRecords::PrepareSchema()
         return {};
     const bool created = InTransaction(tr("create the tables"), [&](const QSqlDatabase& target) {
         QSqlQuery create(target);
-        for (const char* statement : CreateStatements)
-            if (!create.exec(QLatin1String(statement)))
-                return create;
+        for (int step = version; step < SchemaVersion; ++step)
+            for (const char* statement : SchemaSteps[size_t(step)])
+                if (!create.exec(QLatin1String(statement)))
+                    return create;
         create.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
         return create;
     });
@@ -398,15 +416,20 @@ bool TSubmissionRecords::ChangeDirectory(const TSubmissionDirectory& oldDirector
 {
     if (oldDirectory == newDirectory)
         return true;
+    const QVariantHash keys{{QStringLiteral("oldTitle"), oldDirectory.Title},
+                            {QStringLiteral("oldURL"), oldDirectory.URL},
+                            {QStringLiteral("newTitle"), newDirectory.Title},
+                            {QStringLiteral("newURL"), newDirectory.URL}};
+    const auto move = [](const char* table) {
+        return QStringLiteral("UPDATE OR REPLACE %1 SET DirectoryTitle = :newTitle, DirectoryURL = :newURL "
+                              "WHERE DirectoryTitle = :oldTitle AND DirectoryURL = :oldURL")
+            .arg(QLatin1String(table));
+    };
     return InTransaction(tr("move the directory's records"), [&](const QSqlDatabase& db) {
-        return RunStatement(db,
-                            QStringLiteral("UPDATE OR REPLACE Submission SET DirectoryTitle = :newTitle, "
-                                           "DirectoryURL = :newURL WHERE DirectoryTitle = :oldTitle AND "
-                                           "DirectoryURL = :oldURL"),
-                            {{QStringLiteral("oldTitle"), oldDirectory.Title},
-                             {QStringLiteral("oldURL"), oldDirectory.URL},
-                             {QStringLiteral("newTitle"), newDirectory.Title},
-                             {QStringLiteral("newURL"), newDirectory.URL}});
+        QSqlQuery moved = RunStatement(db, move("Submission"), keys);
+        if (moved.lastError().isValid())
+            return moved;
+        return RunStatement(db, move("FillSite"), keys);
     });
 }
 
@@ -420,12 +443,51 @@ bool TSubmissionRecords::DeleteProject(const QString& project)
 
 bool TSubmissionRecords::DeleteDirectory(const TSubmissionDirectory& directory)
 {
+    const QVariantHash keys{{QStringLiteral("title"), directory.Title},
+                            {QStringLiteral("url"), directory.URL}};
+    const auto remove = [](const char* table) {
+        return QStringLiteral("DELETE FROM %1 WHERE DirectoryTitle = :title AND DirectoryURL = :url")
+            .arg(QLatin1String(table));
+    };
     return InTransaction(tr("delete the directory's records"), [&](const QSqlDatabase& db) {
+        QSqlQuery deleted = RunStatement(db, remove("Submission"), keys);
+        if (deleted.lastError().isValid())
+            return deleted;
+        return RunStatement(db, remove("FillSite"), keys);
+    });
+}
+
+QStringList TSubmissionRecords::FillSites(const TSubmissionDirectory& directory) const
+{
+    if (!FOpen)
+        return FFillSitesThisRun.value(directory);
+    QStringList sites;
+    QSqlQuery query = RunStatement(
+        QSqlDatabase::database(FConnection, false),
+        QStringLiteral("SELECT Site FROM FillSite WHERE DirectoryTitle = :title AND DirectoryURL = :url "
+                       "ORDER BY Site"),
+        {{QStringLiteral("title"), directory.Title}, {QStringLiteral("url"), directory.URL}});
+    while (query.next())
+        sites.append(query.value(0).toString());
+    return sites;
+}
+
+bool TSubmissionRecords::AllowFillSite(const TSubmissionDirectory& directory, const QString& site)
+{
+    if (!FOpen) {
+        QStringList& sites = FFillSitesThisRun[directory];
+        if (!sites.contains(site))
+            sites.append(site);
+        return true;
+    }
+    return InTransaction(tr("keep the site for the directory"), [&](const QSqlDatabase& db) {
         return RunStatement(
             db,
-            QStringLiteral("DELETE FROM Submission WHERE DirectoryTitle = :title AND "
-                           "DirectoryURL = :url"),
-            {{QStringLiteral("title"), directory.Title}, {QStringLiteral("url"), directory.URL}});
+            QStringLiteral("INSERT OR IGNORE INTO FillSite (DirectoryTitle, DirectoryURL, Site) "
+                           "VALUES (:title, :url, :site)"),
+            {{QStringLiteral("title"), directory.Title},
+             {QStringLiteral("url"), directory.URL},
+             {QStringLiteral("site"), site}});
     });
 }
 

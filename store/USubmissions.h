@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -93,7 +94,13 @@ public:
     bool DeleteProject(const QString& project);
     bool DeleteDirectory(const TSubmissionDirectory& directory);
 
+    // The sites besides its own where Fill writes for the directory without asking (see SiteOf), as the
+    // user allowed them. Without an open database they hold for this run only.
+    QStringList FillSites(const TSubmissionDirectory& directory) const;
+    bool AllowFillSite(const TSubmissionDirectory& directory, const QString& site);
+
 private:
+    QHash<TSubmissionDirectory, QStringList> FFillSitesThisRun;
     QString FConnection;
     QString FPath;
     QString FLastError;

@@ -108,7 +108,15 @@ void TBrowserPane::OpenAddress(const QString& address, const QString& owner)
         FMessages.Show(RefusedPaneAddressText(owner, address), TMsgKind::Warning, TMsgButtons::Ok);
         return;
     }
+    FPageOwner.reset();
     FUi->EmbeddedWB1->Navigate(address);
+}
+
+void TBrowserPane::OpenDirectory(const TPageOwner& directory)
+{
+    OpenAddress(directory.Address, tr("The directory \"%1\"").arg(directory.Name));
+    if (!PaneAddress(directory.Address).isEmpty())
+        FPageOwner = directory;
 }
 
 void TBrowserPane::StopIfBusy()
@@ -164,11 +172,65 @@ void TBrowserPane::FillPageForm()
         return;
     const TFillValues values = TFillValues::FromProject(*project);
     const bool byHints = ProgramSettings().FillByHints;
-    QStringList elements;
-    QList<TFormField> fields;
-    FUi->EmbeddedWB1->ListFormFields(elements, fields, byHints);
-    const QList<TFieldWrite> plan = PlanFormFill(ExtractFieldCandidates(elements), fields, values, byHints);
-    emit StatusTextChanged(FillReport(FUi->EmbeddedWB1->FillFormFields(plan)));
+    TEmbeddedWB* browser = FUi->EmbeddedWB1;
+    const TFormListing listing = browser->ListFormFields(byHints);
+    TFillPlan plan =
+        PlanFormFill(ExtractFieldCandidates(listing.Lines), listing.Fields, values, byHints, listing.Groups);
+    // Asked only when there is something to write: the page's site is judged on the address of the
+    // document listed, after any redirect.
+    const QUrl page(listing.Url);
+    if (!plan.Writes.isEmpty() && !MayFillOn(page)) {
+        emit StatusTextChanged(tr("Nothing filled: this page is on %1").arg(SiteDisplayName(SiteOf(page))));
+        return;
+    }
+    TFillOutcome outcome{0, plan.HiddenLeft, plan.FormsLeft, false};
+    if (plan.WritesPassword() && page.scheme() != QLatin1String("https") && !MayPutPasswordOn(page)) {
+        plan.LeavePasswordOut();
+        outcome.PasswordLeftOut = true;
+    }
+    outcome.Filled = browser->FillFormFields(plan.Writes, listing.Origin);
+    emit StatusTextChanged(FillReport(outcome));
+}
+
+bool TBrowserPane::MayFillOn(const QUrl& page)
+{
+    const QString site = SiteOf(page);
+    if (site.isEmpty())
+        return false;
+    if (!FPageOwner) {
+        const QStringList answers{tr("Fill"), tr("Cancel")};
+        return FMessages.Choose(tr("This page is on %1 and was not opened from the directory list. Fill it "
+                                   "anyway?")
+                                    .arg(SiteDisplayName(site)),
+                                TMsgKind::Confirmation, answers, 1) == 0;
+    }
+    const QString directorySite = SiteOf(PaneAddress(FPageOwner->Address));
+    if (site == directorySite || FPageOwner->FillSites.contains(site))
+        return true;
+    const QStringList answers{tr("Fill"), tr("Fill always for this directory"), tr("Cancel")};
+    const int answer =
+        FMessages.Choose(tr("This page is on %1, not on %2, the directory's site. Fill it anyway?")
+                             .arg(SiteDisplayName(site), SiteDisplayName(directorySite)),
+                         TMsgKind::Confirmation, answers, 2);
+    if (answer == 1) {
+        FPageOwner->FillSites.append(site);
+        emit FillSiteAllowed(site);
+    }
+    return answer == 0 || answer == 1;
+}
+
+bool TBrowserPane::MayPutPasswordOn(const QUrl& page)
+{
+    const QString key = FPageOwner ? FPageOwner->Name + QLatin1Char('\n') + FPageOwner->Address
+                                   : QStringLiteral("\n") + SiteOf(page);
+    const auto known = FPasswordAnswers.constFind(key);
+    if (known != FPasswordAnswers.cend())
+        return known.value();
+    const QStringList answers{tr("Put It In"), tr("Leave It Out")};
+    const bool yes = FMessages.Choose(tr("This page is not encrypted. Put the password in it?"),
+                                      TMsgKind::Confirmation, answers, 1) == 0;
+    FPasswordAnswers.insert(key, yes);
+    return yes;
 }
 
 void TBrowserPane::EmbeddedWB1ProgressChange(int progress, int progressMax)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QUrl;
 class TDProject;
@@ -31,8 +34,20 @@ public:
 
     TEmbeddedWB* Browser() const;
 
-    // Opens address in the page, or says why not; owner starts that sentence ("The directory ...").
+    // The directory whose page the pane opened from the list. Fill writes on its site (see SiteOf) and on
+    // the sites the user allowed for it; anywhere else it asks first.
+    struct TPageOwner
+    {
+        QString Name;
+        QString Address;
+        QStringList FillSites;
+    };
+
+    // Opens address in the page, or says why not; owner starts that sentence ("The directory ..."). The
+    // page then belongs to no directory.
     void OpenAddress(const QString& address, const QString& owner);
+    // Opens the directory's address; the page belongs to the directory until another address is opened.
+    void OpenDirectory(const TPageOwner& directory);
     void StopIfBusy();
 
     void btnHomeClick();
@@ -50,13 +65,20 @@ public:
 signals:
     void ProgressChanged(int progress, int progressMax);
     void StatusTextChanged(const QString& text);
+    // The user let Fill write on site for the page's directory from now on.
+    void FillSiteAllowed(const QString& site);
 
 private:
     void SetUpToolbar();
+    bool MayFillOn(const QUrl& page);
+    bool MayPutPasswordOn(const QUrl& page);
     void ShowAddress(const QUrl& url);
     void ShowHistoryState();
 
     std::unique_ptr<Ui::TBrowserPane> FUi;
     TMessageDialog& FMessages;
     TSelectedProject FSelectedProject;
+    std::optional<TPageOwner> FPageOwner;
+    // The answers to "put the password in an unencrypted page?", by directory (or site, for a page of none).
+    QHash<QString, bool> FPasswordAnswers;
 };

@@ -63,9 +63,10 @@ public:
     // Lists every element of every form of the top-level document, one line each (see ElementLine). Leaves
     // the list untouched when no HTML document is loaded; a failure part-way keeps the lines read so far.
     void ListFormElements(QStringList& list, TElementText text = TElementText::Whole);
-    // ListFormElements with NameLabelsOnly and, for the same elements, what the fill needs of each; their
-    // label texts only with withLabels. Leaves both lists untouched when no HTML document is loaded.
-    void ListFormFields(QStringList& lines, QList<TFormField>& fields, bool withLabels);
+    // ListFormElements with NameLabelsOnly, the fields outside any form after the forms' elements and, for
+    // each element, what the fill needs of it; label texts only with withLabels. The listing is bounded
+    // (elements listed, characters per text), so a page's size does not decide a Fill's time.
+    TFormListing ListFormFields(bool withLabels);
 
     // Every write below leaves alone what the user cannot see or edit as text (hidden fields, buttons, file
     // boxes, check boxes, radio buttons, disabled or read-only fields), changes a list box only to an
@@ -76,9 +77,11 @@ public:
     bool SetFormFieldValue(const QString& fieldName, const QString& fieldValue);
     // SetFormFieldValue for each assignment in order, all in one trip to the page; one result each.
     QList<bool> SetFormFieldValues(const QList<TFieldAssignment>& assignments);
-    // Writes each value into the element at its place in ListFormFields's list when that element still
-    // bears the name, all in one trip to the page; the number of elements that took a value.
-    int FillFormFields(const QList<TFieldWrite>& writes);
+    // Writes each value into the element at its place in ListFormFields's list when the document is still
+    // the one listed (its origin), that element still bears the name, is still visible, and is a password
+    // box exactly when the value is the password; all in one trip to the page. The number of elements that
+    // took a value.
+    int FillFormFields(const QList<TFieldWrite>& writes, const QString& origin);
 
     // The engine's view and page, or null while nothing has been opened.
     QWebEngineView* View() const { return FView; }
@@ -102,9 +105,7 @@ private:
     QVariant RunScript(const QString& script);
     void PageCertificateError(const QWebEngineCertificateError& error);
     void AnswerCertificateError(QWebEngineCertificateError error);
-    QJsonArray ListRows(TElementText text, bool withFields, bool withLabels, bool& isHtml);
-    void ListElements(QStringList& lines, QList<TFormField>& fields, TElementText text, bool withFields,
-                      bool withLabels);
+    TFormListing ListElements(TElementText text, bool withFields, bool withLabels);
 
     QWebEngineView* FView = nullptr;
     TCertificateQuestion FCertificateQuestion;

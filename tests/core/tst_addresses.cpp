@@ -12,6 +12,8 @@ private slots:
     void openedWhere_data();
     void openedWhere();
     void refusalNamesOwnerAndAddress();
+    void sitesAreRegistrableDomains_data();
+    void sitesAreRegistrableDomains();
 };
 
 void TestAddresses::openedWhere_data()
@@ -98,6 +100,49 @@ void TestAddresses::refusalNamesOwnerAndAddress()
     const QString huge = QStringLiteral("javascript:") + QString(1 << 20, QLatin1Char('a'));
     QVERIFY(RefusedPaneAddressText(QStringLiteral("The directory \"Acme\""), huge).size() < 400);
     QVERIFY(RefusedDesktopAddressText(huge).size() < 400);
+}
+
+void TestAddresses::sitesAreRegistrableDomains_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("www and a path") << "https://www.Dir.Example/submit.php"
+                                    << "dir.example"
+                                    << "dir.example";
+    QTest::newRow("a deeper host") << "http://forms.a.dir.example:8080/"
+                                   << "dir.example"
+                                   << "dir.example";
+    QTest::newRow("a two-label suffix") << "http://shop.example.co.uk/"
+                                        << "example.co.uk"
+                                        << "example.co.uk";
+    // A private suffix of the list: every user's pages are a site of their own.
+    QTest::newRow("hosted pages") << "https://someone.github.io/x"
+                                  << "someone.github.io"
+                                  << "someone.github.io";
+    QTest::newRow("an international name") << QString::fromUtf8("http://www.b\u00fccher.de/")
+                                           << "xn--bcher-kva.de" << QString::fromUtf8("b\u00fccher.de");
+    QTest::newRow("an IPv4 address") << "http://127.0.0.2:9000/"
+                                     << "127.0.0.2"
+                                     << "127.0.0.2";
+    QTest::newRow("an IPv6 address") << "http://[::1]:9000/"
+                                     << "::1"
+                                     << "::1";
+    QTest::newRow("a bare host") << "http://localhost/"
+                                 << "localhost"
+                                 << "localhost";
+    QTest::newRow("no host") << "about:blank"
+                             << ""
+                             << "";
+}
+
+void TestAddresses::sitesAreRegistrableDomains()
+{
+    QFETCH(QString, address);
+    const QString site = SiteOf(QUrl(address));
+    QTEST(site, "site");
+    QTEST(SiteDisplayName(site), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestAddresses)

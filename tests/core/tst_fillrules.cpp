@@ -236,7 +236,122 @@ private slots:
         QFETCH(QStringList, candidates);
         QFETCH(QList<TFormField>, fields);
         QFETCH(bool, byHints);
-        QTEST(PlanFormFill(candidates, fields, TFillValues::FromProject(SampleProject()), byHints), "writes");
+        QTEST(PlanFormFill(candidates, fields, TFillValues::FromProject(SampleProject()), byHints).Writes,
+              "writes");
+    }
+
+    void planWritesOnlyWhereAPersonWould_data()
+    {
+        QTest::addColumn<QList<TFormField>>("fields");
+        QTest::addColumn<QList<TFormGroup>>("groups");
+        QTest::addColumn<QList<TFieldWrite>>("writes");
+        QTest::addColumn<int>("hiddenLeft");
+        QTest::addColumn<QStringList>("formsLeft");
+
+        const TFieldKind text = TFieldKind::Text;
+        const auto field = [](const char* name, const char* type, bool visible = true, int group = 0) {
+            return TFormField{name, TFieldKind::Text, {}, {}, type, visible, group};
+        };
+        QTest::newRow("hidden fields are counted, not written")
+            << QList<TFormField>{field("title", "text"), field("email", "text", false),
+                                 field("password", "password", false), field("category", "text", false)}
+            << QList<TFormGroup>{} << QList<TFieldWrite>{{0, "title", "Engines"}} << 2 << QStringList{};
+        QTest::newRow("the password goes into password boxes only")
+            << QList<TFormField>{field("password", "text"),
+                                 field("user_password", "password"),
+                                 {"f3", text, "new-password", {}, "text", true, 0},
+                                 {"f4", text, "new-password", {}, "password", true, 0},
+                                 field("email", "password")}
+            << QList<TFormGroup>{}
+            << QList<TFieldWrite>{{1, "user_password", "p4ss", true}, {3, "f4", "p4ss", true}} << 0
+            << QStringList{};
+        QTest::newRow("the submission form beside a newsletter and a search")
+            << QList<TFormField>{field("q", "text", true, 0),    field("email", "email", true, 1),
+                                 field("name", "text", true, 1), field("title", "text", true, 2),
+                                 field("url", "url", true, 2),   field("contact_email", "email", true, 2)}
+            << QList<TFormGroup>{{"search-form /search Search"},
+                                 {"newsletter /subscribe Subscribe Get our news"},
+                                 {"/suggest Suggest Suggest a site"}}
+            << QList<TFieldWrite>{{3, "title", "Engines"},
+                                  {4, "url", "http://ada.example.org/"},
+                                  {5, "contact_email", "ada@example.org"}}
+            << 0 << QStringList{"the newsletter form"};
+        QTest::newRow("forms without site fields are all filled")
+            << QList<TFormField>{field("email", "email", true, 0), field("name", "text", true, 1)}
+            << QList<TFormGroup>{{"a"}, {"b"}}
+            << QList<TFieldWrite>{{0, "email", "ada@example.org"}, {1, "name", "Ada Lovelace"}} << 0
+            << QStringList{};
+        QTest::newRow("forms with as many site fields are all filled")
+            << QList<TFormField>{field("title", "text", true, 0), field("login_name", "text", true, 1),
+                                 field("username", "text", true, 1), field("description", "text", true, 0)}
+            << QList<TFormGroup>{{"step 1"}, {"Sign in"}}
+            << QList<TFieldWrite>{{0, "title", "Engines"},
+                                  {1, "login_name", "ada_l"},
+                                  {2, "username", "ada_l"},
+                                  {3, "description", "Notes on engines"}}
+            << 0 << QStringList{};
+        QTest::newRow("a hidden submission form does not outweigh a visible one")
+            << QList<TFormField>{field("title", "text", false, 0), field("url", "url", false, 0),
+                                 field("email", "email", true, 1)}
+            << QList<TFormGroup>{{"a"}, {"contact us"}} << QList<TFieldWrite>{{2, "email", "ada@example.org"}}
+            << 2 << QStringList{};
+    }
+    void planWritesOnlyWhereAPersonWould()
+    {
+        QFETCH(QList<TFormField>, fields);
+        QFETCH(QList<TFormGroup>, groups);
+        QStringList candidates;
+        for (const TFormField& f : fields)
+            candidates.append(f.Name);
+        const TFillPlan plan =
+            PlanFormFill(candidates, fields, TFillValues::FromProject(SampleProject()), true, groups);
+        QTEST(plan.Writes, "writes");
+        QTEST(plan.HiddenLeft, "hiddenLeft");
+        QTEST(plan.FormsLeft, "formsLeft");
+    }
+
+    void formsLeftAreNamedByWhatTheySay_data()
+    {
+        QTest::addColumn<QString>("hints");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("newsletter") << "nl-form /lists/join Subscribe"
+                                    << "the newsletter form";
+        QTest::newRow("search") << "header-search /search Go"
+                                << "the search form";
+        QTest::newRow("log-in") << "loginform /account Log In"
+                                << "the log-in form";
+        QTest::newRow("anything else") << "f2 /vote Vote"
+                                       << "another form";
+    }
+    void formsLeftAreNamedByWhatTheySay()
+    {
+        QFETCH(QString, hints);
+        QTEST(FormGroupName({hints}), "name");
+    }
+
+    void fillReportSaysWhatWasLeft_data()
+    {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<int>("hidden");
+        QTest::addColumn<QStringList>("forms");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("all of it")
+            << 7 << 3 << QStringList{"the newsletter form"} << true
+            << QString::fromUtf8(
+                   "Filled 7 fields \u00b7 3 hidden fields left alone \u00b7 the newsletter form "
+                   "left alone \u00b7 the password left out: the page is not encrypted");
+        QTest::newRow("one hidden") << 1 << 1 << QStringList{} << false
+                                    << QString::fromUtf8("Filled 1 field \u00b7 1 hidden field left alone");
+        QTest::newRow("nothing left") << 2 << 0 << QStringList{} << false << "Filled 2 fields";
+    }
+    void fillReportSaysWhatWasLeft()
+    {
+        QFETCH(int, filled);
+        QFETCH(int, hidden);
+        QFETCH(QStringList, forms);
+        QFETCH(bool, password);
+        QTEST(FillReport(TFillOutcome{filled, hidden, forms, password}), "report");
     }
 
     void fillReport()

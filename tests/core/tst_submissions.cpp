@@ -176,7 +176,7 @@ void TestSubmissions::missingDatabaseIsCreated()
     QCOMPARE(records.SubmittedCount(QStringLiteral("Shop")), 0);
 
     TTestConnection look(DbPath());
-    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
     QCOMPARE(look.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
 
@@ -366,7 +366,7 @@ void TestSubmissions::unusableFileLeftAsItWas()
     case TBadFile::LaterVersion: {
         MakeDatabaseWithOneRecord(Folder());
         TTestConnection later(DbPath());
-        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 2")));
+        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 3")));
         break;
     }
     case TBadFile::HeldByAnotherProgram:

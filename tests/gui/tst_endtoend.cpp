@@ -207,7 +207,10 @@ void TestEndToEnd::submissionRoad()
         QVERIFY2(loaded.wait(20000), page.File);
         QTRY_COMPARE(F.Control<QProgressBar>("MainGauge")->value(), 100);
 
+        // The sample pages speak plain http: the password goes in when the user says so.
+        F.Messages->ChoiceAnswers = {0};
         QTest::mouseClick(F.Control<QToolButton>("btnFill"), Qt::LeftButton);
+        F.Messages->ChoiceAnswers.clear();
         const QJsonObject fields = FieldsOnPage(F.Control<TEmbeddedWB>("EmbeddedWB1")->View()->page());
         for (const auto& [name, value] : page.Expected)
             QCOMPARE(fields.value(name).toString(), value);
@@ -216,7 +219,7 @@ void TestEndToEnd::submissionRoad()
 
     for (const TTestHttpServer::TRequest& request : server.Requests)
         QCOMPARE(request.Method, QByteArray("GET"));
-    QVERIFY(F.Messages->Shown.isEmpty());
+    QCOMPARE(F.Messages->Texts(), QStringList{"This page is not encrypted. Put the password in it?"});
 
     form->close();
     F.Close();

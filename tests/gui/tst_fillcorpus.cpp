@@ -110,13 +110,13 @@ class TestFillCorpus : public QObject
     TScore FillAndScore(const QString& file, QStringList& faults)
     {
         TScore score;
-        if (!FWindow->Load(FServer.Url(QLatin1Char('/') + file))) {
+        if (!FWindow->LoadDirectory(FServer.Url(QLatin1Char('/') + file))) {
             faults.append(file + QStringLiteral(": did not load"));
             return score;
         }
         QWebEnginePage* page = FWindow->Browser()->Page();
         const QJsonArray before = Snapshot(page);
-        FWindow->Control<QToolButton>("btnFill")->click();
+        FWindow->FillSayingYesToThePassword();
         const QJsonArray after = Snapshot(page);
         if (before.size() != after.size() || before.isEmpty()) {
             faults.append(file + QStringLiteral(": the elements changed"));

@@ -50,7 +50,7 @@ class TestFormFill : public QObject
         response.Body = html;
         response.ContentType = contentType;
         FServer.Route(path, response);
-        QVERIFY(FWindow->Load(FServer.Url(QString::fromLatin1(path))));
+        QVERIFY(FWindow->LoadDirectory(FServer.Url(QString::fromLatin1(path))));
     }
     void OpenForm(const QByteArray& fields)
     {
@@ -65,7 +65,7 @@ class TestFormFill : public QObject
             .toStringList();
     }
     QString Value(const QString& name) const { return Values(name).value(0, QStringLiteral("<missing>")); }
-    void Fill() const { FWindow->Control<QToolButton>("btnFill")->click(); }
+    void Fill() const { FWindow->FillSayingYesToThePassword(); }
     QString Status() const { return FWindow->Control<QLabel>("MainStatusPanel")->text(); }
     // The value of every element of every form, in form order.
     QStringList AllValues() const
@@ -116,8 +116,9 @@ private slots:
                                     << "NW1 2AB";
         QTest::newRow("description") << "description"
                                      << "Notes on engines";
+        // The password goes into password boxes only.
         QTest::newRow("confirm_password") << "confirm_password"
-                                          << "p4ss";
+                                          << "untouched";
         QTest::newRow("category") << "category"
                                   << "untouched";
         QTest::newRow("Email, capital E") << "Email"
@@ -371,9 +372,10 @@ private slots:
             <form action=/add method=post><label>Site title <input name=t></label>
             <label>Site URL <input name=u></label><input type=submit value=Add></form>)");
         Fill();
-        QCOMPARE(AllValues(), (QStringList{"garden", "All", "Search", "tools", "Leeds", "engines, notes",
-                                           "Find", "Engines", "http://ada.example.org/", "Add"}));
-        QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
+        // A form with a keywords box beside the submission form is a search, and is left alone.
+        QCOMPARE(AllValues(), (QStringList{"garden", "All", "Search", "tools", "Leeds", "seeds", "Find",
+                                           "Engines", "http://ada.example.org/", "Add"}));
+        QCOMPARE(Status(), QString::fromUtf8("Filled 2 fields \u00b7 the search form left alone"));
     }
 
     void statusAfterFill()
@@ -522,15 +524,19 @@ private slots:
         QCOMPARE(Value("email"), QStringLiteral("keep"));
     }
 
-    void pageWithoutFormsIsLeftAlone()
+    void fieldsOutsideAnyFormAreFilledByFillOnly()
     {
+        // Pages that build their form by script often have no form element. The listing and the writes by
+        // name see forms only; Fill sees the fields a person fills.
         Open("<!doctype html><p>No form here</p><input name=email value=keep>");
         QStringList lines{"before"};
         Browser()->ListFormElements(lines);
         QCOMPARE(lines, QStringList{});
         QCOMPARE(Browser()->SetFormFieldValue("email", "x"), false);
-        Fill();
         QCOMPARE(Value("email"), QStringLiteral("keep"));
+        Fill();
+        QCOMPARE(Value("email"), QStringLiteral("ada@example.org"));
+        QCOMPARE(Status(), QStringLiteral("Filled 1 field"));
     }
 
     void documentThatIsNotHtml_data()
@@ -633,7 +639,7 @@ private slots:
         QFETCH(QStringList, values);
         TTestHttpServer folder;
         folder.ServeFolder(QDir::cleanPath(QStringLiteral(QUILLON_TEST_DATA_DIR "/../../demo/pages")));
-        QVERIFY(FWindow->Load(folder.Url("/" + page)));
+        QVERIFY(FWindow->LoadDirectory(folder.Url("/" + page)));
         QCOMPARE(Page()->title().isEmpty(), false);
         Fill();
         for (qsizetype i = 0; i < names.size(); ++i)
@@ -669,7 +675,9 @@ private slots:
 
         // The page write the Fill makes takes the value as it is, line breaks and all. A text area's value
         // holds every line break as a line feed.
-        QCOMPARE(Browser()->FillFormFields({TFieldWrite{0, QStringLiteral("address"), value}}), 1);
+        QCOMPARE(
+            Browser()->FillFormFields({TFieldWrite{0, QStringLiteral("address"), value}}, FServer.Origin()),
+            1);
         QString expected = value;
         expected.replace(QLatin1String("\r\n"), QLatin1String("\n"))
             .replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FMain.h"
+#include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/UDataFiles.h"
 #include "store/UGeneral.h"
@@ -9,6 +10,7 @@
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +143,25 @@ public:
     {
         Browser()->Navigate(url);
         return WaitForLoad();
+    }
+    // Opens the address as the page of a directory of the list ("Test Directory"), as Go to Directory does,
+    // and waits until the page has finished loading: Fill writes there without asking.
+    bool LoadDirectory(const QString& url) const
+    {
+        Control<TBrowserPane>(QStringLiteral("panBrowser"))
+            ->OpenDirectory({QStringLiteral("Test Directory"), url, {}});
+        return WaitForLoad();
+    }
+    // Presses Fill, answering yes if asked to put the password into a page that is not encrypted (the test
+    // servers speak plain http); that question is taken off the messages shown, every other one stays.
+    void FillSayingYesToThePassword() const
+    {
+        Messages->ChoiceAnswers = {0};
+        Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+        Messages->ChoiceAnswers.clear();
+        Messages->Shown.removeIf([](const TScriptedMessageDialog::TShown& shown) {
+            return shown.Text == QLatin1String("This page is not encrypted. Put the password in it?");
+        });
     }
     bool WaitForLoad() const
     {

@@ -29,6 +29,17 @@ public:
         return texts;
     }
 
+    // Records the question as Shown (with OkCancel) and its answers in Choices; answers from ChoiceAnswers,
+    // then as Enter would.
+    int Choose(const QString& text, TMsgKind kind, const QStringList& answers, int defaultAnswer) override
+    {
+        Shown.append({text, kind, TMsgButtons::OkCancel});
+        Choices.append(answers);
+        return ChoiceAnswers.isEmpty() ? defaultAnswer : ChoiceAnswers.takeFirst();
+    }
+
     QList<TModalResult> Answers;
+    QList<int> ChoiceAnswers;
+    QList<QStringList> Choices;
     QList<TShown> Shown;
 };

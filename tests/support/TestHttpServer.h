@@ -42,16 +42,19 @@ public:
     };
     using THandler = std::function<TResponse(const TRequest&)>;
 
-    TTestHttpServer()
+    // Another loopback address (127.0.0.2) serves as another site.
+    explicit TTestHttpServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
     {
-        FServer.listen(QHostAddress::LocalHost, 0);
+        FServer.listen(address, 0);
         QObject::connect(&FServer, &QTcpServer::newConnection, this, &TTestHttpServer::Accept);
     }
 
+    bool IsListening() const { return FServer.isListening(); }
     quint16 Port() const { return FServer.serverPort(); }
-    QString Url(const QString& path = QStringLiteral("/")) const
+    QString Url(const QString& path = QStringLiteral("/")) const { return Origin() + path; }
+    QString Origin() const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path);
+        return QStringLiteral("http://%1:%2").arg(FServer.serverAddress().toString()).arg(Port());
     }
     void Route(const QByteArray& path, const TResponse& response)
     {
