@@ -20,20 +20,23 @@
 
 namespace {
 
-// Every form element but buttons, as the page's own script sees it.
+// Every form element but buttons, and the fields outside any form, as the page's own script sees them.
 const char* const SnapshotScript = R"JS(
 (function () {
     const elements = [];
+    const all = [];
     for (const form of document.forms)
-        for (const el of form.elements) {
-            if (el.matches('button, input[type=submit], input[type=reset], input[type=button], ' +
-                           'input[type=image], fieldset, output, object'))
-                continue;
-            const value = el instanceof HTMLSelectElement
-                ? Array.from(el.selectedOptions, (o) => o.value).join('|') : el.value;
-            elements.push({key: el.name || el.id || el.tagName, expect: el.dataset.expect ?? null,
-                           value: value, checked: !!el.checked});
-        }
+        all.push(...form.elements);
+    all.push(...Array.from(document.querySelectorAll('input, select, textarea')).filter((el) => !el.form));
+    for (const el of all) {
+        if (el.matches('button, input[type=submit], input[type=reset], input[type=button], ' +
+                       'input[type=image], fieldset, output, object'))
+            continue;
+        const value = el instanceof HTMLSelectElement
+            ? Array.from(el.selectedOptions, (o) => o.value).join('|') : el.value;
+        elements.push({key: el.name || el.id || el.tagName, expect: el.dataset.expect ?? null,
+                       value: value, checked: !!el.checked});
+    }
     return JSON.stringify(elements);
 })()
 )JS";
