@@ -72,6 +72,21 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
         return FMessages.Show(CertificateQuestion(host, reason), TMsgKind::Confirmation,
                               TMsgButtons::OkCancel) == mrOk;
     });
+    page->SetPageDialog([this](const QUrl& origin, const QString& text, bool question) {
+        const QString shown =
+            tr("The page on %1 says:").arg(SiteDisplayName(SiteOf(origin))) + QStringLiteral("\n\n") + text;
+        return FMessages.Show(shown, question ? TMsgKind::Confirmation : TMsgKind::Information,
+                              question ? TMsgButtons::OkCancel : TMsgButtons::Ok) == mrOk;
+    });
+    page->SetStopDialogsQuestion([this] {
+        return FMessages.Choose(tr("This page keeps opening dialogs. Stop its dialogs?"),
+                                TMsgKind::Confirmation, {tr("Stop Its Dialogs"), tr("Let It Go On")}, 0) == 0;
+    });
+    connect(page, &TEmbeddedWB::NavigationRefused, this, [this](const QUrl& url) {
+        emit StatusTextChanged(
+            tr("Not opened: %1 addresses are not web pages").arg(url.scheme().left(40) + QLatin1Char(':')));
+    });
+    connect(page, &TEmbeddedWB::DocumentComplete, this, [this] { ShowAddress(FUi->EmbeddedWB1->Url()); });
 }
 
 TBrowserPane::~TBrowserPane() = default;
@@ -260,7 +275,9 @@ void TBrowserPane::ShowAddress(const QUrl& url)
         FUi->edtAddress->setText(url.toDisplayString());
         FUi->edtAddress->setModified(false);
     }
-    const bool secure = url.scheme() == QLatin1String("https");
+    // A page whose certificate the user accepted although it was not valid is not secure either.
+    const bool secure =
+        url.scheme() == QLatin1String("https") && !FUi->EmbeddedWB1->HasCertificateException(url);
     FUi->lblNotSecure->setVisible(!url.isEmpty() && !secure);
     FUi->edtAddress->setAccessibleDescription(secure || url.isEmpty() ? QString() : tr("Not secure"));
 }

@@ -3,12 +3,15 @@
 #include "browser/UAddresses.h"
 #include "store/UErrors.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,6 +30,11 @@ static void RegisterFormScript()
 }
 
 namespace {
+
+QString SiteAndPort(const QUrl& url)
+{
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(443));
+}
 
 // The page script (QuillonForms.js) called with the name rules it carries.
 QString FormLibrary()
@@ -105,15 +113,69 @@ TFormField FieldFromRow(const QJsonArray& parts)
     return field;
 }
 
+// A page asks for a scheme of another program ("quillontest:", "mailto:", ...) by a link, a form, a script, a
+// pop-up or a redirect; the engine would hand it to the desktop. The pane opens web pages only; a frame
+// inside one may also show what the page made itself.
+bool MayNavigateTo(const QUrl& url, bool isMainFrame)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return true;
+    return !isMainFrame && (scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
+                            scheme == QLatin1String("blob"));
+}
+
+// What the page tells its owner, and asks of it.
+struct TPageHooks
+{
+    std::function<void(const QUrl&)> FormSubmitted;
+    std::function<void(const QUrl&)> NavigationRefused;
+    TEmbeddedWB::TPageDialog Dialog;
+    std::function<bool()> StopDialogs;
+};
+
+// Counts a page's dialogs: once three came within a few seconds, the next one first asks whether to stop
+// them; stopped, they stay away until another page is opened.
+class TDialogThrottle
+{
+public:
+    void NewPage()
+    {
+        FShown.clear();
+        FStopped = false;
+    }
+    bool MayShow(const std::function<bool()>& stopDialogs)
+    {
+        if (FStopped)
+            return false;
+        if (!FClock.isValid())
+            FClock.start();
+        const qint64 now = FClock.elapsed();
+        FShown.removeIf([now](qint64 shown) { return now - shown > WindowMs; });
+        if (FShown.size() >= 3) {
+            FShown.clear();
+            if (stopDialogs && stopDialogs()) {
+                FStopped = true;
+                return false;
+            }
+        }
+        FShown.append(FClock.elapsed());
+        return true;
+    }
+
+private:
+    static constexpr qint64 WindowMs = 5000;
+    QElapsedTimer FClock;
+    QList<qint64> FShown;
+    bool FStopped = false;
+};
+
 // The page's console is not printed anywhere: a page may log what was filled in, and the engine's own
 // warnings quote field values (a password put into a number field, say).
 class TPanePage : public QWebEnginePage
 {
 public:
-    TPanePage(QObject* parent, std::function<void(const QUrl&)> formSubmitted)
-        : QWebEnginePage(parent), FFormSubmitted(std::move(formSubmitted))
-    {
-    }
+    TPanePage(QObject* parent, TPageHooks hooks) : QWebEnginePage(parent), FHooks(std::move(hooks)) {}
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
@@ -121,13 +183,42 @@ protected:
     }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        if (!MayNavigateTo(url, isMainFrame)) {
+            FHooks.NavigationRefused(url);
+            return false;
+        }
+        if (isMainFrame)
+            FDialogs.NewPage();
         if (type == NavigationTypeFormSubmitted && isMainFrame)
-            FFormSubmitted(url);
+            FHooks.FormSubmitted(url);
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+    void javaScriptAlert(const QUrl& origin, const QString& text) override
+    {
+        if (!FDialogs.MayShow(FHooks.StopDialogs))
+            return;
+        if (FHooks.Dialog)
+            FHooks.Dialog(origin, text, false);
+        else
+            QWebEnginePage::javaScriptAlert(origin, text);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override
+    {
+        if (!FDialogs.MayShow(FHooks.StopDialogs))
+            return false;
+        return FHooks.Dialog ? FHooks.Dialog(origin, text, true)
+                             : QWebEnginePage::javaScriptConfirm(origin, text);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                          QString* result) override
+    {
+        return FDialogs.MayShow(FHooks.StopDialogs) &&
+               QWebEnginePage::javaScriptPrompt(origin, text, value, result);
     }
 
 private:
-    std::function<void(const QUrl&)> FFormSubmitted;
+    TPageHooks FHooks;
+    TDialogThrottle FDialogs;
 };
 
 // The pane has no tabs or windows of its own: a link or script asking for a new window opens its page
@@ -135,14 +226,23 @@ private:
 class TSinglePaneView : public QWebEngineView
 {
 public:
-    TSinglePaneView(QWidget* parent, std::function<void(const QUrl&)> formSubmitted) : QWebEngineView(parent)
+    TSinglePaneView(QWidget* parent, TPageHooks hooks) : QWebEngineView(parent)
     {
-        setPage(new TPanePage(this, std::move(formSubmitted)));
+        setPage(new TPanePage(this, std::move(hooks)));
     }
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return this; }
 };
+
+// A certificate answer holds for one certificate at one host and port.
+QString CertificateKey(const QWebEngineCertificateError& error)
+{
+    const QList<QSslCertificate> chain = error.certificateChain();
+    const QByteArray fingerprint =
+        chain.isEmpty() ? QByteArray() : chain.first().digest(QCryptographicHash::Sha256).toHex();
+    return SiteAndPort(error.url()) + QLatin1Char(' ') + QString::fromLatin1(fingerprint);
+}
 
 } // namespace
 
@@ -157,7 +257,16 @@ TEmbeddedWB::~TEmbeddedWB() = default;
 QWebEngineView* TEmbeddedWB::EnsureView()
 {
     if (!FView) {
-        FView = new TSinglePaneView(this, [this](const QUrl& url) { emit FormSubmitted(url); });
+        TPageHooks hooks;
+        hooks.FormSubmitted = [this](const QUrl& url) { emit FormSubmitted(url); };
+        hooks.NavigationRefused = [this](const QUrl& url) { emit NavigationRefused(url); };
+        hooks.Dialog = [this](const QUrl& origin, const QString& text, bool question) {
+            return FPageDialog ? FPageDialog(origin, text, question) : false;
+        };
+        hooks.StopDialogs = [this] { return FStopDialogsQuestion && FStopDialogsQuestion(); };
+        if (!FPageDialog)
+            hooks.Dialog = nullptr;
+        FView = new TSinglePaneView(this, std::move(hooks));
         FView->setObjectName(objectName() + QStringLiteral("View"));
         InstallFormLibrary(FView->page());
         layout()->addWidget(FView);
@@ -236,7 +345,7 @@ void TEmbeddedWB::PageCertificateError(const QWebEngineCertificateError& error)
         answer.rejectCertificate();
         return;
     }
-    if (FTrustedHosts.contains(answer.url().host())) {
+    if (FTrustedCertificates.contains(CertificateKey(answer))) {
         answer.acceptCertificate();
         return;
     }
@@ -247,14 +356,21 @@ void TEmbeddedWB::PageCertificateError(const QWebEngineCertificateError& error)
 
 void TEmbeddedWB::AnswerCertificateError(QWebEngineCertificateError error)
 {
-    const QString host = error.url().host();
-    if (!FTrustedHosts.contains(host) && FCertificateQuestion &&
-        FCertificateQuestion(host, error.description()))
-        FTrustedHosts.insert(host);
-    if (FTrustedHosts.contains(host))
+    const QString key = CertificateKey(error);
+    if (!FTrustedCertificates.contains(key) && FCertificateQuestion &&
+        FCertificateQuestion(error.url().host(), error.description())) {
+        FTrustedCertificates.insert(key);
+        FCertificateExceptions.insert(SiteAndPort(error.url()));
+    }
+    if (FTrustedCertificates.contains(key))
         error.acceptCertificate();
     else
         error.rejectCertificate();
+}
+
+bool TEmbeddedWB::HasCertificateException(const QUrl& url) const
+{
+    return FCertificateExceptions.contains(SiteAndPort(url));
 }
 
 QVariant TEmbeddedWB::RunScript(const QString& script)

@@ -46,10 +46,24 @@ public:
     // Throws EQuillonError for an address the pane does not open (see PaneAddress).
     void Navigate(const QString& url);
 
-    // Asked when a site's certificate is not valid: true opens the page anyway, and the host is then trusted
-    // until the pane is destroyed. Without a question such pages are not opened.
+    // Asked when a site's certificate is not valid: true opens the page anyway, and that certificate is then
+    // trusted at that host and port until the pane is destroyed. Without a question such pages are not
+    // opened.
     using TCertificateQuestion = std::function<bool(const QString& host, const QString& reason)>;
     void SetCertificateQuestion(TCertificateQuestion question) { FCertificateQuestion = std::move(question); }
+    // Whether a certificate that is not valid was accepted for the address's host and port.
+    bool HasCertificateException(const QUrl& url) const;
+
+    // Shows the page's alert() (question false) and confirm() (question true; the answer is the result).
+    // Without one the engine's own dialogs are shown.
+    using TPageDialog = std::function<bool(const QUrl& origin, const QString& text, bool question)>;
+    void SetPageDialog(TPageDialog dialog) { FPageDialog = std::move(dialog); }
+    // Asked when a page keeps opening dialogs (a fourth within a few seconds): true keeps the page's dialogs
+    // away until another page is opened.
+    void SetStopDialogsQuestion(std::function<bool()> question)
+    {
+        FStopDialogsQuestion = std::move(question);
+    }
 
     // How much of each element's text the listing carries. NameLabelsOnly leaves out every value that
     // holds no "Name :" label in any letter case: the names read from the lines stay the same, and a
@@ -97,6 +111,9 @@ signals:
     void UrlChanged(const QUrl& url);
     // A form of the top-level document was sent; url is where it goes.
     void FormSubmitted(const QUrl& url);
+    // The page asked for an address of another scheme than http and https, which the pane does not open
+    // and never hands to the desktop.
+    void NavigationRefused(const QUrl& url);
 
 private:
     QWebEngineView* EnsureView();
@@ -109,5 +126,9 @@ private:
 
     QWebEngineView* FView = nullptr;
     TCertificateQuestion FCertificateQuestion;
-    QSet<QString> FTrustedHosts;
+    TPageDialog FPageDialog;
+    std::function<bool()> FStopDialogsQuestion;
+    // "host:port fingerprint" of each certificate accepted, and "host:port" of each place with one.
+    QSet<QString> FTrustedCertificates;
+    QSet<QString> FCertificateExceptions;
 };

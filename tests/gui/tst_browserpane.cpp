@@ -375,27 +375,33 @@ private slots:
         QVERIFY(Title(window) != QStringLiteral("secure"));
     }
 
-    void invalidCertificateAcceptedHoldsForTheHost()
+    void invalidCertificateAcceptedHoldsForThatCertificateAtThatPlace()
     {
         const TSelfSignedCertificate first = TSelfSignedCertificate::Make();
         const TSelfSignedCertificate second = TSelfSignedCertificate::Make();
         if (first.IsNull() || second.IsNull())
             QSKIP("openssl could not make a certificate");
         TTestHttpsServer server(first, TitledPage("secure"));
-        // Another site of the same host, with a certificate of its own.
+        // Another port of the same host, with a certificate of its own: asked again.
         TTestHttpsServer other(second, TitledPage("other"));
         TBrowserTestWindow window;
-        window.Messages->Answers = {mrOk};
+        window.Messages->Answers = {mrOk, mrOk};
+        auto* notSecure = window.Control<QLabel>("lblNotSecure");
 
         QVERIFY(window.Load(server.Url(QStringLiteral("127.0.0.1"), "/first")));
         QCOMPARE(Title(window), QStringLiteral("secure"));
         QCOMPARE(window.Messages->Shown.size(), 1);
+        QTRY_VERIFY(!notSecure->isHidden());
         QVERIFY(window.Load(server.Url(QStringLiteral("127.0.0.1"), "/second")));
+        QCOMPARE(window.Messages->Shown.size(), 1);
         QVERIFY(window.Load(other.Url(QStringLiteral("127.0.0.1"), "/third")));
         QCOMPARE(Title(window), QStringLiteral("other"));
-        QCOMPARE(window.Messages->Shown.size(), 1);
+        QCOMPARE(window.Messages->Shown.size(), 2);
+        QVERIFY(
+            window.Messages->Shown.last().Text.startsWith(QStringLiteral("The certificate of 127.0.0.1")));
         QCOMPARE(server.Paths, (QList<QByteArray>{"/first", "/second"}));
         QCOMPARE(other.Paths, QList<QByteArray>{"/third"});
+        QTRY_VERIFY(!notSecure->isHidden());
     }
 
     void addressBarShowsTheAddressAndMarksPlainHttp()
@@ -422,7 +428,8 @@ private slots:
         QVERIFY(window.Load(secureAddress));
         QCOMPARE(Title(window), QStringLiteral("secure"));
         QCOMPARE(address->text(), secureAddress);
-        QVERIFY(notSecure->isHidden());
+        // Its certificate was accepted although it is not valid: the page is not secure either.
+        QVERIFY(!notSecure->isHidden());
     }
 
     void enterInTheAddressBar_data()
