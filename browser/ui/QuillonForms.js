@@ -168,13 +168,21 @@
     const Containers = 'fieldset, section, aside, nav, header, footer, article, dialog, main, [role=form], ' +
                        '[role=search]';
     const LongestHint = 300;
+    // The first characters of a node's text, read no further than needed.
+    const textStart = (node, most) => {
+        let out = '';
+        const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+        for (let t = walker.nextNode(); t && out.length < most; t = walker.nextNode())
+            out += t.data.slice(0, most - out.length);
+        return out;
+    };
     const groupHints = (group) => {
         const words = [group.id, group.getAttribute('name'), group.getAttribute('class'),
                        group.getAttribute('action'), group.getAttribute('aria-label'), group.getAttribute('role')];
         for (const button of group.querySelectorAll('button, input[type=submit], input[type=image]'))
-            words.push(button instanceof HTMLInputElement ? button.value : button.textContent);
-        words.push(text(group.textContent).slice(0, LongestHint));
-        return words.map(text).join(' ').replace(/\s+/g, ' ').trim().slice(0, 2 * LongestHint);
+            words.push(button instanceof HTMLInputElement ? cut(text(button.value)) : textStart(button, 100));
+        words.push(textStart(group, LongestHint));
+        return words.map((w) => cut(text(w))).join(' ').replace(/\s+/g, ' ').trim().slice(0, 2 * LongestHint);
     };
     const groupsOf = () => {
         const indexes = new Map();
@@ -323,12 +331,14 @@ const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
     // innerText needs the page's layout. Its letters all come from the element's text nodes, so when those
     // hold no "name" the label cannot be in it and the layout is not asked for; a text longer than the
     // listing keeps is taken as it stands.
-    const renderedText = (el) => {
-        const all = text(el.textContent);
+    const renderedText = (el, all) => {
         if (onlyLabelled && !/name/i.test(all))
             return '';
         return part(all.length > LongestPart ? all : el.innerText);
     };
+    // The markup of a control whose text alone is longer than the listing keeps is not made: its text
+    // stands in for it.
+    const markup = (el, all) => part(all.length > LongestPart ? all : el.innerHTML);
     // A search box (the page's own search, beside the form to fill) is known by its name alone.
     const searchAreas = Array.from(document.querySelectorAll('[role=search]'));
     const isSearchBox = (el) => (el instanceof HTMLInputElement && inputTypeOf.call(el) === 'search') ||
@@ -354,8 +364,9 @@ const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
     const rows = [];
     try {
         for (const el of fillElements(withFields)) {
-            const row = [cut(nameOf(el)), part(el.id), part(el.tagName), part(el.toString()), renderedText(el),
-                         part(el.innerHTML)];
+            const all = text(el.textContent);
+            const row = [cut(nameOf(el)), part(el.id), part(el.tagName), part(el.toString()),
+                         renderedText(el, all), markup(el, all)];
             rows.push(withFields ? row.concat(fieldParts(el)) : row);
         }
     } catch (error) {
@@ -411,16 +422,24 @@ const fillFormFields = ([writes, origin]) => {
     const elements = fillElements(true);
     const isVisible = visibilityChecker();
     const isPasswordBox = (el) => el instanceof HTMLInputElement && inputTypeOf.call(el) === 'password';
-    const filled = new Set();
-    for (const [index, name, value, isPassword] of writes) {
+    // Every check is made before the first write: a write changes the page, and a check after it would
+    // have the engine lay the page out again for every field.
+    const checked = writes.map(([index, name, , isPassword]) => {
         const el = elements[index];
         try {
-            if (el && nameOf(el) === name && isPasswordBox(el) === isPassword && isVisible(el) &&
-                writeField(el, value))
+            return el && nameOf(el) === name && isPasswordBox(el) === isPassword && isVisible(el) ? el : null;
+        } catch (error) {
+            return null;
+        }
+    });
+    const filled = new Set();
+    writes.forEach(([index, , value], w) => {
+        try {
+            if (checked[w] && writeField(checked[w], value))
                 filled.add(index);
         } catch (error) {
         }
-    }
+    });
     return filled.size;
 };
 
