@@ -34,7 +34,7 @@ void TfrmMain::WireBrowserPane()
                 if (FPageDirectory && !FSubmissions->AllowFillSite(*FPageDirectory, site))
                     msgMain->Show(FSubmissions->LastError(), TMsgKind::Warning, TMsgButtons::Ok);
             }));
-    connect(FBrowserPane->Browser(), &TEmbeddedWB::FormSubmitted, this,
+    connect(FBrowserPane->Browser(), &TEmbeddedWB::FilledFormSent, this,
             Guarded(*msgMain, [this](const QUrl& target) { EmbeddedWB1FormSubmitted(target); }));
 }
 
@@ -53,8 +53,8 @@ void TfrmMain::OpenDirectoryInPane(const TSubmissionDirectory& directory)
 
 void TfrmMain::EmbeddedWB1FormSubmitted(const QUrl&)
 {
-    // Recorded only while the pane still shows the directory's own site: a form sent after the user went
-    // somewhere else is not a submission to the directory.
+    // The person sent the form Fill wrote into. Recorded only while the pane still shows the directory's own
+    // site: a form sent after the user went somewhere else is not a submission to the directory.
     const QWebEnginePage* page = FBrowserPane->Browser()->Page();
     if (!FPageDirectory || !page || !SameSite(page->url(), PaneAddress(FPageDirectory->URL)))
         return;

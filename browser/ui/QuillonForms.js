@@ -1,11 +1,12 @@
 // The form operations of the browser pane. Every document gets this library when it is made, in a script
 // world of the program's own, out of reach of the page's scripts: QuillonForms.list(options),
 // .setByName(pairs) and .fill([writes, origin]). The program calls this function with the name rules as
-// data (see NameRulesAsJson); values reach the page as JSON data, never as script text.
+// data (see NameRulesAsJson) and a token of its own; values reach the page as JSON data, never as script
+// text.
 //
 // The document and form properties are read through the prototypes' own getters: a page element named
 // "forms" or "elements" would otherwise stand in for them.
-(function (nameRules) {
+(function (nameRules, submittedToken) {
 'use strict';
     const descriptor = (proto, name) => Object.getOwnPropertyDescriptor(proto, name);
     const getter = (proto, name) => descriptor(proto, name).get;
@@ -313,6 +314,27 @@
         return wholePhrases.has(folded) || somePhrase.test(folded);
     };
 
+    // A form that Fill wrote into, sent by the person: the submit comes right after a click or key of
+    // their own (not one a script made) inside that form, while the page has their activation. A search,
+    // a log-in or a form the page sends by itself is none of these. The program hears of it through the
+    // console, as the token it gave, which the page's own scripts never see.
+    const filledForms = new WeakSet();
+    let lastInput = {target: null, time: -Infinity};
+    for (const type of ['click', 'keydown'])
+        document.addEventListener(type, (e) => {
+            if (e.isTrusted)
+                lastInput = {target: e.target, time: performance.now()};
+        }, true);
+    const PersonsInputMs = 2000;
+    document.addEventListener('submit', (e) => {
+        const form = e.target;
+        const byPerson = e.isTrusted && lastInput.target instanceof Node && form instanceof HTMLFormElement &&
+                         form.contains(lastInput.target) && performance.now() - lastInput.time < PersonsInputMs &&
+                         (!navigator.userActivation || navigator.userActivation.isActive);
+        if (byPerson && filledForms.has(form))
+            console.debug(submittedToken);
+    }, true);
+
 // Answers null when the document is not HTML, else the JSON text of {origin, url, groups, rows}: a row
 // [name, id, tag, toString, innerText, innerHTML] for each form element in form order, each part cut to
 // LongestPart; a failure ends the listing, keeping what was read. One text crosses over to the program far
@@ -435,8 +457,11 @@ const fillFormFields = ([writes, origin]) => {
     const filled = new Set();
     writes.forEach(([index, , value], w) => {
         try {
-            if (checked[w] && writeField(checked[w], value))
+            if (checked[w] && writeField(checked[w], value)) {
                 filled.add(index);
+                if (checked[w].form)
+                    filledForms.add(checked[w].form);
+            }
         } catch (error) {
         }
     });

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
@@ -36,25 +37,30 @@ QString SiteAndPort(const QUrl& url)
     return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(443));
 }
 
+QByteArray AsJsonText(const QString& text)
+{
+    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+}
+
 // The page script (QuillonForms.js) called with the name rules it carries.
-QString FormLibrary()
+QString FormLibrary(const QString& submittedToken)
 {
     RegisterFormScript();
     QFile script(QStringLiteral(":/browser/QuillonForms.js"));
     if (!script.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(script.readAll()) + QStringLiteral("(") + QString::fromUtf8(NameRulesAsJson()) +
-           QStringLiteral(");");
+           QStringLiteral(", ") + QString::fromUtf8(AsJsonText(submittedToken)) + QStringLiteral(");");
 }
 
-void InstallFormLibrary(QWebEnginePage* page)
+void InstallFormLibrary(QWebEnginePage* page, const QString& submittedToken)
 {
     QWebEngineScript library;
     library.setName(QStringLiteral("QuillonForms"));
     library.setWorldId(QWebEngineScript::ApplicationWorld);
     library.setInjectionPoint(QWebEngineScript::DocumentCreation);
     library.setRunsOnSubFrames(false);
-    library.setSourceCode(FormLibrary());
+    library.setSourceCode(FormLibrary(submittedToken));
     page->scripts().insert(library);
 }
 
@@ -129,6 +135,8 @@ bool MayNavigateTo(const QUrl& url, bool isMainFrame)
 struct TPageHooks
 {
     std::function<void(const QUrl&)> FormSubmitted;
+    QString SubmittedToken;
+    std::function<void()> FilledFormSent;
     std::function<void(const QUrl&)> NavigationRefused;
     TEmbeddedWB::TPageDialog Dialog;
     std::function<bool()> StopDialogs;
@@ -178,8 +186,11 @@ public:
     TPanePage(QObject* parent, TPageHooks hooks) : QWebEnginePage(parent), FHooks(std::move(hooks)) {}
 
 protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override
     {
+        if (message == FHooks.SubmittedToken)
+            FHooks.FilledFormSent();
     }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
@@ -246,7 +257,9 @@ QString CertificateKey(const QWebEngineCertificateError& error)
 
 } // namespace
 
-TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWidget(parent)
+TEmbeddedWB::TEmbeddedWB(QWidget* parent)
+    : QWidget(parent), FSubmittedToken(QStringLiteral("quillon-submitted-") +
+                                       QString::number(QRandomGenerator::system()->generate64(), 36))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -259,6 +272,8 @@ QWebEngineView* TEmbeddedWB::EnsureView()
     if (!FView) {
         TPageHooks hooks;
         hooks.FormSubmitted = [this](const QUrl& url) { emit FormSubmitted(url); };
+        hooks.SubmittedToken = FSubmittedToken;
+        hooks.FilledFormSent = [this] { emit FilledFormSent(Url()); };
         hooks.NavigationRefused = [this](const QUrl& url) { emit NavigationRefused(url); };
         hooks.Dialog = [this](const QUrl& origin, const QString& text, bool question) {
             return FPageDialog ? FPageDialog(origin, text, question) : false;
@@ -268,7 +283,7 @@ QWebEngineView* TEmbeddedWB::EnsureView()
             hooks.Dialog = nullptr;
         FView = new TSinglePaneView(this, std::move(hooks));
         FView->setObjectName(objectName() + QStringLiteral("View"));
-        InstallFormLibrary(FView->page());
+        InstallFormLibrary(FView->page(), FSubmittedToken);
         layout()->addWidget(FView);
         connect(FView, &QWebEngineView::loadProgress, this,
                 [this](int progress) { emit ProgressChange(progress, 100); });

@@ -111,6 +111,8 @@ signals:
     void UrlChanged(const QUrl& url);
     // A form of the top-level document was sent; url is where it goes.
     void FormSubmitted(const QUrl& url);
+    // The person sent, by a click or key of their own, a form that Fill wrote into; url is the page's.
+    void FilledFormSent(const QUrl& url);
     // The page asked for an address of another scheme than http and https, which the pane does not open
     // and never hands to the desktop.
     void NavigationRefused(const QUrl& url);
@@ -125,6 +127,8 @@ private:
     TFormListing ListElements(TElementText text, bool withFields, bool withLabels);
 
     QWebEngineView* FView = nullptr;
+    // What the page script says in the console, in its own world, when the person sent a filled form.
+    const QString FSubmittedToken;
     TCertificateQuestion FCertificateQuestion;
     TPageDialog FPageDialog;
     std::function<bool()> FStopDialogsQuestion;

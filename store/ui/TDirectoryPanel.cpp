@@ -302,9 +302,10 @@ void TDirectoryPanel::btnAddProjectClick()
     if (!FProjectsAvailable)
         return;
     TfrmProject dialog(FProjects, FMessages, this);
-    if (dialog.exec() == mrOk)
-        emit ProjectsChanged();
-    // Refilled after Cancel too: the name left in the box is selected when a project has it.
+    // Cancel changes nothing, the selection included: the next Fill writes the project selected before.
+    if (dialog.exec() != mrOk)
+        return;
+    emit ProjectsChanged();
     FillProjectList();
     SelectProjectNamed(dialog.edtProjName->text());
 }
@@ -320,12 +321,8 @@ void TDirectoryPanel::btnEditProjectClick()
     dialog.setWindowTitle(tr("Edit Project"));
     dialog.EditIndex = index;
     dialog.LoadProjectIntoControls();
-    if (dialog.exec() != mrOk) {
-        // As after adding: the name left in the box is selected when a project has it.
-        FillProjectList();
-        SelectProjectNamed(dialog.edtProjName->text());
+    if (dialog.exec() != mrOk)
         return;
-    }
     emit ProjectsChanged();
     const QString newName = FProjects.Record(index).ProjName;
     if (newName != oldName && FRecords.IsOpen() && !FRecords.RenameProject(oldName, newName))
@@ -372,6 +369,7 @@ void TDirectoryPanel::RememberDeletedProject(int index)
     deleted->Project = std::make_unique<TDProject>(FProjects.Record(index));
     deleted->Records = FRecords.ProjectRecords(deleted->Project->ProjName);
     FLastDeleted = std::move(deleted);
+    FLastRecorded.reset();
     FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
 }
 
@@ -495,11 +493,17 @@ void TDirectoryPanel::RememberDeletedDirectory(int index)
                 deleted->Records.append(record);
         }
     FLastDeleted = std::move(deleted);
+    FLastRecorded.reset();
     FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
 }
 
 void TDirectoryPanel::UndoDelete()
 {
+    if (FLastRecorded) {
+        UndoRecord();
+        FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(FLastDeleted != nullptr);
+        return;
+    }
     if (!FLastDeleted) {
         emit StatusMessage(tr("There is no deletion to undo."));
         return;
@@ -712,6 +716,13 @@ void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory)
             listed = i;
     if (listed < 0)
         return;
+    // A status the user set, or the first submission's time, is never replaced by a later sending.
+    const TSubmissionRecord before = FRecords.Record(project, directory);
+    if (before.Status != TSubmissionStatus::NotSubmitted) {
+        emit StatusMessage(tr("A form was sent to %1 again; its record stays %2.")
+                               .arg(directory.Title, SubmissionStatusName(before.Status)));
+        return;
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!FRecords.SetStatus(project, directory, TSubmissionStatus::Submitted, now)) {
         emit StatusMessage(tr("A form was sent to %1, but it could not be recorded: %2")
@@ -723,9 +734,28 @@ void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory)
     if (selected >= 0)
         SelectDirectory(selected);
     ShowDirectoryCount();
-    emit StatusMessage(tr("Recorded: %1 submitted to %2 at %3.")
+    FLastRecorded = before;
+    FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
+    emit StatusMessage(tr("Recorded: %1 submitted to %2 at %3. Ctrl+Z takes it back.")
                            .arg(project, directory.Title,
                                 QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat)));
+}
+
+void TDirectoryPanel::UndoRecord()
+{
+    const TSubmissionRecord record = *FLastRecorded;
+    FLastRecorded.reset();
+    if (!FRecords.SetRecord(record.Project, record.Directory, record.Status, record.Note, record.Changed)) {
+        ReportRecordsFailure();
+        return;
+    }
+    const int selected = SelectedDirectory();
+    ShowStatuses();
+    if (selected >= 0)
+        SelectDirectory(selected);
+    ShowDirectoryCount();
+    emit StatusMessage(
+        tr("The record of %1 for %2 is taken back.").arg(record.Directory.Title, record.Project));
 }
 
 // CSV in and out -----------------------------------------------------------------------------------------

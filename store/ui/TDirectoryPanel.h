@@ -75,6 +75,7 @@ public slots:
     void OpenSelectedDirectory();
 
     // Brings back the project or directory deleted last (with its submission records).
+    // Takes back the last automatic record, or else brings back the last deleted project or directory.
     void UndoDelete();
     void ImportCsvClick();
     void ExportCsvClick();
@@ -119,6 +120,7 @@ private:
     // Makes the row current and selects it whole.
     void SelectRow(int row);
     void ReportRecordsFailure();
+    void UndoRecord();
     QString AskFile(TFileQuestion question, const QString& caption, const QString& filter) const;
     QString StatusName(int status) const;
     static TSubmissionDirectory KeyOf(const TDDirectory& directory);
@@ -142,4 +144,6 @@ private:
     // The directory last opened from the list: selected again at the next start.
     TSubmissionDirectory FLastOpened;
     std::unique_ptr<TDeleted> FLastDeleted;
+    // The record as it was before the last automatic "Submitted", while Undo can take that back.
+    std::optional<TSubmissionRecord> FLastRecorded;
 };

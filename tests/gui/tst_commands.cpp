@@ -202,10 +202,11 @@ private slots:
         const QStringList three = {"Alpha", "Beta", "Zeta"};
         QTest::newRow("ok, new name")
             << "gamma" << true << QStringList{"Alpha", "Beta", "gamma", "Zeta"} << "gamma" << QStringList{};
-        QTest::newRow("cancel, new name") << "Gamma" << false << three << "" << QStringList{};
-        QTest::newRow("cancel, existing name") << "bETA" << false << three << "Beta" << QStringList{};
+        // Cancel leaves the selection as it was, whatever name was typed.
+        QTest::newRow("cancel, new name") << "Gamma" << false << three << "Alpha" << QStringList{};
+        QTest::newRow("cancel, existing name") << "bETA" << false << three << "Alpha" << QStringList{};
         QTest::newRow("ok refused as existing, then cancel")
-            << "zeta" << true << three << "Zeta"
+            << "zeta" << true << three << "Alpha"
             << QStringList{"This project name already exists. Please specify a new name."};
     }
 
@@ -243,7 +244,7 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("ok") << true << QStringList{"Beta", "Omega", "Zeta"} << "Omega"
                             << QStringList{"Zeta", "Omega", "Beta"};
-        QTest::newRow("cancel") << false << QStringList{"Alpha", "Beta", "Zeta"} << ""
+        QTest::newRow("cancel") << false << QStringList{"Alpha", "Beta", "Zeta"} << "Alpha"
                                 << QStringList{"Zeta", "Alpha", "Beta"};
     }
 

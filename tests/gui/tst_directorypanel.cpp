@@ -69,11 +69,11 @@ class TestDirectoryPanel : public QObject
         F->WriteDirectories(StandardDirectories);
     }
     void RecordBeforeStart(const QString& project, const QString& title, const QString& url,
-                           TSubmissionStatus status, const QString& note = {})
+                           TSubmissionStatus status, const QString& note = {}, const QDateTime& when = {})
     {
         TSubmissionRecords records(F->Dir.Path());
         QCOMPARE(records.Open(), QString());
-        QVERIFY(records.SetRecord(project, {title, url}, status, note));
+        QVERIFY(records.SetRecord(project, {title, url}, status, note, when));
     }
     void SelectProject(const QString& name) const { Projects()->setCurrentIndex(Projects()->findText(name)); }
     // Answers the next file question of the panel with this path.
@@ -211,11 +211,12 @@ private slots:
         SelectListRow(List(), 0);
         F->Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QVERIFY(F->WaitForLoad());
-        EvalInPage(F->Browser()->Page(), QStringLiteral("document.getElementById('send').click()"));
-        QVERIFY(F->WaitForLoad());
-        QCOMPARE(F->Browser()->Page()->title(), QStringLiteral("thanks"));
-        QCOMPARE(ShownColumn(List(), 5), (QStringList{"Submitted", "Not submitted"}));
-        QVERIFY2(StatusText().startsWith(QStringLiteral("Recorded: Shop submitted to Local at ")),
+        F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+        ClickInPage(*F, QStringLiteral("send"), [&] { return F->Browser()->Page()->title() == "thanks"; });
+        QTRY_COMPARE(F->Browser()->Page()->title(), QStringLiteral("thanks"));
+        QTRY_COMPARE(ShownColumn(List(), 5), (QStringList{"Submitted", "Not submitted"}));
+        QVERIFY2(StatusText().startsWith(QStringLiteral("Recorded: Shop submitted to Local at ")) &&
+                     StatusText().endsWith(QStringLiteral(". Ctrl+Z takes it back.")),
                  qPrintable(StatusText()));
         QCOMPARE(StatusCount(), QStringLiteral("2 directories listed \u00B7 1 submitted for Shop"));
 
@@ -243,6 +244,96 @@ private slots:
         Panel()->btnDeleteDirectoryClick();
         QCOMPARE(StoreTitles(Panel()->Directories()), QStringList{"Other"});
         QCOMPARE(RecordsOf(F->Dir.Path(), "Garden Shop").size(), 0);
+    }
+
+    // What the person sent, and what only looks like it.
+    void onlyThePersonSendingTheFilledFormIsRecorded_data()
+    {
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<QString>("send"); // "click" or "enter" on the element of id "send", or "" for none
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("recorded");
+
+        QTest::newRow("the filled form, sent by a click") << true << "click" << QByteArray() << true;
+        QTest::newRow("the filled form, sent by Enter in a box") << true << "enter" << QByteArray() << true;
+        QTest::newRow("the form, not filled, sent by a click") << false << "click" << QByteArray() << false;
+        QTest::newRow("the search beside it, sent by a click") << true << "search" << QByteArray() << false;
+        QTest::newRow("the filled form, sent by the page itself")
+            << true << ""
+            << QByteArray("document.addEventListener('change', () => setTimeout(() => "
+                          "document.getElementById('site').requestSubmit(), 100));")
+            << false;
+    }
+    void onlyThePersonSendingTheFilledFormIsRecorded()
+    {
+        QFETCH(bool, fill);
+        QFETCH(QString, send);
+        QFETCH(QByteArray, script);
+        QFETCH(bool, recorded);
+        TTestHttpServer::TResponse page;
+        page.Body =
+            "<!doctype html><html><head><title>submit</title></head><body style='margin:30px'>"
+            "<form action='/thanks'><input name='q' id='query'><button id='search'>Search</button></form>"
+            "<form id='site' method='post' action='/thanks'><input name='title' id='title'>"
+            "<input name='email'><input type='submit' id='send' value='Send'></form><script>" +
+            script + "</script></body></html>";
+        FServer.Route("/both", page);
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)),
+                      "^Local^" + FServer.Url("/both").toUtf8() + "^Cat^\r\n");
+        F->Open();
+        QVERIFY(F->Show());
+        SelectListRow(List(), 0);
+        Panel()->OpenSelectedDirectory();
+        QVERIFY(F->WaitForLoad());
+        if (fill)
+            F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+        const auto sent = [&] { return F->Browser()->Page()->title() == QLatin1String("thanks"); };
+        if (send == QLatin1String("enter")) {
+            QTest::mouseClick(F->Browser()->View()->focusProxy(), Qt::LeftButton, {},
+                              ElementCentre(F->Browser()->Page(), QStringLiteral("title")));
+            QTest::keyClick(F->Browser()->View()->focusProxy(), Qt::Key_Return);
+        } else if (!send.isEmpty()) {
+            ClickInPage(*F,
+                        send == QLatin1String("search") ? QStringLiteral("search") : QStringLiteral("send"),
+                        sent);
+        }
+        QTRY_VERIFY(sent());
+        QTest::qWait(300);
+        QCOMPARE(ShownColumn(List(), 5), QStringList{recorded ? "Submitted" : "Not submitted"});
+        QCOMPARE(RecordsOf(F->Dir.Path(), "Shop").size(), recorded ? 1 : 0);
+        if (!recorded)
+            return;
+        // A wrong record is taken back with Ctrl+Z.
+        List()->setFocus();
+        QTest::keySequence(F->Window.get(), QKeySequence::Undo);
+        QCOMPARE(ShownColumn(List(), 5), QStringList{"Not submitted"});
+        QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
+        QCOMPARE(StatusText(), QStringLiteral("The record of Local for Shop is taken back."));
+    }
+
+    void aStatusSetByHandStaysThroughAnotherSending()
+    {
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)),
+                      "^Local^" + FServer.Url("/submit").toUtf8() + "^Cat^\r\n");
+        const QDateTime approved = QDateTime::currentDateTimeUtc().addDays(-3);
+        RecordBeforeStart("Shop", "Local", FServer.Url("/submit"), TSubmissionStatus::Approved, "Listed",
+                          approved);
+        F->Open();
+        QVERIFY(F->Show());
+        SelectListRow(List(), 0);
+        Panel()->OpenSelectedDirectory();
+        QVERIFY(F->WaitForLoad());
+        F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+        ClickInPage(*F, QStringLiteral("send"), [&] { return F->Browser()->Page()->title() == "thanks"; });
+        QTRY_COMPARE(StatusText(),
+                     QStringLiteral("A form was sent to Local again; its record stays Approved."));
+        const QList<TSubmissionRecord> records = RecordsOf(F->Dir.Path(), "Shop");
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Status, TSubmissionStatus::Approved);
+        QCOMPARE(records[0].Note, QStringLiteral("Listed"));
+        QCOMPARE(records[0].Changed.toSecsSinceEpoch(), approved.toSecsSinceEpoch());
     }
 
     void aFormSentElsewhereIsNotRecorded()

@@ -6,7 +6,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QTest>
-#include <QWebEngineView>
 
 namespace {
 
@@ -43,26 +42,6 @@ class TestPageGuard : public QObject
     {
         return window.Control<QLabel>("MainStatusPanel")->text();
     }
-    // Clicks the page's element of that id as a person does, until the page answers (a page may not
-    // have been drawn yet when its load finishes).
-    static void ClickElement(TBrowserTestWindow& window, const QString& id,
-                             const std::function<bool()>& answered)
-    {
-        QWidget* surface = window.Browser()->View()->focusProxy();
-        QVERIFY(surface);
-        for (int attempt = 0; attempt < 20 && !answered(); ++attempt) {
-            const QVariantList box =
-                EvalInPage(window.Browser()->Page(),
-                           QStringLiteral("(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                                          "(document.getElementById('%1').getBoundingClientRect())")
-                               .arg(id))
-                    .toList();
-            QTest::mouseClick(surface, Qt::LeftButton, {},
-                              QPoint(box.value(0).toInt(), box.value(1).toInt()));
-            QTest::qWait(300);
-        }
-    }
-
 private slots:
     void initTestCase()
     {
@@ -94,8 +73,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.Window.get()));
         QVERIFY(window.Load(FServer.Url(QStringLiteral("/page"))));
         const QString refused = QStringLiteral("Not opened: quillontest: addresses are not web pages");
-        ClickElement(window, QStringLiteral("go"),
-                     [&] { return Status(window) == refused || !desktop.Opened.isEmpty(); });
+        ClickInPage(window, QStringLiteral("go"),
+                    [&] { return Status(window) == refused || !desktop.Opened.isEmpty(); });
         QTest::qWait(300);
         QCOMPARE(desktop.Opened, QList<QUrl>{});
         QCOMPARE(Status(window), refused);
