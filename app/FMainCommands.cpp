@@ -24,6 +24,10 @@ void TfrmMain::OpenSubmissionRecords()
     const QString failure = FSubmissions->Open();
     if (failure.isEmpty())
         return;
+    if (FSubmissions->IsReadOnly()) {
+        ReportError(failure);
+        return;
+    }
     ReportError(tr("The submission records in %1 could not be opened, so %3 keeps none in this run. "
                    "The file was left untouched.\n\n%2")
                     .arg(FSubmissions->FilePath(), failure, ProgramDisplayName()));

@@ -1,7 +1,9 @@
 #include "store/USubmissions.h"
 
 #include "store/UCsv.h"
+#include "store/UErrors.h"
 #include "store/UGeneral.h"
+#include "store/UUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <optional>
@@ -19,6 +22,8 @@ namespace {
 
 // Bumped with every change to the tables; a database of a later version is left alone.
 constexpr int SchemaVersion = 2;
+// Marks the file as this program's ("QULN"); files of the first version have none.
+constexpr int ApplicationId = 0x51554C4E;
 // How long a change waits for another program that holds the database (a second Quillon on the same folder).
 constexpr int BusyTimeoutMs = 2000;
 
@@ -154,6 +159,11 @@ template <typename TWork> bool TSubmissionRecords::InTransaction(const QString& 
         Fail(tr("Cannot %1: the submission records are not open.").arg(what));
         return false;
     }
+    if (FReadOnly) {
+        Fail(tr("Cannot %1: the submission records are of a later version of Quillon and only read.")
+                 .arg(what));
+        return false;
+    }
     if (!db.transaction()) {
         Fail(tr("Cannot %1: %2").arg(what, ErrorText(db.lastError())));
         return false;
@@ -176,6 +186,7 @@ QString TSubmissionRecords::Open()
 {
     Close();
     FLastError.clear();
+    FReadOnly = false;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return Fail(tr("The submission records cannot be kept: Qt's SQLite driver is not installed."));
     const bool existed = QFile::exists(FPath);
@@ -186,6 +197,24 @@ QString TSubmissionRecords::Open()
         db.setDatabaseName(FPath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         error = db.open() ? PrepareSchema() : ErrorText(db.lastError());
+    }
+    if (error.isEmpty() && FReadOnly) {
+        // Read again with the file opened read-only: nothing of this run can change it.
+        Close();
+        FConnection = NewConnectionName();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
+        db.setDatabaseName(FPath);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        if (db.open()) {
+            FOpen = true;
+            FReadOnly = true;
+            return Fail(
+                tr("The submission records \"%1\" were written by a later version of Quillon: they are "
+                   "shown, and nothing is recorded in this run.")
+                    .arg(FPath));
+        }
+        error = ErrorText(db.lastError());
     }
     if (error.isEmpty()) {
         FOpen = true;
@@ -199,28 +228,100 @@ QString TSubmissionRecords::Open()
     return Fail(tr("The submission records \"%1\" cannot be used: %2").arg(FPath, error));
 }
 
-// Checks that the file is this program's database (or a new, empty one) before anything is written to it,
-// then switches it to write-ahead logging and creates the tables in a new one.
+namespace {
+
+// The first value of a statement's first row, or nothing when it fails.
+std::optional<QVariant> FirstValue(const QSqlDatabase& db, const QString& sql, QString* error = nullptr)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql) || !query.next()) {
+        if (error)
+            *error = ErrorText(query.lastError());
+        return std::nullopt;
+    }
+    return query.value(0);
+}
+
+QStringList ColumnsOf(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery query(db);
+    QStringList columns;
+    if (query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        while (query.next())
+            columns.append(query.value(1).toString());
+    return columns;
+}
+
+// Whether the tables this program writes are there, each with at least its columns.
+bool HoldsTheTables(const QSqlDatabase& db, int version)
+{
+    const QStringList submission{"Project", "DirectoryTitle", "DirectoryURL", "Status", "Changed", "Note"};
+    const QStringList fillSite{"DirectoryTitle", "DirectoryURL", "Site"};
+    const auto holds = [&](const QString& table, const QStringList& wanted) {
+        const QStringList columns = ColumnsOf(db, table);
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&](const QString& c) { return columns.contains(c); });
+    };
+    return holds(QStringLiteral("Submission"), submission) &&
+           (version < 2 || holds(QStringLiteral("FillSite"), fillSite));
+}
+
+} // namespace
+
+// Checks that the file is this program's database (or a new, empty one) and whole before anything is written
+// to it: a file of another program or a damaged one is left exactly as it is. Then it switches the file to
+// write-ahead logging and creates or upgrades the tables, a file with records copied aside first. A file of
+// a later version is opened read-only.
 QString TSubmissionRecords::PrepareSchema()
 {
-    const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return ErrorText(query.lastError());
-    const int version = query.value(0).toInt();
-    if (version > SchemaVersion)
-        return tr("it was written by a later version of Quillon.");
-    if (version == 0) {
-        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
-            return ErrorText(query.lastError());
-        if (query.value(0).toInt() != 0)
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QString error;
+    const std::optional<QVariant> application =
+        FirstValue(db, QStringLiteral("PRAGMA application_id"), &error);
+    const std::optional<QVariant> userVersion = FirstValue(db, QStringLiteral("PRAGMA user_version"), &error);
+    const std::optional<QVariant> tables =
+        FirstValue(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), &error);
+    if (!application || !userVersion || !tables)
+        return tr("it is not a database Quillon can read (%1).").arg(error);
+    const int version = userVersion->toInt();
+    const bool fresh = tables->toInt() == 0 && version == 0 && application->toInt() == 0;
+    if (!fresh) {
+        const int id = application->toInt();
+        if ((id != 0 && id != ApplicationId) || version == 0 || !HoldsTheTables(db, version))
             return tr("it is a database of another program.");
+        const std::optional<QVariant> check = FirstValue(db, QStringLiteral("PRAGMA quick_check"), &error);
+        if (!check)
+            return tr("it is damaged (%1).").arg(error);
+        if (check->toString() != QLatin1String("ok"))
+            return tr("it is damaged (%1).")
+                .arg(check->toString().section(QLatin1Char('\n'), 1, 1).left(160));
+        if (version > SchemaVersion) {
+            FReadOnly = true;
+            return {};
+        }
     }
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next())
-        return ErrorText(query.lastError());
-    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+    if (!fresh && version < SchemaVersion) {
+        // The file as it was, beside it, before the upgrade changes it.
+        FirstValue(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        try {
+            QFile file(FPath);
+            if (!file.open(QIODevice::ReadOnly))
+                return file.errorString();
+            WriteFileAtomically(UpgradeCopyPath(version), file.readAll());
+        } catch (const EQuillonError& copyFailed) {
+            return copyFailed.Message();
+        }
+    }
+    if (!FirstValue(db, QStringLiteral("PRAGMA journal_mode=WAL"), &error))
+        return error;
+    if (FirstValue(db, QStringLiteral("PRAGMA journal_mode"))
+            .value_or(QVariant())
+            .toString()
+            .compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return tr("it cannot be written.");
     // A change is on the disk once its transaction ends, so a crash loses at most the change being made.
+    QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
         return ErrorText(query.lastError());
     if (version == SchemaVersion)
@@ -231,10 +332,19 @@ QString TSubmissionRecords::PrepareSchema()
             for (const char* statement : SchemaSteps[size_t(step)])
                 if (!create.exec(QLatin1String(statement)))
                     return create;
+        if (!create.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)))
+            return create;
         create.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
         return create;
     });
     return created ? QString() : FLastError;
+}
+
+QString TSubmissionRecords::UpgradeCopyPath(int version) const
+{
+    QString path = FPath;
+    path.chop(3);
+    return path + QStringLiteral("-version%1.db").arg(version);
 }
 
 void TSubmissionRecords::Close()

@@ -59,11 +59,15 @@ public:
     TSubmissionRecords(const TSubmissionRecords&) = delete;
     TSubmissionRecords& operator=(const TSubmissionRecords&) = delete;
 
-    // Opens the database, creating it when it is missing. Returns an empty text on success, otherwise why
-    // it could not be used (also in LastError()); a file that cannot be used is left as it was.
+    // Opens the database, creating it when it is missing. Returns an empty text on success, otherwise what
+    // the user should hear (also in LastError()): why it could not be used (another program's or a damaged
+    // file, left exactly as it was; then it is not open), or that a later version's file is open read-only.
+    // A file of an earlier version is copied aside (UpgradeCopyPath) before its tables are upgraded.
     QString Open();
     void Close();
     bool IsOpen() const { return FOpen; }
+    bool IsReadOnly() const { return FReadOnly; }
+    QString UpgradeCopyPath(int version) const;
     QString FilePath() const { return FPath; }
     QString LastError() const { return FLastError; }
 
@@ -105,6 +109,7 @@ private:
     QString FPath;
     QString FLastError;
     bool FOpen = false;
+    bool FReadOnly = false;
 
     QString Fail(const QString& reason);
     QString PrepareSchema();

@@ -1,4 +1,5 @@
 #include "support/PythonCsv.h"
+#include "support/TestSupport.h"
 
 #include "store/UGeneral.h"
 #include "store/USubmissions.h"
@@ -111,7 +112,8 @@ enum class TBadFile
 {
     RandomBytes,
     OtherProgramsDatabase,
-    LaterVersion,
+    OtherProgramsVersionedDatabase,
+    DamagedPages,
     HeldByAnotherProgram
 };
 
@@ -161,6 +163,8 @@ private slots:
     void unusableFileLeftAsItWas_data();
     void unusableFileLeftAsItWas();
     void readOnlyFolder();
+    void laterVersionIsOnlyRead();
+    void upgradeCopiesTheFileAsideFirst();
     void reportReadByPython_data();
     void reportReadByPython();
 };
@@ -338,10 +342,14 @@ void TestSubmissions::twoObjectsShareOneFile()
 void TestSubmissions::unusableFileLeftAsItWas_data()
 {
     QTest::addColumn<TBadFile>("kind");
-    QTest::newRow("random bytes") << TBadFile::RandomBytes;
-    QTest::newRow("another program's database") << TBadFile::OtherProgramsDatabase;
-    QTest::newRow("written by a later version") << TBadFile::LaterVersion;
-    QTest::newRow("held by another program") << TBadFile::HeldByAnotherProgram;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("random bytes") << TBadFile::RandomBytes << "it is not a database Quillon can read";
+    QTest::newRow("another program's database")
+        << TBadFile::OtherProgramsDatabase << "it is a database of another program.";
+    QTest::newRow("another program's database with a version")
+        << TBadFile::OtherProgramsVersionedDatabase << "it is a database of another program.";
+    QTest::newRow("damaged pages") << TBadFile::DamagedPages << "it is damaged (On tree page";
+    QTest::newRow("held by another program") << TBadFile::HeldByAnotherProgram << "locked";
 }
 
 void TestSubmissions::unusableFileLeftAsItWas()
@@ -363,12 +371,12 @@ void TestSubmissions::unusableFileLeftAsItWas()
         QVERIFY(other.Exec(QStringLiteral("CREATE TABLE Accounts (Name TEXT)")));
         break;
     }
-    case TBadFile::LaterVersion: {
-        MakeDatabaseWithOneRecord(Folder());
-        TTestConnection later(DbPath());
-        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 3")));
+    case TBadFile::OtherProgramsVersionedDatabase:
+        QVERIFY(QFile::copy(TestDataPath(QStringLiteral("records/foreign-versioned.db")), DbPath()));
         break;
-    }
+    case TBadFile::DamagedPages:
+        QVERIFY(QFile::copy(TestDataPath(QStringLiteral("records/damaged.db")), DbPath()));
+        break;
     case TBadFile::HeldByAnotherProgram:
         MakeDatabaseWithOneRecord(Folder());
         holder = std::make_unique<TTestConnection>(DbPath());
@@ -384,11 +392,61 @@ void TestSubmissions::unusableFileLeftAsItWas()
     QVERIFY(!error.isEmpty());
     QCOMPARE(records.LastError(), error);
     QVERIFY2(error.contains(DbPath()), qPrintable(error));
+    QFETCH(QString, reason);
+    QVERIFY2(error.contains(reason), qPrintable(error));
     CheckWorksWithoutRecords(records);
     records.Close();
 
     QCOMPARE(FolderEntries(Folder()), entries);
     QCOMPARE(FileBytes(DbPath()), bytes);
+}
+
+void TestSubmissions::laterVersionIsOnlyRead()
+{
+    MakeDatabaseWithOneRecord(Folder());
+    {
+        TTestConnection later(DbPath());
+        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 3")));
+    }
+    const QByteArray bytes = FileBytes(DbPath());
+    TSubmissionRecords records(Folder());
+    const QString message = records.Open();
+    QVERIFY2(message.contains(QStringLiteral("written by a later version of Quillon")), qPrintable(message));
+    QVERIFY(records.IsOpen() && records.IsReadOnly());
+    QCOMPARE(records.Record(QStringLiteral("Shop"), Alpha).Status, TSubmissionStatus::Submitted);
+    QVERIFY(!records.SetStatus(QStringLiteral("Shop"), Alpha, TSubmissionStatus::Approved));
+    QVERIFY2(records.LastError().contains(QStringLiteral("later version")), qPrintable(records.LastError()));
+    records.Close();
+    QCOMPARE(FileBytes(DbPath()), bytes);
+}
+
+void TestSubmissions::upgradeCopiesTheFileAsideFirst()
+{
+    {
+        // A file as the first version wrote it.
+        TTestConnection first(DbPath());
+        QVERIFY(first.Exec(QStringLiteral(
+            "CREATE TABLE Submission (Project TEXT NOT NULL, DirectoryTitle TEXT NOT NULL, DirectoryURL TEXT "
+            "NOT "
+            "NULL, Status INTEGER NOT NULL CHECK (Status BETWEEN 0 AND 4), Changed TEXT NOT NULL, Note TEXT "
+            "NOT "
+            "NULL DEFAULT '', PRIMARY KEY (Project, DirectoryTitle, DirectoryURL)) WITHOUT ROWID")));
+        QVERIFY(first.Exec(
+            QStringLiteral("INSERT INTO Submission VALUES ('Shop', 'Alpha Links', "
+                           "'http://alpha.example/submit.php', 2, '2026-03-01T00:00:00.000Z', 'n')")));
+        QVERIFY(first.Exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
+    const QByteArray bytes = FileBytes(DbPath());
+    TSubmissionRecords records(Folder());
+    QCOMPARE(records.Open(), QString());
+    QCOMPARE(FileBytes(records.UpgradeCopyPath(1)), bytes);
+    QCOMPARE(records.Record(QStringLiteral("Shop"), Alpha).Status, TSubmissionStatus::Approved);
+    QVERIFY(records.AllowFillSite(Alpha, QStringLiteral("forms.example")));
+    QCOMPARE(records.FillSites(Alpha), QStringList{"forms.example"});
+    records.Close();
+    TTestConnection look(DbPath());
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA application_id")).toInt(), 0x51554C4E);
 }
 
 void TestSubmissions::readOnlyFolder()
