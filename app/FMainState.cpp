@@ -25,7 +25,7 @@ void TfrmMain::RestoreWindowState()
 
 void TfrmMain::SaveWindowState() const
 {
-    QSettings state(WindowStateFileName(), QSettings::IniFormat);
+    QSettings state(WritableWindowStateFileName(), QSettings::IniFormat);
     state.setValue(QLatin1String(GeometryKey), saveGeometry());
     state.setValue(QLatin1String(SplitterKey), FUi->splitter->saveState());
 }

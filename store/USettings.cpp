@@ -2,8 +2,12 @@
 
 #include "store/UUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,4 +119,16 @@ QString WindowStateFileName()
 void SetWindowStateFileName(const QString& fileName)
 {
     WindowStateFileOverride() = fileName;
+}
+
+QString WritableWindowStateFileName()
+{
+    const QString fileName = WindowStateFileName();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    RestrictUserFile(fileName);
+    return fileName;
 }

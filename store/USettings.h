@@ -46,3 +46,6 @@ void ReloadProgramSettings();
 // configuration folder, never in the program folder. Tests point it at their own folder.
 QString WindowStateFileName();
 void SetWindowStateFileName(const QString& fileName);
+// The same name, for writing: the file (it names the selected project) is made readable by the user alone
+// first, and QSettings keeps a file's rights when it replaces it.
+QString WritableWindowStateFileName();

@@ -796,7 +796,7 @@ void TDirectoryPanel::ExportReportClick()
 
 void TDirectoryPanel::SaveState() const
 {
-    QSettings state(WindowStateFileName(), QSettings::IniFormat);
+    QSettings state(WritableWindowStateFileName(), QSettings::IniFormat);
     state.beginGroup(StateGroup);
     QStringList widths;
     for (int column = 0; column < FModel->columnCount(); ++column)
