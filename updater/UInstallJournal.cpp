@@ -275,6 +275,11 @@ void TInstallation::RestoreLegacyBackup() const
     RemoveFolder(backupFolder);
 }
 
+bool TInstallation::HasInterruptedInstall() const
+{
+    return Exists(JournalPath()) || Exists(FProgramDir + QLatin1String(BackupFolderName));
+}
+
 TInstallation::TRecovery TInstallation::RecoverInterrupted()
 {
     CheckWorkingFolders();

@@ -46,6 +46,8 @@ public:
     // old version back whole; an older interruption without a journal has its backup put back. Throws
     // EUpdateError when neither can be done. Only while the program folder's lock is held.
     TRecovery RecoverInterrupted();
+    // Whether a journal or a backup folder tells of an install that did not end.
+    bool HasInterruptedInstall() const;
 
     // Moves the staged, verified files into place under the journal; a failure puts the old files back and
     // throws EUpdateError.
