@@ -43,6 +43,8 @@ TUpdater::TUpdater(TUpdaterOptions options, QObject* parent)
         FOptions.BaseUrl += QLatin1Char('/');
     FHttp->SetConnectTimeoutMs(FOptions.RequestTimeoutMs);
     FHttp->SetIdleTimeoutMs(FOptions.RequestTimeoutMs);
+    FHttp->SetDeadlineMs(FOptions.DeadlineMs);
+    FHttp->SetSlowBytesPerSecond(FOptions.SlowBytesPerSecond);
 }
 
 TUpdater::~TUpdater() = default;

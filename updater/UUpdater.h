@@ -24,6 +24,10 @@ struct TUpdaterOptions
     int WaitForExitMs = 120000;
     // Each request ends when connecting takes this long, or when the server then sends nothing for as long.
     int RequestTimeoutMs = DefaultIdleTimeoutMs;
+    // Each request also ends at its deadline: this for the update information, and for each file as long
+    // again as its signed size takes at the slow rate.
+    int DeadlineMs = DefaultDeadlineMs;
+    qint64 SlowBytesPerSecond = DefaultSlowBytesPerSecond;
 };
 
 struct TUpdateResult

@@ -118,6 +118,10 @@ private slots:
                                                  << "update information could not be downloaded";
         QTest::newRow("server stops answering") << "silent"
                                                 << "sent nothing for 0.3 seconds";
+        QTest::newRow("information a byte now and then") << "trickling info"
+                                                         << "did not arrive within 0.5 seconds";
+        QTest::newRow("file slower than the slow rate") << "trickling file"
+                                                        << "did not arrive within 0.8 seconds";
     }
     void aFaultyUpdateIsRefused()
     {
@@ -127,6 +131,9 @@ private slots:
                                                                 : QStringLiteral("2.1"));
         TUpdaterOptions options = f.Options();
         options.RequestTimeoutMs = 300;
+        // The deadlines: 0.5 s for the information, and 0.3 s more for the 300000 bytes of data.txt.
+        options.DeadlineMs = 500;
+        options.SlowBytesPerSecond = 1000000;
         TFiles old = OldVersion;
         TTestHttpServer::TResponse misbehaving;
         if (fault == QLatin1String("tampered")) {
@@ -165,6 +172,11 @@ private slots:
         } else if (fault == QLatin1String("endless info")) {
             misbehaving.Endless = true;
             f.Server.Route("/mainappupdate.inf", misbehaving);
+        } else if (fault.startsWith(QLatin1String("trickling"))) {
+            misbehaving.Endless = true;
+            misbehaving.TrickleEveryMs = 50;
+            f.Server.Route(fault == QLatin1String("trickling info") ? "/mainappupdate.inf" : "/data.txt",
+                           misbehaving);
         } else if (fault == QLatin1String("silent")) {
             misbehaving.Silent = true;
             f.Server.Route("/lib/helper.txt", misbehaving);
