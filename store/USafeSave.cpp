@@ -80,9 +80,10 @@ QString SyncFolderOf(const QString& path)
 
 QString NotRegularFileText(const QString& path)
 {
-    return QCoreApplication::translate("USafeSave",
-                                       "\"%1\" is not a regular file (it is a link, a folder or a device); "
-                                       "Quillon leaves it as it is.")
+    // Shown in messages that name the brand: the program's own name stays out of it.
+    return QCoreApplication::translate(
+               "USafeSave",
+               "\"%1\" is not a regular file (it is a link, a folder or a device); it is left as it is.")
         .arg(path);
 }
 
