@@ -14,6 +14,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTest>
 #include <csignal>
 #include <map>
@@ -225,8 +226,14 @@ void TestPrograms::quitSignalsSaveTheWorkInMemory()
     dir.Write("quillon.ini", QuietSettings);
     // The change: at start the clear-text password of an older file is sealed, to be saved after the
     // (here very long) save delay.
-    const QByteArray older = "^Old^Ann^^^ann^clear-pw^^^^^^^^^^^\r\n";
+    const QByteArray older = "^Old^Ann^^^ann^clear-pw^^^^^^^^^^^\r\n^Second^Bo^^^^^^^^^^^^^^^\r\n";
     dir.Write("Projects.dat", older);
+    // The project selected when the signal comes is the one the last run left selected.
+    QDir().mkpath(keys.path() + QStringLiteral("/config/Quillon"));
+    QFile remembered(keys.path() + QStringLiteral("/config/Quillon/state.ini"));
+    QVERIFY(remembered.open(QIODevice::WriteOnly));
+    remembered.write("[DirectoryList]\nProject=Second\n");
+    remembered.close();
     QProcess quillon;
     QVERIFY(StartQuillonIn(quillon, dir, keys.path()));
     QTest::qWait(500);
@@ -241,6 +248,13 @@ void TestPrograms::quitSignalsSaveTheWorkInMemory()
     }
     QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quillon.exitCode(), 128 + signalNumber);
+    // The window's state went with the stores: the next start selects the same project.
+    const QSettings state(keys.path() + QStringLiteral("/config/Quillon/state.ini"), QSettings::IniFormat);
+    QCOMPARE(state.value(QStringLiteral("DirectoryList/Project")).toString(), QStringLiteral("Second"));
+    QVERIFY(state.contains(QStringLiteral("Window/Geometry")));
+    // It names the user's project: readable by the user alone, though the last run left it open to all.
+    QCOMPARE(QFileInfo(state.fileName()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
     const QByteArray file = dir.Read("Projects.dat");
     QVERIFY2(!file.contains("clear-pw"), file.constData());
     QVERIFY2(file.contains("^ann^$QP2$"), file.constData());
