@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${QUILLON_SANITIZE_DIR:-build-sanitize}
 sanitizers="-fsanitize=address,undefined"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
+# Warnings are not errors here: GCC's own checks (array bounds, null) see the sanitizers' extra code and warn
+# about it; the ordinary build keeps every warning an error.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=OFF \
     -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers"
 if [[ -n "${QUILLON_SANITIZE_TARGETS:-}" ]]; then

@@ -296,11 +296,15 @@ TInstallation::TRecovery TInstallation::RecoverInterrupted()
     for (const TEntry& entry : journal.Entries)
         canFinish = canFinish && (IsNewInPlace(entry.File) || IsStagedWhole(entry.File));
     if (canFinish) {
-        for (const TEntry& entry : journal.Entries)
-            MoveIn(entry);
-        Finish();
-        return {TOutcome::Finished,
-                tr("An interrupted update to version %1 was finished.").arg(journal.Version)};
+        try {
+            for (const TEntry& entry : journal.Entries)
+                MoveIn(entry);
+            Finish();
+            return {TOutcome::Finished,
+                    tr("An interrupted update to version %1 was finished.").arg(journal.Version)};
+        } catch (const EQuillonError&) {
+            // Something else took a name meanwhile: the old version is the one that can be made whole.
+        }
     }
     RollBack(journal);
     return {TOutcome::RolledBack,
