@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -121,14 +123,19 @@ void SetWindowStateFileName(const QString& fileName)
     WindowStateFileOverride() = fileName;
 }
 
-QString WritableWindowStateFileName()
+std::optional<QString> WritableWindowStateFileName()
 {
     const QString fileName = WindowStateFileName();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     const int fd = ::open(QFile::encodeName(fileName).constData(),
                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return errno == ELOOP ? std::nullopt : std::optional<QString>(fileName);
+    struct stat status = {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    if (!regular)
+        return std::nullopt;
     RestrictUserFile(fileName);
     return fileName;
 }

@@ -796,7 +796,10 @@ void TDirectoryPanel::ExportReportClick()
 
 void TDirectoryPanel::SaveState() const
 {
-    QSettings state(WritableWindowStateFileName(), QSettings::IniFormat);
+    const std::optional<QString> fileName = WritableWindowStateFileName();
+    if (!fileName)
+        return;
+    QSettings state(*fileName, QSettings::IniFormat);
     state.beginGroup(StateGroup);
     QStringList widths;
     for (int column = 0; column < FModel->columnCount(); ++column)

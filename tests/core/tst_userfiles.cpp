@@ -205,6 +205,18 @@ private slots:
         QCOMPARE(EntryType(path), mode_t(S_IFLNK));
     }
 
+    // The window's state names the selected project: a link at its name is not written through.
+    void theWindowStateIsNeverWrittenThroughALink()
+    {
+        TTempProgramDir dir;
+        dir.Write(QStringLiteral("notes.txt"), Notes);
+        QVERIFY(MakeEntry(dir.File(QStringLiteral("state.ini")), TEntry::LinkToNotes,
+                          dir.File(QStringLiteral("notes.txt"))));
+        QVERIFY(!WritableWindowStateFileName());
+        QCOMPARE(dir.Read(QStringLiteral("notes.txt")), Notes);
+        QCOMPARE(EntryType(dir.File(QStringLiteral("state.ini"))), mode_t(S_IFLNK));
+    }
+
     // Rights ----------------------------------------------------------------------------------------------
 
     // A portable copy's folder keeps the rights its user gave it; the files in it are the user's alone, the
@@ -225,7 +237,7 @@ private slots:
                                    {QStringLiteral("Curlie"), QStringLiteral("http://curlie.example/")},
                                    TSubmissionStatus::Submitted),
                  qPrintable(records.LastError()));
-        QSettings state(WritableWindowStateFileName(), QSettings::IniFormat);
+        QSettings state(*WritableWindowStateFileName(), QSettings::IniFormat);
         state.setValue(QStringLiteral("DirectoryList/Project"), QStringLiteral("Bike Repairs"));
         state.sync();
 
@@ -251,7 +263,7 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(dir.File(name)).constData(), 0644) == 0);
         PrepareDataDir();
         QCOMPARE(Octal(Rights(dir.File(QLatin1String(ProjectsFileName)))), Octal(0600));
-        QSettings(WritableWindowStateFileName(), QSettings::IniFormat)
+        QSettings(*WritableWindowStateFileName(), QSettings::IniFormat)
             .setValue(QStringLiteral("Window/Geometry"), 1);
         QCOMPARE(Octal(Rights(dir.File(QStringLiteral("state.ini")))), Octal(0600));
     }
