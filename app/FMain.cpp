@@ -212,8 +212,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::FormClose()
 {
-    // Ends a request under way: the handler waiting for it returns its failure.
-    IdHTTP1->Disconnect();
+    // Ends a request under way, and refuses every later one: the handler waiting for it returns its failure
+    // without a word, and the program ends whatever the servers do.
+    IdHTTP1->Shutdown();
     QCoreApplication::processEvents();
 }
 

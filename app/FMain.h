@@ -50,6 +50,9 @@ public:
     void ProjectsChanged();
     void DirectoriesChanged();
     void SaveStoresNow();
+    // The window's state (size, columns, the selected project) with the stores: at quit, a quit signal
+    // included, and when the session ends, as at close. A window never shown keeps the state it read.
+    void SaveStateAndStoresNow();
 
     // The brand: the window's title, the panels' parts, the skin and the icon.
     void LoadBrandSettings();

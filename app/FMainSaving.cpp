@@ -39,8 +39,8 @@ void TfrmMain::StartSaving()
         FDirectoriesSaver = makeSaver([this] { return Directories.PrepareSave(); });
     // Logging out, shutting down and the quit that a signal asks for all pass through here.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::commitDataRequest, this, &TfrmMain::SaveStoresNow);
-        connect(app, &QCoreApplication::aboutToQuit, this, &TfrmMain::SaveStoresNow);
+        connect(app, &QGuiApplication::commitDataRequest, this, &TfrmMain::SaveStateAndStoresNow);
+        connect(app, &QCoreApplication::aboutToQuit, this, &TfrmMain::SaveStateAndStoresNow);
     }
     ShowStoreAvailability();
     if (FProjectsLoaded) {
@@ -79,6 +79,16 @@ void TfrmMain::SaveStoresNow()
     for (TStoreSaver* saver : {FProjectsSaver.get(), FDirectoriesSaver.get()})
         if (saver)
             saver->Flush();
+}
+
+void TfrmMain::SaveStateAndStoresNow()
+{
+    // The selected project decides whose data the next Fill writes: it is kept whatever ends the run.
+    if (FShown) {
+        DirectoryPanel->SaveState();
+        SaveWindowState();
+    }
+    SaveStoresNow();
 }
 
 void TfrmMain::ShowStoreAvailability()

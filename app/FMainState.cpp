@@ -25,7 +25,10 @@ void TfrmMain::RestoreWindowState()
 
 void TfrmMain::SaveWindowState() const
 {
-    QSettings state(WindowStateFileName(), QSettings::IniFormat);
+    const std::optional<QString> fileName = WritableWindowStateFileName();
+    if (!fileName)
+        return;
+    QSettings state(*fileName, QSettings::IniFormat);
     state.setValue(QLatin1String(GeometryKey), saveGeometry());
     state.setValue(QLatin1String(SplitterKey), FUi->splitter->saveState());
 }

@@ -3,6 +3,7 @@
 #include "app/TQuitSignals.h"
 #include "app/TSkinMessageBox.h"
 #include "store/UDataDir.h"
+#include "store/UErrors.h"
 #include "store/UUtils.h"
 #include "updater/UUpdater.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,36 @@ int RefuseSecondCopy()
     std::fflush(stderr);
     TSkinMessageBox(nullptr).Show(message, TMsgKind::Information, TMsgButtons::Ok);
     return 1;
+}
+
+// An update stopped halfway (the Updater killed, the power lost) is finished or undone before anything reads
+// the program's files, and the user is told which. The Updater holds the program folder's lock while it
+// installs; a copy whose data folder is its program folder holds that lock already.
+void RecoverInterruptedUpdate(TMessageDialog& messages)
+{
+    TInstallation installation(ProgramDir());
+    if (!IsProgramDirWritable() || !installation.HasInterruptedInstall())
+        return;
+    std::optional<QLockFile> installing;
+    if (DataDir() != ProgramDir()) {
+        installing.emplace(ProgramDir() + QLatin1String(InstanceLockFileName));
+        installing->setStaleLockTime(0);
+        if (!installing->tryLock(0))
+            return;
+    }
+    QString message;
+    TMsgKind kind = TMsgKind::Information;
+    try {
+        message = installation.RecoverInterrupted().Message;
+    } catch (const EQuillonError& error) {
+        message = error.Message();
+        kind = TMsgKind::Warning;
+    }
+    if (message.isEmpty())
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::fflush(stderr);
+    messages.Show(message, kind, TMsgButtons::Ok);
 }
 
 } // namespace
@@ -45,6 +77,12 @@ int main(int argc, char** argv)
     running.setStaleLockTime(0);
     if (!running.tryLock(0) && running.error() == QLockFile::LockFailedError && IsDataDirWritable())
         return RefuseSecondCopy();
+    {
+        TSkinMessageBox messages(nullptr);
+        RecoverInterruptedUpdate(messages);
+    }
+    if (quitSignal != 0)
+        return 128 + quitSignal;
     TfrmMain frmMain;
     // A signal taken while a start-up message was open ended only that message's loop.
     if (quitSignal != 0)

@@ -193,9 +193,14 @@ QString BrandSettingsPath()
 
 QString ReadBrandSettingsText()
 {
-    // A pass phrase that does not fit leaves the content empty: the brand then reads as empty.
+    // A pass phrase that does not fit leaves the content empty: the brand then reads as empty. A damaged file
+    // decrypts in part, and a part may read as another brand: nothing of it is used, and it is said.
     QByteArray plain;
-    ReadDataFile(BrandSettingsPath(), plain);
+    if (ReadDataFile(BrandSettingsPath(), plain) == TDecryptStatus::Damaged)
+        throw EFileError(QCoreApplication::translate(
+                             "UBrandReader", "The brand settings \"%1\" could not be read (the file is "
+                                             "damaged); the program shows its own design.")
+                             .arg(BrandSettingsPath()));
     return JoinBrandLines(SplitLines(DecodeText(plain)));
 }
 

@@ -40,10 +40,10 @@ TIndexDraw SystemIndexDraw();
 
 // ProgramDir() + "dbsettings.dat": the brand of this copy of the program.
 QString BrandSettingsPath();
-// Decrypts BrandSettingsPath() in memory. Throws EFileError on file errors.
+// Decrypts BrandSettingsPath() in memory. Throws EFileError on file errors and for a damaged file.
 QString ReadBrandSettingsText();
 // The brand as this run shows it, with fresh random choices; nothing when the copy has no brand file.
-// Throws EFileError on file errors.
+// Throws EFileError on file errors and for a damaged file.
 std::optional<TBrandReading> ReadBrandSettings();
 
 // The caption the window takes from the brand.

@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -37,7 +39,7 @@ QVariant AnnouncedLength(const QNetworkReply& reply)
 
 constexpr qint64 ReadAheadBytes = 256 * 1024;
 
-QString Seconds(int ms)
+QString Seconds(qint64 ms)
 {
     return QString::number(ms / 1000.0, 'g', 4);
 }
@@ -48,6 +50,7 @@ enum class TStop
     None,
     ConnectTimeout,
     IdleTimeout,
+    Deadline,
     TooLarge,
     WriteFailed,
 };
@@ -59,12 +62,15 @@ class TTransfer
 {
 public:
     TTransfer(QNetworkReply& reply, QIODevice& target, qint64 maxBytes, int connectTimeoutMs,
-              int idleTimeoutMs)
+              int idleTimeoutMs, qint64 deadlineMs)
         : FReply(reply), FTarget(target), FMaxBytes(maxBytes), FConnectTimeoutMs(connectTimeoutMs),
-          FIdleTimeoutMs(idleTimeoutMs)
+          FIdleTimeoutMs(idleTimeoutMs), FDeadlineMs(deadlineMs)
     {
         FWatchdog.setSingleShot(true);
         QObject::connect(&FWatchdog, &QTimer::timeout, &FWatchdog, [this] { TimedOut(); });
+        FDeadline.setSingleShot(true);
+        FDeadline.setTimerType(Qt::CoarseTimer);
+        QObject::connect(&FDeadline, &QTimer::timeout, &FDeadline, [this] { StopWith(TStop::Deadline); });
         QObject::connect(&reply, &QNetworkReply::requestSent, &FWatchdog, [this] { HeardFrom(); });
         QObject::connect(&reply, &QNetworkReply::uploadProgress, &FWatchdog, [this] { HeardFrom(); });
         QObject::connect(&reply, &QNetworkReply::downloadProgress, &FWatchdog, [this] { HeardFrom(); });
@@ -75,10 +81,16 @@ public:
         reply.setReadBufferSize(ReadAheadBytes);
     }
 
-    void Start() { FWatchdog.start(FConnectTimeoutMs); }
+    void Start()
+    {
+        FWatchdog.start(FConnectTimeoutMs);
+        // QTimer takes an int: a deadline beyond it (an update of gigabytes) is as good as none.
+        FDeadline.start(int(std::min<qint64>(FDeadlineMs, std::numeric_limits<int>::max())));
+    }
     void Finish()
     {
         FWatchdog.stop();
+        FDeadline.stop();
         if (FReply.error() == QNetworkReply::NoError)
             Copy();
     }
@@ -93,6 +105,9 @@ public:
         case TStop::IdleTimeout:
             return THttpClient::tr("The server of \"%1\" sent nothing for %2 seconds.")
                 .arg(url, Seconds(FIdleTimeoutMs));
+        case TStop::Deadline:
+            return THttpClient::tr("The answer from \"%1\" did not arrive within %2 seconds.")
+                .arg(url, Seconds(FDeadlineMs));
         case TStop::TooLarge:
             return THttpClient::tr("The answer from \"%1\" is larger than the %2 bytes expected.")
                 .arg(url)
@@ -143,7 +158,9 @@ private:
     const qint64 FMaxBytes;
     const int FConnectTimeoutMs;
     const int FIdleTimeoutMs;
+    const qint64 FDeadlineMs;
     QTimer FWatchdog;
+    QTimer FDeadline;
     bool FRequestSent = false;
     qint64 FReceived = 0;
     TStop FStop = TStop::None;
@@ -177,6 +194,8 @@ QUrl THttpClient::CheckedUrl(const QString& url) const
 
 void THttpClient::CheckIdle(const QString& url) const
 {
+    if (FShutDown)
+        throw EHttpError(tr("The program is closing; \"%1\" was not requested.").arg(url));
     if (Busy())
         throw EHttpError(tr("Another request is under way; \"%1\" was not requested.").arg(url));
 }
@@ -222,7 +241,7 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes
 {
     QPointer<THttpClient> alive(this);
     QEventLoop loop;
-    TTransfer transfer(*reply, target, maxBytes, FConnectTimeoutMs, FIdleTimeoutMs);
+    TTransfer transfer(*reply, target, maxBytes, FConnectTimeoutMs, FIdleTimeoutMs, DeadlineFor(maxBytes));
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     FLoop = &loop;
     FCancelled = false;
@@ -265,6 +284,14 @@ void THttpClient::Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes
         throw EHttpError(tr("Request for \"%1\" failed with status %2.").arg(url, status.toString()));
 }
 
+qint64 THttpClient::DeadlineFor(qint64 maxBytes) const
+{
+    if (maxBytes == DefaultMaxAnswerBytes || FSlowBytesPerSecond <= 0)
+        return FDeadlineMs;
+    return FDeadlineMs + maxBytes / FSlowBytesPerSecond * 1000 +
+           maxBytes % FSlowBytesPerSecond * 1000 / FSlowBytesPerSecond;
+}
+
 void THttpClient::SetBusy(QNetworkReply* reply)
 {
     const bool wasBusy = Busy();
@@ -282,6 +309,12 @@ void THttpClient::Disconnect()
     if (FLoop)
         FLoop->quit();
     FManager->clearConnectionCache();
+}
+
+void THttpClient::Shutdown()
+{
+    FShutDown = true;
+    Disconnect();
 }
 
 bool THttpClient::Busy() const

@@ -297,28 +297,68 @@ bool IsStorableNewsId(const QString& newsId)
     return true;
 }
 
-QString ReadLastNewsId(const QString& datPath)
+namespace {
+
+// The brand's dbsettings.dat of a portable copy, or the user's own LastNewsId.dat, which is read and written
+// without following links.
+enum class TNewsIdFile
 {
-    if (!QFile::exists(datPath))
+    Brand,
+    User
+};
+
+bool Exists(const QString& datPath, TNewsIdFile kind)
+{
+    return kind == TNewsIdFile::User ? UserFileExists(datPath) : QFile::exists(datPath);
+}
+
+TDecryptStatus Read(const QString& datPath, QByteArray& plain, TNewsIdFile kind)
+{
+    return kind == TNewsIdFile::User ? ReadUserDataFile(datPath, plain) : ReadDataFile(datPath, plain);
+}
+
+void Write(const QString& datPath, QByteArray plain, TNewsIdFile kind)
+{
+    if (kind == TNewsIdFile::User)
+        WriteUserDataFile(datPath, std::move(plain));
+    else
+        WriteDataFile(datPath, std::move(plain));
+}
+
+QString ReadLastNewsIdWith(const QString& datPath, TNewsIdFile kind)
+{
+    if (!Exists(datPath, kind))
         return {};
     QByteArray plain;
-    if (ReadDataFile(datPath, plain) != TDecryptStatus::Ok)
+    if (Read(datPath, plain, kind) != TDecryptStatus::Ok)
         return {};
     return LastNewsIdOfText(SplitLines(DecodeText(plain)).join(QLatin1String("\r\n")));
 }
 
-bool WriteLastNewsId(const QString& datPath, const QString& newsId)
+bool WriteLastNewsIdWith(const QString& datPath, const QString& newsId, TNewsIdFile kind)
 {
-    if (!QFile::exists(datPath) || !IsStorableNewsId(newsId))
+    if (!Exists(datPath, kind) || !IsStorableNewsId(newsId))
         return false;
     QByteArray plain;
     // A file that does not decrypt is the reseller's and stays as it is.
-    if (ReadDataFile(datPath, plain) != TDecryptStatus::Ok)
+    if (Read(datPath, plain, kind) != TDecryptStatus::Ok)
         return false;
     QStringList lines = SplitLines(DecodeText(plain));
     SetLastNewsIdLine(lines, newsId);
-    WriteDataFile(datPath, EncodeTextLines(lines));
+    Write(datPath, EncodeTextLines(lines), kind);
     return true;
+}
+
+} // namespace
+
+QString ReadLastNewsId(const QString& datPath)
+{
+    return ReadLastNewsIdWith(datPath, TNewsIdFile::Brand);
+}
+
+bool WriteLastNewsId(const QString& datPath, const QString& newsId)
+{
+    return WriteLastNewsIdWith(datPath, newsId, TNewsIdFile::Brand);
 }
 
 namespace {
@@ -332,8 +372,8 @@ QString UserLastNewsIdPath()
 
 QString LoadStoredLastNewsId()
 {
-    if (!IsPortableCopy() && QFile::exists(UserLastNewsIdPath()))
-        return ReadLastNewsId(UserLastNewsIdPath());
+    if (!IsPortableCopy() && UserFileExists(UserLastNewsIdPath()))
+        return ReadLastNewsIdWith(UserLastNewsIdPath(), TNewsIdFile::User);
     return ReadLastNewsId(BrandSettingsPath());
 }
 
@@ -345,7 +385,7 @@ void StoreLastNewsId(const QString& newsId)
     }
     if (!IsStorableNewsId(newsId))
         return;
-    if (!QFile::exists(UserLastNewsIdPath()))
-        WriteDataFile(UserLastNewsIdPath(), EncodeTextLines({}));
-    WriteLastNewsId(UserLastNewsIdPath(), newsId);
+    if (!UserFileExists(UserLastNewsIdPath()))
+        WriteUserDataFile(UserLastNewsIdPath(), EncodeTextLines({}));
+    WriteLastNewsIdWith(UserLastNewsIdPath(), newsId, TNewsIdFile::User);
 }

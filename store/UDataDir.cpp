@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,12 +20,22 @@ QString UserDataDir()
 void CopyShippedFile(const QString& name)
 {
     QFile shipped(ProgramDir() + name);
-    if (!shipped.exists() || QFile::exists(DataDir() + name))
+    if (!shipped.exists() || UserFileExists(DataDir() + name))
         return;
     if (!shipped.open(QIODevice::ReadOnly))
         throw EFileError(QCoreApplication::translate("UDataDir", "Cannot read \"%1\": %2")
                              .arg(shipped.fileName(), shipped.errorString()));
-    WriteFileAtomically(DataDir() + name, shipped.readAll());
+    WriteUserFile(DataDir() + name, shipped.readAll());
+}
+
+// The folder holds the user's name, address and passwords: it is the user's alone. A link at its name is
+// left as the user made it, and so is a folder on a file system that keeps no rights.
+void RestrictFolder(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 077) != 0)
+        ::chmod(path.constData(), status.st_mode & 0700);
 }
 
 } // namespace
@@ -46,10 +57,14 @@ bool IsDataDirWritable()
 
 void PrepareDataDir()
 {
-    if (IsPortableCopy())
-        return;
-    if (!QDir().mkpath(DataDir()))
-        throw EFileError(
-            QCoreApplication::translate("UDataDir", "Cannot make the folder \"%1\".").arg(DataDir()));
-    CopyShippedFile(QLatin1String(DirectoriesFileName));
+    // A portable copy's folder is the program's own, and its rights are the user's choice.
+    if (!IsPortableCopy()) {
+        if (!QDir().mkpath(DataDir()))
+            throw EFileError(
+                QCoreApplication::translate("UDataDir", "Cannot make the folder \"%1\".").arg(DataDir()));
+        RestrictFolder(DataDir());
+        CopyShippedFile(QLatin1String(DirectoriesFileName));
+    }
+    for (const char* name : {ProjectsFileName, DirectoriesFileName, LastNewsIdFileName})
+        RestrictUserFile(DataDir() + QLatin1String(name));
 }

@@ -74,6 +74,28 @@ void WriteDataFileWith(const QString& path, QByteArray plain, const QByteArray& 
     WriteFileAtomically(path, EncryptBytes(path, std::move(plain), passPhrase));
 }
 
+TDecryptStatus ReadUserDataFileWith(const QString& path, QByteArray& plain, const QByteArray& passPhrase)
+{
+    RefuseLongPassPhrase(passPhrase);
+    return DecryptBytes(ReadUserFileBytes(path), plain, passPhrase);
+}
+
+void WriteUserDataFileWith(const QString& path, QByteArray plain, const QByteArray& passPhrase)
+{
+    RefuseLongPassPhrase(passPhrase);
+    WriteUserFile(path, EncryptBytes(path, std::move(plain), passPhrase));
+}
+
+TDecryptStatus ReadUserDataFile(const QString& path, QByteArray& plain)
+{
+    return ReadUserDataFileWith(path, plain, DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
+}
+
+void WriteUserDataFile(const QString& path, QByteArray plain)
+{
+    WriteUserDataFileWith(path, std::move(plain), DataPassPhraseBytes(ProgramSettings().DataPassPhrase));
+}
+
 TDecryptStatus DecryptDataFileWith(const QString& source, const QString& target, const QByteArray& passPhrase)
 {
     QByteArray plain;

@@ -242,10 +242,10 @@ std::function<TDProjects()> TDProjects::PrepareLoad()
 
 void TDProjects::LoadFile(const QString& path)
 {
-    if (!QFile::exists(path))
+    if (!UserFileExists(path))
         return;
     MakeRoomForList(QFileInfo(path).size());
-    const QString text = ReadText(path);
+    const QString text = DecodeText(ReadUserFileBytes(path));
     TPasswordReader passwords;
     ForEachRecordLine(text, [&](QStringView line) {
         auto project = std::make_unique<TDProject>();
@@ -269,7 +269,9 @@ std::function<void()> TDProjects::PrepareSave() const
         fields[PasswordPosition - 1] = PasswordToFile(Record(i));
         lines.append(BuildRecordLine(fields));
     }
-    return [path = DataDir() + QLatin1String(ProjectsFileName), lines] { WriteTextLines(path, lines); };
+    return [path = DataDir() + QLatin1String(ProjectsFileName), lines] {
+        WriteUserFile(path, EncodeTextLines(lines));
+    };
 }
 
 QStringList TDDirectory::FileFields() const
@@ -311,11 +313,11 @@ void TDDirectories::AddLines(QByteArrayView text)
 
 void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
 {
-    if (!QFile::exists(dat))
+    if (!UserFileExists(dat))
         return;
     MakeRoomForList(QFileInfo(dat).size());
     QByteArray plain;
-    const TDecryptStatus status = ReadDataFileWith(dat, plain, passPhrase);
+    const TDecryptStatus status = ReadUserDataFileWith(dat, plain, passPhrase);
     if (status != TDecryptStatus::Ok)
         throw EFileError(
             QCoreApplication::translate("UGeneral", "The directory list \"%1\" could not be read (%2).")
@@ -373,6 +375,6 @@ std::function<void()> TDDirectories::PrepareSave() const
         QByteArray plain = std::move(**content);
         content->reset();
         // Directories.dat is replaced only once the new envelope is complete.
-        WriteDataFileWith(dir + QLatin1String(DirectoriesFileName), std::move(plain), passPhrase);
+        WriteUserDataFileWith(dir + QLatin1String(DirectoriesFileName), std::move(plain), passPhrase);
     };
 }

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Qt's own buffered write keeps the tail of the content until close(), and QSaveFile::commit() does not
@@ -48,11 +50,48 @@ QString FolderFailureReason(const QString& path)
     return {};
 }
 
+// QSaveFile writes to the file a link names; where that is refused, the name must hold a regular file or
+// nothing.
+void RefuseOtherThanRegularFile(const QString& path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return;
+    throw EFileError(NotRegularFileText(path));
+}
+
+// The rename is an entry in the folder: until the folder reaches the disk, a power loss can take the new
+// name back and leave the old file, or no file at all.
+QString SyncFolderOf(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QString reason;
+    // EINVAL: a file system that has nothing to sync for folders.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return reason;
+}
+
 } // namespace
 
-TSafeSave::TSafeSave(const QString& path, QFileDevice::Permissions permissions)
+QString NotRegularFileText(const QString& path)
+{
+    // Shown in messages that name the brand: the program's own name stays out of it.
+    return QCoreApplication::translate(
+               "USafeSave",
+               "\"%1\" is not a regular file (it is a link, a folder or a device); it is left as it is.")
+        .arg(path);
+}
+
+TSafeSave::TSafeSave(const QString& path, QFileDevice::Permissions permissions, TLinks links)
     : FFile(std::make_unique<TFile>(path)), FPath(path)
 {
+    if (links == TLinks::Refuse)
+        RefuseOtherThanRegularFile(path);
     if (!FFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFileError(QCoreApplication::translate("USafeSave", "Cannot create \"%1\": %2")
                              .arg(FPath, OpenFailureReason()));
@@ -97,6 +136,10 @@ void TSafeSave::Commit()
         Fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (!FFile->commit())
         Fail(FFile->errorString());
+    const QString folderReason = SyncFolderOf(FPath);
+    if (!folderReason.isEmpty())
+        throw EFileError(
+            QCoreApplication::translate("USafeSave", "Cannot write \"%1\": %2").arg(FPath, folderReason));
 }
 
 void TSafeSave::Fail(const QString& reason)

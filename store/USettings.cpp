@@ -2,8 +2,14 @@
 
 #include "store/UUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,4 +121,21 @@ QString WindowStateFileName()
 void SetWindowStateFileName(const QString& fileName)
 {
     WindowStateFileOverride() = fileName;
+}
+
+std::optional<QString> WritableWindowStateFileName()
+{
+    const QString fileName = WindowStateFileName();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == ELOOP ? std::nullopt : std::optional<QString>(fileName);
+    struct stat status = {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    if (!regular)
+        return std::nullopt;
+    RestrictUserFile(fileName);
+    return fileName;
 }

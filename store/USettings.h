@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <optional>
 
 // A read-only INI file: "[section]" headers and "key=value" lines, names compared without regard to case.
 class TIniFile
@@ -46,3 +47,7 @@ void ReloadProgramSettings();
 // configuration folder, never in the program folder. Tests point it at their own folder.
 QString WindowStateFileName();
 void SetWindowStateFileName(const QString& fileName);
+// The same name, for writing: the file (it names the selected project) is made readable by the user alone
+// first, and QSettings keeps a file's rights when it replaces it. Nothing when the name holds a link or
+// anything but a regular file: QSettings would write through it, so the state is not saved there.
+std::optional<QString> WritableWindowStateFileName();

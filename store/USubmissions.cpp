@@ -3,6 +3,7 @@
 #include "store/UCsv.h"
 #include "store/UErrors.h"
 #include "store/UGeneral.h"
+#include "store/USafeSave.h"
 #include "store/UUtils.h"
 
 #include <QDir>
@@ -15,7 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,10 +114,37 @@ QVariantHash KeyValues(const QString& project, const TSubmissionDirectory& direc
             {QStringLiteral("url"), directory.URL}};
 }
 
+constexpr std::array<const char*, 4> DatabaseFileSuffixes = {"", "-wal", "-shm", "-journal"};
+
 void RemoveDatabaseFiles(const QString& path)
 {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char* suffix : DatabaseFileSuffixes)
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// SQLite would open the file a link names. The database and its companions must be regular files or absent.
+QString NotRegularDatabaseFile(const QString& path)
+{
+    for (const char* suffix : DatabaseFileSuffixes) {
+        const QString name = path + QLatin1String(suffix);
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(name).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            return name;
+    }
+    return {};
+}
+
+// SQLite gives the -wal, -shm and -journal files the rights of the database file: a new one is made readable
+// by the user alone before SQLite sees it, and one of an earlier version is made so.
+void PrepareDatabaseFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    for (const char* suffix : DatabaseFileSuffixes)
+        RestrictUserFile(path + QLatin1String(suffix));
 }
 
 } // namespace
@@ -189,7 +220,12 @@ QString TSubmissionRecords::Open()
     FReadOnly = false;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return Fail(tr("The submission records cannot be kept: Qt's SQLite driver is not installed."));
+    const QString notRegular = NotRegularDatabaseFile(FPath);
+    if (!notRegular.isEmpty())
+        return Fail(tr("The submission records \"%1\" cannot be used: %2")
+                        .arg(FPath, NotRegularFileText(notRegular)));
     const bool existed = QFile::exists(FPath);
+    PrepareDatabaseFile(FPath);
     FConnection = NewConnectionName();
     QString error;
     {

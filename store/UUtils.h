@@ -51,6 +51,17 @@ QStringList ReadTextLines(const QString& path);
 void WriteTextLines(const QString& path, const QStringList& lines);
 void WriteFileAtomically(const QString& path, const QByteArray& content);
 
+// The user's own files (projects, directories, the last news id) are opened without following links: a name
+// that holds anything but a regular file is refused with EFileError and left as it is, and what is written is
+// readable by the user alone.
+// Whether anything is at the name, a link to nothing included.
+bool UserFileExists(const QString& path);
+QByteArray ReadUserFileBytes(const QString& path);
+void WriteUserFile(const QString& path, const QByteArray& content);
+// Makes an existing user file readable by the user alone (files of earlier versions were readable by all);
+// anything but a regular file is left alone.
+void RestrictUserFile(const QString& path);
+
 // The encrypted data files (".dat") under the program setting DataPassPhrase. The program decrypts and
 // encrypts them in memory: no plain copy of their content is ever written beside them.
 enum class TDecryptStatus

@@ -31,27 +31,11 @@ bool MakeParentFolder(const QString& filePath)
     return QDir().mkpath(QFileInfo(filePath).absolutePath());
 }
 
-QFileDevice::Permissions PermissionsFor(bool executable)
-{
-    QFileDevice::Permissions p =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (executable)
-        p |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    return p;
-}
-
-// One file moved during the install, so it can be put back.
-struct TMoved
-{
-    QString Path;
-    bool HadOld = false;
-    bool NewInPlace = false;
-};
-
 } // namespace
 
 TUpdater::TUpdater(TUpdaterOptions options, QObject* parent)
-    : QObject(parent), FOptions(std::move(options)), FHttp(new THttpClient(this))
+    : QObject(parent), FOptions(std::move(options)), FInstallation(FOptions.ProgramDir),
+      FHttp(new THttpClient(this))
 {
     if (!FOptions.ProgramDir.endsWith(QLatin1Char('/')))
         FOptions.ProgramDir += QLatin1Char('/');
@@ -59,24 +43,11 @@ TUpdater::TUpdater(TUpdaterOptions options, QObject* parent)
         FOptions.BaseUrl += QLatin1Char('/');
     FHttp->SetConnectTimeoutMs(FOptions.RequestTimeoutMs);
     FHttp->SetIdleTimeoutMs(FOptions.RequestTimeoutMs);
+    FHttp->SetDeadlineMs(FOptions.DeadlineMs);
+    FHttp->SetSlowBytesPerSecond(FOptions.SlowBytesPerSecond);
 }
 
 TUpdater::~TUpdater() = default;
-
-QString TUpdater::Staged(const QString& path) const
-{
-    return FOptions.ProgramDir + QLatin1String(StagingFolderName) + QLatin1Char('/') + path;
-}
-
-QString TUpdater::Backup(const QString& path) const
-{
-    return FOptions.ProgramDir + QLatin1String(BackupFolderName) + QLatin1Char('/') + path;
-}
-
-QString TUpdater::Target(const QString& path) const
-{
-    return FOptions.ProgramDir + path;
-}
 
 TUpdateResult TUpdater::Run()
 {
@@ -86,16 +57,20 @@ TUpdateResult TUpdater::Run()
         WaitForProgramExit();
     } catch (const EQuillonError& error) {
         // Quillon may still be running, so it is not started a second time.
-        return {false, FCancelled, error.Message(), false};
+        return {false, FCancelled, error.Message(), false, {}};
     }
-    const QString staging = FOptions.ProgramDir + QLatin1String(StagingFolderName);
     try {
-        RestoreInterruptedInstall();
-        QDir(staging).removeRecursively();
+        // Before anything else: the folder is made whole whatever an earlier run was doing when it stopped.
+        const TInstallation::TRecovery recovery = FInstallation.RecoverInterrupted();
+        result.Recovered = recovery.Message;
+        if (!recovery.Message.isEmpty())
+            emit Progress(recovery.Message, 0);
+        FInstallation.RemoveStaging();
         const TUpdateManifest manifest = FetchManifest();
         DownloadFiles(manifest);
         CheckCancelled();
-        InstallFiles(manifest);
+        emit Progress(tr("Installing..."), 95);
+        FInstallation.Install(manifest);
         result.Installed = true;
         result.Message = tr("%1 was updated to version %2.").arg(ProgramDisplayName(), manifest.Version);
         emit Progress(result.Message, 100);
@@ -103,8 +78,11 @@ TUpdateResult TUpdater::Run()
         result.Cancelled = FCancelled;
         result.Message = error.Message() + tr("\nThe installed version was left unchanged.");
     }
-    QDir(staging).removeRecursively();
+    // A refused working folder is left as it is; RemoveStaging removes only a plain folder.
+    FInstallation.RemoveStaging();
     FLock.reset();
+    if (!result.Recovered.isEmpty() && !result.Installed)
+        result.Message = result.Recovered + QLatin1Char('\n') + result.Message;
     return result;
 }
 
@@ -175,7 +153,7 @@ void TUpdater::DownloadFiles(const TUpdateManifest& manifest)
 
 void TUpdater::DownloadFile(const TUpdateFile& file)
 {
-    const QString staged = Staged(file.Path);
+    const QString staged = FInstallation.Staged(file.Path);
     if (!MakeParentFolder(staged))
         throw EUpdateError(tr("The file \"%1\" could not be written.").arg(staged));
     TSafeSave target(staged);
@@ -192,57 +170,4 @@ void TUpdater::DownloadFile(const TUpdateFile& file)
     if (QFileInfo(staged).size() != file.Size || Sha256OfFile(staged) != file.Sha256)
         throw EUpdateError(
             tr("The downloaded file \"%1\" does not match its listed digest and size.").arg(file.Path));
-}
-
-void TUpdater::InstallFiles(const TUpdateManifest& manifest)
-{
-    emit Progress(tr("Installing..."), 95);
-    const QString backupFolder = FOptions.ProgramDir + QLatin1String(BackupFolderName);
-    QDir(backupFolder).removeRecursively();
-    QList<TMoved> moved;
-    try {
-        for (const TUpdateFile& file : manifest.Files) {
-            TMoved step{file.Path};
-            const QString target = Target(file.Path);
-            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-                if (!MakeParentFolder(Backup(file.Path)) || !QFile::rename(target, Backup(file.Path)))
-                    throw EUpdateError(tr("The file \"%1\" could not be replaced.").arg(target));
-                step.HadOld = true;
-            }
-            moved.append(step);
-            if (!MakeParentFolder(target) || !QFile::rename(Staged(file.Path), target))
-                throw EUpdateError(tr("The file \"%1\" could not be put in place.").arg(target));
-            moved.last().NewInPlace = true;
-            QFile::setPermissions(target, PermissionsFor(file.Executable));
-        }
-    } catch (const EQuillonError&) {
-        for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
-            if (it->NewInPlace)
-                QFile::remove(Target(it->Path));
-            if (it->HadOld)
-                QFile::rename(Backup(it->Path), Target(it->Path));
-        }
-        QDir(backupFolder).removeRecursively();
-        throw;
-    }
-    QDir(backupFolder).removeRecursively();
-}
-
-void TUpdater::RestoreInterruptedInstall()
-{
-    // A backup folder left behind means an install stopped halfway: its files are the old version.
-    const QString backupFolder =
-        QFileInfo(FOptions.ProgramDir + QLatin1String(BackupFolderName)).absoluteFilePath();
-    if (!QFileInfo::exists(backupFolder))
-        return;
-    QDirIterator it(backupFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString backup = it.next();
-        const QString target = FOptions.ProgramDir + QDir(backupFolder).relativeFilePath(backup);
-        QFile::remove(target);
-        MakeParentFolder(target);
-        if (!QFile::rename(backup, target))
-            throw EUpdateError(tr("An earlier update left \"%1\", which could not be put back.").arg(backup));
-    }
-    QDir(backupFolder).removeRecursively();
 }

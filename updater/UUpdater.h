@@ -3,6 +3,7 @@
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
 #include "news/UUpdateSigning.h"
+#include "updater/UInstallJournal.h"
 
 #include <QObject>
 #include <QString>
@@ -13,9 +14,6 @@ class QLockFile;
 // Quillon holds this lock in its folder while it runs; the updater waits until it can take it.
 inline constexpr auto InstanceLockFileName = "Quillon.lock";
 inline constexpr auto ProgramFileName = "Quillon";
-// Beside the program's files, so every move into place is a rename on one file system.
-inline constexpr auto StagingFolderName = ".update-staging";
-inline constexpr auto BackupFolderName = ".update-backup";
 
 struct TUpdaterOptions
 {
@@ -26,6 +24,10 @@ struct TUpdaterOptions
     int WaitForExitMs = 120000;
     // Each request ends when connecting takes this long, or when the server then sends nothing for as long.
     int RequestTimeoutMs = DefaultIdleTimeoutMs;
+    // Each request also ends at its deadline: this for the update information, and for each file as long
+    // again as its signed size takes at the slow rate.
+    int DeadlineMs = DefaultDeadlineMs;
+    qint64 SlowBytesPerSecond = DefaultSlowBytesPerSecond;
 };
 
 struct TUpdateResult
@@ -35,11 +37,15 @@ struct TUpdateResult
     QString Message;
     // False when Quillon may still be running: then it must not be started a second time.
     bool MayStartProgram = true;
+    // What was done first about an install that an earlier run left unfinished; empty when there was none.
+    QString Recovered;
 };
 
 // Installs a signed update: waits for Quillon to exit, downloads the listed files beside the program,
-// checks each against its digest and size, then moves them into place, putting the old files back if any
-// step fails. Until the files are moved into place, Cancel (or a time-out) ends the run with nothing changed.
+// checks each against its digest and size, then moves them into place under a journal (TInstallation),
+// putting the old files back if any step fails. An install an earlier run left unfinished is finished or
+// undone before anything else. Until the files are moved into place, Cancel (or a time-out) ends the run with
+// nothing changed.
 class TUpdater : public QObject
 {
     Q_OBJECT
@@ -65,13 +71,9 @@ private:
     TUpdateManifest FetchManifest();
     void DownloadFiles(const TUpdateManifest& manifest);
     void DownloadFile(const TUpdateFile& file);
-    void InstallFiles(const TUpdateManifest& manifest);
-    void RestoreInterruptedInstall();
-    QString Staged(const QString& path) const;
-    QString Backup(const QString& path) const;
-    QString Target(const QString& path) const;
 
     TUpdaterOptions FOptions;
+    TInstallation FInstallation;
     THttpClient* FHttp = nullptr;
     std::unique_ptr<QLockFile> FLock;
     bool FCancelled = false;

@@ -100,7 +100,15 @@ TfrmNews::TfrmNews(const QStringList& news, THttpClient& http, TMessageDialog& m
             [this](const QString& message) { FMessages.Show(message, TMsgKind::Warning, TMsgButtons::Ok); });
 }
 
-TfrmNews::~TfrmNews() = default;
+TfrmNews::~TfrmNews()
+{
+    // The dialog's children would go after this object's own part: the list's selection model, which asks
+    // lvwItemsChanging and reports to lvwItemsChange, would then call into an object already gone. The list
+    // goes here, while everything it calls is whole, and says nothing on its way.
+    disconnect(lvwItems->selectionModel(), nullptr, this, nullptr);
+    delete lvwItems;
+    lvwItems = nullptr;
+}
 
 void TfrmNews::showEvent(QShowEvent* event)
 {

@@ -47,7 +47,7 @@ QToolButton* MakeCommandButton(const char* name, const QString& hint, QStyle::St
 } // namespace
 
 TNewsCommands::TNewsCommands(THttpClient& http, TMessageDialog& messages, QWidget* parent)
-    : QWidget(parent), FHttp(http), FMessages(messages)
+    : QWidget(parent), FHttp(http), FQuietMessages(messages, http), FMessages(FQuietMessages)
 {
     setObjectName(QStringLiteral("NewsCommands"));
     btnNews = MakeCommandButton("btnNews", tr("Check News"), QStyle::SP_MessageBoxInformation);
@@ -76,6 +76,11 @@ TNewsCommands::TNewsCommands(THttpClient& http, TMessageDialog& messages, QWidge
 }
 
 TNewsCommands::~TNewsCommands() = default;
+
+TModalResult TNewsCommands::TQuietWhenClosed::Show(const QString& text, TMsgKind kind, TMsgButtons buttons)
+{
+    return FHttp.IsShutDown() ? mrCancel : FInner.Show(text, kind, buttons);
+}
 
 void TNewsCommands::ShowBrand()
 {

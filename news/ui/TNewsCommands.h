@@ -1,6 +1,8 @@
 #pragma once
 
+#include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
+#include "store/UMessages.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -8,7 +10,6 @@
 class QTimer;
 class QToolButton;
 class THttpClient;
-class TMessageDialog;
 
 // The news and update commands of the main window: the news button with its notice balloon, the update
 // button, and the timer that looks for both once after start-up. Requests go through the window's HTTP
@@ -53,7 +54,21 @@ signals:
     void UpdaterStarted();
 
 private:
+    // Says nothing once the client is shut down: a request that ended because the window closed has no one
+    // left to tell, and a message then would keep the program from ending.
+    class TQuietWhenClosed : public TMessageDialog
+    {
+    public:
+        TQuietWhenClosed(TMessageDialog& messages, const THttpClient& http) : FInner(messages), FHttp(http) {}
+        TModalResult Show(const QString& text, TMsgKind kind, TMsgButtons buttons) override;
+
+    private:
+        TMessageDialog& FInner;
+        const THttpClient& FHttp;
+    };
+
     THttpClient& FHttp;
+    TQuietWhenClosed FQuietMessages;
     TMessageDialog& FMessages;
     TProgramLauncher FUpdaterLauncher = &StartDetachedProgram;
     QStringList NewsList;

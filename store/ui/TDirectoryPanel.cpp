@@ -826,7 +826,10 @@ void TDirectoryPanel::ExportReportClick()
 
 void TDirectoryPanel::SaveState() const
 {
-    QSettings state(WindowStateFileName(), QSettings::IniFormat);
+    const std::optional<QString> fileName = WritableWindowStateFileName();
+    if (!fileName)
+        return;
+    QSettings state(*fileName, QSettings::IniFormat);
     state.beginGroup(StateGroup);
     QStringList widths;
     for (int column = 0; column < FModel->columnCount(); ++column)

@@ -7,6 +7,7 @@
 #include "support/TmpfsMount.h"
 
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,6 +123,44 @@ private slots:
         QCOMPARE(directories.Count(), 0);
         QVERIFY(QFile::exists(copy.UserDataDir() + QStringLiteral("Projects.dat")));
         QCOMPARE(copy.Disk.Files(), shipped);
+    }
+
+    // The data folder of an installed copy is the user's alone, whether this start made it or an earlier
+    // version left it readable by all; so are the files in it.
+    void anInstalledCopysDataFolderIsTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("made now") << false;
+        QTest::newRow("left open by an earlier version") << true;
+    }
+    void anInstalledCopysDataFolderIsTheUsersAlone()
+    {
+        QFETCH(bool, existed);
+        const mode_t mask = ::umask(022);
+        TInstalledCopy copy;
+        if (!copy.Prepare({}, {{QStringLiteral("Directories.dat"), ResellerList}}, true))
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + copy.Disk.Error()));
+        if (existed) {
+            QVERIFY(QDir().mkpath(copy.UserDataDir()));
+            QFile projects(copy.UserDataDir() + QLatin1String(ProjectsFileName));
+            QVERIFY(projects.open(QIODevice::WriteOnly));
+            QVERIFY(::chmod(QFile::encodeName(copy.UserDataDir()).constData(), 0755) == 0);
+            QVERIFY(projects.setPermissions(QFileDevice::Permissions(0x6644)));
+        }
+        PrepareDataDir();
+        StoreLastNewsId(QStringLiteral("12"));
+        ::umask(mask);
+
+        QCOMPARE(QString::number(QFileInfo(copy.UserDataDir()).permissions().toInt(), 16),
+                 QStringLiteral("7700"));
+        QStringList names = {QLatin1String(DirectoriesFileName), QLatin1String(LastNewsIdFileName)};
+        if (existed)
+            names.append(QLatin1String(ProjectsFileName));
+        for (const QString& name : names)
+            QVERIFY2(QFileInfo(copy.UserDataDir() + name).permissions() ==
+                         (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                          QFileDevice::WriteUser),
+                     qPrintable(name));
     }
 
     // The last news id: the brand's until the user has seen one, then the user's own, kept in the data

@@ -277,6 +277,64 @@ private slots:
         GetBody(client, peer.Url("/after"));
     }
 
+    // A server that sends a byte now and then is never idle; the deadline ends the request: the default one
+    // for a small answer, and for a caller's cap as long again as the cap takes at the slow rate.
+    void aServerThatKeepsTricklingEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<int>("bodyBytes");   // 0: for ever
+        QTest::addColumn<QString>("failure"); // empty: the answer arrives
+        QTest::newRow("small answer, for ever") << DefaultMaxAnswerBytes << 0 << "within 0.4 seconds";
+        QTest::newRow("a file's cap, for ever") << qint64(1000) << 0 << "within 1.4 seconds";
+        QTest::newRow("a file slower than the rate") << qint64(1000) << 1000 << "within 1.4 seconds";
+        QTest::newRow("a file within the rate") << qint64(3) << 3 << "";
+    }
+    void aServerThatKeepsTricklingEndsAtTheDeadline()
+    {
+        QFETCH(qint64, cap);
+        QFETCH(int, bodyBytes);
+        QFETCH(QString, failure);
+        TTestHttpServer peer;
+        TTestHttpServer::TResponse trickle;
+        trickle.TrickleEveryMs = 20;
+        trickle.Endless = bodyBytes == 0;
+        trickle.Body = bodyBytes == 0 ? QByteArray("x") : QByteArray(bodyBytes, 'y');
+        peer.Route("/trickle", trickle);
+        THttpClient client;
+        client.SetIdleTimeoutMs(2000);
+        client.SetDeadlineMs(400);
+        client.SetSlowBytesPerSecond(1000);
+        QTimer::singleShot(20000, &client, &THttpClient::Disconnect);
+        QByteArray body;
+        QBuffer target(&body);
+        target.open(QIODevice::WriteOnly);
+        const QString message = FailureOf([&] { client.Get(peer.Url("/trickle"), target, cap); });
+        if (failure.isEmpty()) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(body, trickle.Body);
+        } else {
+            QVERIFY2(message.contains(QStringLiteral("did not arrive ") + failure), qPrintable(message));
+        }
+        QVERIFY(!client.Busy());
+        QTRY_COMPARE(peer.OpenConnections(), 0);
+    }
+
+    // After a shutdown (the window closed) the request under way ends and no later one is made.
+    void aShutDownClientRequestsNothing()
+    {
+        TTestHttpServer peer;
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        peer.Route("/endless", silent);
+        THttpClient client;
+        QTimer::singleShot(100, &client, &THttpClient::Shutdown);
+        QVERIFY(
+            FailureOf([&] { GetBody(client, peer.Url("/endless")); }).contains(QLatin1String("cancelled")));
+        QVERIFY(FailureOf([&] { GetBody(client, peer.Url("/endless")); }).contains(QLatin1String("closing")));
+        QCOMPARE(peer.Requests.size(), 1);
+        QTRY_COMPARE(peer.OpenConnections(), 0);
+    }
+
     void theTimeOutsAreAtMostThirtySeconds()
     {
         THttpClient client;

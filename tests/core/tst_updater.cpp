@@ -118,6 +118,10 @@ private slots:
                                                  << "update information could not be downloaded";
         QTest::newRow("server stops answering") << "silent"
                                                 << "sent nothing for 0.3 seconds";
+        QTest::newRow("information a byte now and then") << "trickling info"
+                                                         << "did not arrive within 0.5 seconds";
+        QTest::newRow("file slower than the slow rate") << "trickling file"
+                                                        << "did not arrive within 0.8 seconds";
     }
     void aFaultyUpdateIsRefused()
     {
@@ -127,6 +131,9 @@ private slots:
                                                                 : QStringLiteral("2.1"));
         TUpdaterOptions options = f.Options();
         options.RequestTimeoutMs = 300;
+        // The deadlines: 0.5 s for the information, and 0.3 s more for the 300000 bytes of data.txt.
+        options.DeadlineMs = 500;
+        options.SlowBytesPerSecond = 1000000;
         TFiles old = OldVersion;
         TTestHttpServer::TResponse misbehaving;
         if (fault == QLatin1String("tampered")) {
@@ -165,6 +172,11 @@ private slots:
         } else if (fault == QLatin1String("endless info")) {
             misbehaving.Endless = true;
             f.Server.Route("/mainappupdate.inf", misbehaving);
+        } else if (fault.startsWith(QLatin1String("trickling"))) {
+            misbehaving.Endless = true;
+            misbehaving.TrickleEveryMs = 50;
+            f.Server.Route(fault == QLatin1String("trickling info") ? "/mainappupdate.inf" : "/data.txt",
+                           misbehaving);
         } else if (fault == QLatin1String("silent")) {
             misbehaving.Silent = true;
             f.Server.Route("/lib/helper.txt", misbehaving);
@@ -281,6 +293,54 @@ private slots:
         QVERIFY(result.Message.contains(QStringLiteral("still running")));
         QCOMPARE(f.Server.Requests.size(), 0);
         QCOMPARE(f.Program.Read("data.txt"), OldVersion.value("data.txt"));
+    }
+
+    // Working folders and folders on the way that are links, or not folders, are refused and never followed:
+    // the files a link points to stay as they are, and so does the installed version.
+    void linksInTheProgramFolderAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("staging folder is a link") << ".update-staging" << true << "is a link or not a folder";
+        QTest::newRow("backup folder is a link") << ".update-backup" << true << "is a link or not a folder";
+        QTest::newRow("staging folder is a file")
+            << ".update-staging" << false << "is a link or not a folder";
+        QTest::newRow("backup folder is a file") << ".update-backup" << false << "is a link or not a folder";
+        QTest::newRow("journal is a link") << ".update-journal" << true << "is a link or not a file";
+        QTest::newRow("a listed file's folder is a link")
+            << "lib" << true << "will not write through the link";
+    }
+    void linksInTheProgramFolderAreNotFollowed()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, link);
+        QFETCH(QString, message);
+        TUpdaterFixture f;
+        QTemporaryDir elsewhere;
+        const TFiles precious{{"helper.txt", "someone else's helper"}, {"notes.txt", "keep me"}};
+        WriteFiles(elsewhere.path() + QLatin1Char('/'), precious);
+        TFiles old = OldVersion;
+        if (name == QLatin1String("lib")) {
+            QVERIFY(QFile::remove(f.Program.File("lib/helper.txt")));
+            QVERIFY(QDir(f.Program.Path()).rmdir("lib"));
+            old.remove("lib/helper.txt");
+        }
+        if (link)
+            QVERIFY(QFile::link(elsewhere.path(), f.Program.File(name)));
+        else
+            WriteFiles(f.Program.Path(), {{name, "a file"}}), old.insert(name, "a file");
+
+        const TUpdateResult result = f.Run();
+        QVERIFY(!result.Installed);
+        QVERIFY2(result.Message.contains(message), qPrintable(result.Message));
+        QCOMPARE(ReadFiles(elsewhere.path() + QLatin1Char('/')), precious);
+        TFiles left = ReadFiles(f.Program.Path());
+        left.remove(QStringLiteral("Quillon.lock"));
+        for (const QString& linked : precious.keys())
+            left.remove(name + QLatin1Char('/') + linked);
+        QCOMPARE(left, old);
+        QCOMPARE(QFileInfo(f.Program.File(name)).isSymLink(), link);
     }
 
     void anInterruptedInstallIsPutBackFirst()

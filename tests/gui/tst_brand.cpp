@@ -117,6 +117,8 @@ private slots:
     void messagesUseTheBrandName_data();
     void messagesUseTheBrandName();
     void undecryptableFileGivesTheEmptyForms();
+    void damagedFileIsReportedAndNothingOfItUsed_data();
+    void damagedFileIsReportedAndNothingOfItUsed();
     void newsButton_data();
     void newsButton();
     void makeMoneyCaption_data();
@@ -235,6 +237,50 @@ void tst_brand::undecryptableFileGivesTheEmptyForms()
     QVERIFY(Find<QWidget>(form, "panBanner")->isHidden());
     QVERIFY(Find<QWidget>(form, "panLinks")->isHidden());
     QCOMPARE(program.Dir.PlainTwins(), QStringList());
+}
+
+void tst_brand::damagedFileIsReportedAndNothingOfItUsed_data()
+{
+    QTest::addColumn<int>("position"); // of the byte flipped, from the end when negative; 0: cut short
+    QTest::newRow("a byte in the middle") << 1;
+    QTest::newRow("the last byte") << -1;
+    QTest::newRow("cut short") << 0;
+}
+
+// One flipped byte decrypts the rest in part ("Nosthwind"): the file is said to be damaged as the lists are,
+// and the window keeps its design, as without a brand file: no title, welcome page, link or skin from it.
+void tst_brand::damagedFileIsReportedAndNothingOfItUsed()
+{
+    QFETCH(int, position);
+    TBrandedProgram program;
+    program.WriteBrand(Element("ApplicationName", "Northwind") + Element("BranderType", "Free") +
+                       Element("MasterNewsBaseURL", "http://127.0.0.1:9/") + Element("MasterPublID", "1") +
+                       Element("Welcome1", "<p>Welcome to Northwind</p>") + Element("Link1", "A^http://a/") +
+                       Element("Banner1", "banner.png^http://b/"));
+    QByteArray bytes = program.Dir.Read(BrandSettingsFileName);
+    if (position == 0)
+        bytes.chop(5);
+    else if (position > 0)
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x04);
+    else
+        bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x04);
+    QFile file(program.Dir.File(BrandSettingsFileName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    TfrmMain* form = program.CreateWindow();
+    QCOMPARE(program.Messages->Texts().size(), 1);
+    QVERIFY2(program.Messages->Texts().constFirst().contains(QLatin1String("the file is damaged")),
+             qPrintable(program.Messages->Texts().constFirst()));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Quillon"));
+    QCOMPARE(BrandSettings.ApplicationName, QString());
+    QCOMPARE(BrandSettings.WelcomePage, QString());
+    QVERIFY(Find<TLinkLabel>(form, "lblLink1URL")->text() != QLatin1String("A"));
+    QCOMPARE(qApp->styleSheet(), DesignSkin());
+    QVERIFY(program.Show());
+    QCOMPARE(program.Control<QTabWidget>(QStringLiteral("pgcPrinc"))->currentWidget()->objectName(),
+             QStringLiteral("stsMain"));
 }
 
 void tst_brand::newsButton_data()

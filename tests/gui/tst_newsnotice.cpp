@@ -374,6 +374,38 @@ private slots:
         QVERIFY(run.Form->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
     }
 
+    // Closing the window while a news answer goes on for ever (a byte now and then, never idle) ends the
+    // request at once and says nothing, and no later request is made: the program can end.
+    void closingTheWindowEndsEveryRequestAndSaysNothing()
+    {
+        TTestHttpServer endless;
+        TTestHttpServer::TResponse trickle;
+        trickle.Endless = true;
+        trickle.TrickleEveryMs = 50;
+        endless.Route("/getnews.php", trickle);
+        endless.Route("/getlastnews.php", trickle);
+        endless.Route("/liveupdate/quillon/mainappupdate.inf", trickle);
+        WriteProgramSettings(F->Dir, endless.Url(QStringLiteral("/liveupdate/quillon/")));
+        TRun run(*F, MasterBrand(endless.Url()));
+        run.Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run.Form));
+        auto* client = run.Form->findChild<THttpClient*>("IdHTTP1");
+        // Were the close not to end the request, this would, and its failure would be said.
+        QTimer::singleShot(20000, client, &THttpClient::Disconnect);
+        QTimer::singleShot(300, run.Form, [&run] { run.Form->close(); });
+
+        run.Form->findChild<QToolButton*>("btnNews")->click();
+        QVERIFY(!run.Form->isVisible());
+        QVERIFY(!client->Busy());
+        QVERIFY2(run.Messages->Shown.isEmpty(), qPrintable(run.Messages->Texts().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(endless.OpenConnections(), 0);
+        const qsizetype asked = endless.Requests.size();
+        QCOMPARE(asked, 1);
+        run.News()->Timer1Timer();
+        QCOMPARE(endless.Requests.size(), asked);
+        QVERIFY(run.Messages->Shown.isEmpty());
+    }
+
 private:
     TNewsServer FServer;
     std::unique_ptr<TMainWindowFixture> F;

@@ -10,9 +10,11 @@
 #include "updater/UUpdater.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTest>
 #include <csignal>
 #include <map>
@@ -94,6 +96,37 @@ bool CatchesSignal(qint64 pid, int signalNumber)
 
 const QByteArray QuietSettings = "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n";
 
+// Whether the process is stopped (Linux: the state field of /proc/PID/stat).
+bool IsStopped(qint64 pid)
+{
+    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end > 0 && stat.mid(end + 2, 1) == "T";
+}
+
+// The program folder's own files, without the programs, their settings and what they leave while running.
+std::map<QString, QByteArray> InstalledFiles(const QString& dir)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(dir).relativeFilePath(path);
+        if (name != QLatin1String("Quillon") && name != QLatin1String("Updater") &&
+            name != QLatin1String("quillon.ini") && name != QLatin1String(InstanceLockFileName) &&
+            name != QLatin1String("started.txt"))
+            files[name] = ReadAll(path);
+    }
+    return files;
+}
+
+const std::map<QString, QByteArray> OldFiles{
+    {"data.txt", "old data"}, {"lib/helper.txt", "old helper"}, {"Projects.dat", "^user's own^\r\n"}};
+const std::map<QString, QByteArray> NewFiles{{"data.txt", QByteArray(300000, 'n')},
+                                             {"docs/readme.txt", "added in 2.1"},
+                                             {"lib/helper.txt", "new helper"},
+                                             {"Projects.dat", "^user's own^\r\n"}};
+
 } // namespace
 
 class TestPrograms : public QObject
@@ -109,6 +142,8 @@ private slots:
     void readOnlyFolderWithAStaleLockStillStarts();
     void installedCopyKeepsTheUserFilesInTheDataFolder();
     void updaterInstallsASignedUpdateAndStartsIt();
+    void aKilledInstallIsMadeWholeAtTheNextStart_data();
+    void aKilledInstallIsMadeWholeAtTheNextStart();
 };
 
 void TestPrograms::quillonHoldsItsFolderWhileItRuns()
@@ -191,8 +226,14 @@ void TestPrograms::quitSignalsSaveTheWorkInMemory()
     dir.Write("quillon.ini", QuietSettings);
     // The change: at start the clear-text password of an older file is sealed, to be saved after the
     // (here very long) save delay.
-    const QByteArray older = "^Old^Ann^^^ann^clear-pw^^^^^^^^^^^\r\n";
+    const QByteArray older = "^Old^Ann^^^ann^clear-pw^^^^^^^^^^^\r\n^Second^Bo^^^^^^^^^^^^^^^\r\n";
     dir.Write("Projects.dat", older);
+    // The project selected when the signal comes is the one the last run left selected.
+    QDir().mkpath(keys.path() + QStringLiteral("/config/Quillon"));
+    QFile remembered(keys.path() + QStringLiteral("/config/Quillon/state.ini"));
+    QVERIFY(remembered.open(QIODevice::WriteOnly));
+    remembered.write("[DirectoryList]\nProject=Second\n");
+    remembered.close();
     QProcess quillon;
     QVERIFY(StartQuillonIn(quillon, dir, keys.path()));
     QTest::qWait(500);
@@ -207,6 +248,13 @@ void TestPrograms::quitSignalsSaveTheWorkInMemory()
     }
     QCOMPARE(quillon.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quillon.exitCode(), 128 + signalNumber);
+    // The window's state went with the stores: the next start selects the same project.
+    const QSettings state(keys.path() + QStringLiteral("/config/Quillon/state.ini"), QSettings::IniFormat);
+    QCOMPARE(state.value(QStringLiteral("DirectoryList/Project")).toString(), QStringLiteral("Second"));
+    QVERIFY(state.contains(QStringLiteral("Window/Geometry")));
+    // It names the user's project: readable by the user alone, though the last run left it open to all.
+    QCOMPARE(QFileInfo(state.fileName()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
     const QByteArray file = dir.Read("Projects.dat");
     QVERIFY2(!file.contains("clear-pw"), file.constData());
     QVERIFY2(file.contains("^ann^$QP2$"), file.constData());
@@ -355,6 +403,95 @@ void TestPrograms::updaterInstallsASignedUpdateAndStartsIt()
     QTRY_COMPARE_WITH_TIMEOUT(ReadAll(program.File("started.txt")), QByteArray("2.1\n"), 10000);
     QCOMPARE(program.Read("notes.txt"), QByteArray("what is new in 2.1"));
     QCOMPARE(program.Read("Projects.dat"), QByteArray("^user's own^\r\n"));
+}
+
+// The Updater is stopped at a step of its install (QUILLON_UPDATER_STOP_AT) and killed there with SIGKILL;
+// the next start of the Updater or of Quillon finishes the install, or undoes it when a new file is lost,
+// before anything else, and says so.
+void TestPrograms::aKilledInstallIsMadeWholeAtTheNextStart_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("nextStart");
+    QTest::addColumn<bool>("loseAStagedFile");
+    // Steps: 1 journal written; 2 old data.txt moved aside, 3 new one in; 4 docs/readme.txt in; 5 old
+    // helper aside, 6 new one in; 7 backup removed, journal still there.
+    for (int step = 1; step <= 7; ++step)
+        QTest::addRow("Updater, step %d", step) << step << "Updater" << false;
+    for (int step : {1, 3, 6})
+        QTest::addRow("Quillon, step %d", step) << step << "Quillon" << false;
+    QTest::newRow("Updater, step 3, a staged file lost") << 3 << "Updater" << true;
+    QTest::newRow("Quillon, step 5, a staged file lost") << 5 << "Quillon" << true;
+}
+
+void TestPrograms::aKilledInstallIsMadeWholeAtTheNextStart()
+{
+    QFETCH(int, step);
+    QFETCH(QString, nextStart);
+    QFETCH(bool, loseAStagedFile);
+    TTempProgramDir program;
+    QTemporaryDir keys;
+    QTemporaryDir publisher;
+    QTemporaryDir update;
+    const QString publicKey = WriteSigningKeyPair(publisher.path());
+    program.Write("quillon.ini", QuietSettings + "UpdatePublicKey=" + publicKey.toLatin1() + "\r\n");
+    for (const auto& [name, content] : OldFiles) {
+        QDir().mkpath(QFileInfo(program.File(name)).path());
+        program.Write(name, content);
+    }
+    WriteExecutable(program.File("Quillon"), "#!/bin/sh\necho 2.0 > \"$(dirname \"$0\")/started.txt\"\n");
+    CopyProgram(QStringLiteral(UPDATER_BIN), program.File("Updater"));
+    for (const auto& [name, content] : NewFiles) {
+        if (name == QLatin1String("Projects.dat"))
+            continue;
+        QDir().mkpath(QFileInfo(update.filePath(name)).path());
+        QFile file(update.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    SignUpdateFolder(update.path(), publisher.filePath("update-secret.key"), QStringLiteral("2.1"),
+                     QStringLiteral("Quillon"));
+    TTestHttpServer server;
+    server.ServeFolder(update.path());
+
+    QProcess updater;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLON_UPDATER_STOP_AT"), QString::number(step));
+    updater.setProcessEnvironment(environment);
+    updater.start(program.File("Updater"), {server.Url("/"), QStringLiteral("2.0"), QStringLiteral("A")});
+    QVERIFY(updater.waitForStarted());
+    const auto ended = qScopeGuard([&updater] {
+        updater.kill();
+        updater.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(IsStopped(updater.processId()) || updater.state() == QProcess::NotRunning,
+                             60000);
+    QVERIFY2(updater.state() == QProcess::Running, "the install ended before the step");
+    ::kill(pid_t(updater.processId()), SIGKILL);
+    QVERIFY(updater.waitForFinished(30000));
+    QCOMPARE(updater.exitStatus(), QProcess::CrashExit);
+    QVERIFY(program.Exists(".update-journal"));
+    if (loseAStagedFile)
+        QVERIFY(QFile::remove(program.File(".update-staging/lib/helper.txt")));
+
+    // The next start: the Updater offered nothing newer (it then reports that and waits for an answer), or
+    // Quillon itself (it reports what it did before its window and waits for an answer).
+    QProcess next;
+    if (nextStart == QLatin1String("Quillon")) {
+        QVERIFY(StartQuillonIn(next, program, keys.path()));
+    } else {
+        next.start(program.File("Updater"), {server.Url("/"), QStringLiteral("2.1"), QStringLiteral("A")});
+        QVERIFY(next.waitForStarted());
+    }
+    const auto nextEnded = qScopeGuard([&next] {
+        next.kill();
+        next.waitForFinished();
+    });
+    QByteArray said;
+    const QByteArray expected = loseAStagedFile ? "could not be finished and was undone" : "was finished";
+    QTRY_VERIFY_WITH_TIMEOUT((said += next.readAllStandardError()).contains(expected), 60000);
+    QCOMPARE(InstalledFiles(program.Path()), loseAStagedFile ? OldFiles : NewFiles);
+    for (const char* name : {".update-journal", ".update-staging", ".update-backup"})
+        QVERIFY2(!QFileInfo::exists(program.File(name)), name);
 }
 
 QTEST_MAIN(TestPrograms)

@@ -32,6 +32,7 @@ public:
         bool Silent = false;      // read the request, never answer, keep the connection open
         int StallAfterBytes = -1; // send the head and this many body bytes, then nothing, connection open
         bool Endless = false;     // no length, and Body repeated for as long as the client reads
+        int TrickleEveryMs = 0;   // the body one byte at a time, one every this many ms (Endless: for ever)
     };
     struct TRequest
     {
@@ -160,6 +161,10 @@ private:
             head += name + ": " + value + "\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
+        if (response.TrickleEveryMs > 0) {
+            Trickle(socket, response);
+            return;
+        }
         if (response.Endless) {
             SendWithoutEnd(socket, response.Body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.Body);
             return;
@@ -182,6 +187,29 @@ private:
     {
         socket->write(bytes);
         BodyBytesSent += bytes.size();
+    }
+
+    // A slow but never silent server: one byte at a time, until the body (or, endless, the client) ends.
+    void Trickle(QTcpSocket* socket, const TResponse& response)
+    {
+        auto* timer = new QTimer(socket);
+        QPointer<QTcpSocket> guarded(socket);
+        QObject::connect(
+            timer, &QTimer::timeout, socket, [this, guarded, timer, response, sent = qsizetype(0)]() mutable {
+                if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    return;
+                }
+                const QByteArray body = response.Body.isEmpty() ? QByteArray("x") : response.Body;
+                if (!response.Endless && sent >= body.size()) {
+                    timer->stop();
+                    guarded->disconnectFromHost();
+                    return;
+                }
+                WriteBody(guarded, body.mid(sent % body.size(), 1));
+                ++sent;
+            });
+        timer->start(response.TrickleEveryMs);
     }
 
     // Keeps a little queued and adds more as the client takes it, until the client goes away.

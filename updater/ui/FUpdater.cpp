@@ -5,6 +5,7 @@
 #include "updater/UUpdater.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QMessageBox>
 #include <QShortcut>
 
@@ -23,6 +24,9 @@ int TfrmUpdater::RunUpdate()
     FRunning = true;
     const TUpdateResult result = FUpdater.Run();
     FRunning = false;
+    // Also in the log: the window may be gone before anyone reads it.
+    if (!result.Recovered.isEmpty())
+        qInfo().noquote() << result.Recovered;
     btnCancel->setEnabled(false);
     if (!result.Installed && !result.Cancelled)
         QMessageBox::critical(this, windowTitle(), result.Message);
