@@ -65,9 +65,10 @@ void RefuseOtherThanRegularFile(const QString& path)
 QString SyncFolderOf(const QString& path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // A folder that cannot be opened for reading (rights "-wx") cannot be synced; the write itself succeeded.
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return {};
     QString reason;
     // EINVAL: a file system that has nothing to sync for folders.
     if (::fsync(fd) != 0 && errno != EINVAL)

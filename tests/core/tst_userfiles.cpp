@@ -104,6 +104,11 @@ void SaveDirectories()
 QStringList TracedToolWrite(const QString& source, const QString& target)
 {
     QProcess strace;
+    // LeakSanitizer cannot run under ptrace: a sanitizer build's tool would end in its error.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    strace.setProcessEnvironment(environment);
     const QString log = target + QStringLiteral(".trace");
     strace.start(QStringLiteral("strace"),
                  {QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
