@@ -676,9 +676,7 @@ void TDirectoryPanel::SetSelectedStatus(TSubmissionStatus status)
         ReportRecordsFailure();
         return;
     }
-    ShowStatuses();
-    SelectDirectory(record);
-    ShowDirectoryCount();
+    ShowChangedStatuses();
 }
 
 void TDirectoryPanel::EditSubmissionClick()
@@ -697,9 +695,7 @@ void TDirectoryPanel::EditSubmissionClick()
         ReportRecordsFailure();
         return;
     }
-    ShowStatuses();
-    SelectDirectory(record);
-    ShowDirectoryCount();
+    ShowChangedStatuses();
 }
 
 void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory)
@@ -729,16 +725,22 @@ void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory)
                                .arg(directory.Title, FRecords.LastError()));
         return;
     }
-    const int selected = SelectedDirectory();
-    ShowStatuses();
-    if (selected >= 0)
-        SelectDirectory(selected);
-    ShowDirectoryCount();
+    ShowChangedStatuses();
     FLastRecorded = before;
     FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
     emit StatusMessage(tr("Recorded: %1 submitted to %2 at %3. Ctrl+Z takes it back.")
                            .arg(project, directory.Title,
                                 QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat)));
+}
+
+// After a record changed: the Status column and the counts anew, the selected row kept.
+void TDirectoryPanel::ShowChangedStatuses()
+{
+    const int selected = SelectedDirectory();
+    ShowStatuses();
+    if (selected >= 0)
+        SelectDirectory(selected);
+    ShowDirectoryCount();
 }
 
 void TDirectoryPanel::UndoRecord()
@@ -749,11 +751,7 @@ void TDirectoryPanel::UndoRecord()
         ReportRecordsFailure();
         return;
     }
-    const int selected = SelectedDirectory();
-    ShowStatuses();
-    if (selected >= 0)
-        SelectDirectory(selected);
-    ShowDirectoryCount();
+    ShowChangedStatuses();
     emit StatusMessage(
         tr("The record of %1 for %2 is taken back.").arg(record.Directory.Title, record.Project));
 }

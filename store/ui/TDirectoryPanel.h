@@ -121,6 +121,7 @@ private:
     void SelectRow(int row);
     void ReportRecordsFailure();
     void UndoRecord();
+    void ShowChangedStatuses();
     QString AskFile(TFileQuestion question, const QString& caption, const QString& filter) const;
     QString StatusName(int status) const;
     static TSubmissionDirectory KeyOf(const TDDirectory& directory);
