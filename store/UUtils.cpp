@@ -295,17 +295,27 @@ QByteArray EncodeTextLines(const QStringList& lines)
     return content;
 }
 
+namespace {
+
+// The rest of an open file; throws EFileError naming path when reading fails.
+QByteArray ReadAllOf(QFile& file, const QString& path)
+{
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(
+            QCoreApplication::translate("UUtils", "Cannot read \"%1\": %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+} // namespace
+
 QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(
             QCoreApplication::translate("UUtils", "Cannot open \"%1\": %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(
-            QCoreApplication::translate("UUtils", "Cannot read \"%1\": %2").arg(path, file.errorString()));
-    return bytes;
+    return ReadAllOf(file, path);
 }
 
 QString ReadText(const QString& path)
@@ -357,11 +367,7 @@ QByteArray ReadUserFileBytes(const QString& path)
         throw EFileError(
             QCoreApplication::translate("UUtils", "Cannot open \"%1\": %2").arg(path, file.errorString()));
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(
-            QCoreApplication::translate("UUtils", "Cannot read \"%1\": %2").arg(path, file.errorString()));
-    return bytes;
+    return ReadAllOf(file, path);
 }
 
 void WriteUserFile(const QString& path, const QByteArray& content)

@@ -300,7 +300,7 @@ private slots:
         }
         QTRY_VERIFY(sent());
         QTest::qWait(300);
-        QCOMPARE(ShownColumn(List(), 5), QStringList{recorded ? "Submitted" : "Not submitted"});
+        QTRY_COMPARE(ShownColumn(List(), 5), QStringList{recorded ? "Submitted" : "Not submitted"});
         QCOMPARE(RecordsOf(F->Dir.Path(), "Shop").size(), recorded ? 1 : 0);
         if (!recorded)
             return;

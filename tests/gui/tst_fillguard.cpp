@@ -134,9 +134,11 @@ private slots:
         for (const char* hidden : {"password", "email", "address", "username"})
             QCOMPARE(Value(QLatin1String(hidden)), QString());
         QTEST(Status(), "status");
-        // What the page sent of its own accord arrives soon after the writes.
+        // What the page sent of its own accord arrives soon after the writes; nothing more comes later.
+        QFETCH(QStringList, leaks);
+        QTRY_COMPARE_WITH_TIMEOUT(Leaks(other), leaks, 10000);
         QTest::qWait(500);
-        QTEST(Leaks(other), "leaks");
+        QCOMPARE(Leaks(other), leaks);
 
         // The answer "always" is kept with the directory: a later run fills there without asking.
         FWindow->Messages->Shown.clear();
