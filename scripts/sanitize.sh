@@ -24,8 +24,10 @@ fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 # halt_on_error: the first report ends the test as a failure. detect_odr_violation is off because the web
-# engine and Qt's own libraries define the same symbols by design.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_odr_violation=0:strict_string_checks=1"
+# engine and Qt's own libraries define the same symbols by design; new_delete_type_mismatch is off because the
+# web engine's own code frees blocks with another size than it made them (reported inside
+# libQt6WebEngineCore alone, on every page load), which an address-sanitizer suppression file cannot name.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_odr_violation=0:new_delete_type_mismatch=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitize-undefined.supp"
 ctest --output-on-failure --timeout 1200 "$@"
