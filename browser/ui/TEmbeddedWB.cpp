@@ -134,7 +134,6 @@ bool MayNavigateTo(const QUrl& url, bool isMainFrame)
 // What the page tells its owner, and asks of it.
 struct TPageHooks
 {
-    std::function<void(const QUrl&)> FormSubmitted;
     QString SubmittedToken;
     std::function<void()> FilledFormSent;
     std::function<void(const QUrl&)> NavigationRefused;
@@ -200,8 +199,6 @@ protected:
         }
         if (isMainFrame)
             FDialogs.NewPage();
-        if (type == NavigationTypeFormSubmitted && isMainFrame)
-            FHooks.FormSubmitted(url);
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
     void javaScriptAlert(const QUrl& origin, const QString& text) override
@@ -271,7 +268,6 @@ QWebEngineView* TEmbeddedWB::EnsureView()
 {
     if (!FView) {
         TPageHooks hooks;
-        hooks.FormSubmitted = [this](const QUrl& url) { emit FormSubmitted(url); };
         hooks.SubmittedToken = FSubmittedToken;
         hooks.FilledFormSent = [this] { emit FilledFormSent(Url()); };
         hooks.NavigationRefused = [this](const QUrl& url) { emit NavigationRefused(url); };

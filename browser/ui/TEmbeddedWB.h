@@ -109,8 +109,6 @@ signals:
     void DocumentComplete(bool ok);
     // The address on view changed, and with it the history.
     void UrlChanged(const QUrl& url);
-    // A form of the top-level document was sent; url is where it goes.
-    void FormSubmitted(const QUrl& url);
     // The person sent, by a click or key of their own, a form that Fill wrote into; url is the page's.
     void FilledFormSent(const QUrl& url);
     // The page asked for an address of another scheme than http and https, which the pane does not open
