@@ -58,5 +58,6 @@ void TfrmMain::EmbeddedWB1FormSubmitted(const QUrl&)
     const QWebEnginePage* page = FBrowserPane->Browser()->Page();
     if (!FPageDirectory || !page || !SameSite(page->url(), PaneAddress(FPageDirectory->URL)))
         return;
-    DirectoryPanel->RecordSubmitted(*FPageDirectory);
+    const TBrowserPane::TFilledLines lines = FBrowserPane->LastFilledLines();
+    DirectoryPanel->RecordSubmitted(*FPageDirectory, {lines.Title, lines.Description, lines.Keywords});
 }

@@ -7,7 +7,7 @@ packages=(
     libqt6sql6-sqlite
     libsecret-1-dev libsodium-dev zlib1g-dev libpsl-dev publicsuffix
     xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils appstream
-    php-cli p7zip-full gnome-keyring dbus openssl strace
+    php-cli p7zip-full gnome-keyring dbus openssl strace poppler-utils
     libbenchmark-dev libssl-dev
 )
 missing=()

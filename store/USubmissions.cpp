@@ -1,8 +1,6 @@
 #include "store/USubmissions.h"
 
-#include "store/UCsv.h"
 #include "store/UErrors.h"
-#include "store/UGeneral.h"
 #include "store/USafeSave.h"
 #include "store/UUtils.h"
 
@@ -25,7 +23,7 @@
 namespace {
 
 // Bumped with every change to the tables; a database of a later version is left alone.
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 // Marks the file as this program's ("QULN"); files of the first version have none.
 constexpr int ApplicationId = 0x51554C4E;
 // How long a change waits for another program that holds the database (a second Quillon on the same folder).
@@ -62,14 +60,49 @@ const char* const CreateVersion2[] = {
     " PRIMARY KEY (DirectoryTitle, DirectoryURL, Site)"
     ") WITHOUT ROWID",
 };
+// A record keeps its first sending (time and lines), where the listing lives, and every sending in Sending.
+// Status and Changed of a record still Submitted came from its sending; an answer's time says nothing of when
+// the form was sent, so answered records of earlier versions get no first sending.
+const char* const CreateVersion3[] = {
+    "ALTER TABLE Submission ADD COLUMN Submitted TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE Submission ADD COLUMN ListingURL TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE Submission ADD COLUMN TitleUsed TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE Submission ADD COLUMN DescriptionUsed TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE Submission ADD COLUMN KeywordsUsed TEXT NOT NULL DEFAULT ''",
+    "CREATE TABLE Sending ("
+    " Project TEXT NOT NULL,"
+    " DirectoryTitle TEXT NOT NULL,"
+    " DirectoryURL TEXT NOT NULL,"
+    " Sent TEXT NOT NULL,"
+    " Title TEXT NOT NULL DEFAULT '',"
+    " Description TEXT NOT NULL DEFAULT '',"
+    " Keywords TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (Project, DirectoryTitle, DirectoryURL, Sent)"
+    ") WITHOUT ROWID",
+    "UPDATE Submission SET Submitted = Changed WHERE Status = 1",
+    "INSERT INTO Sending (Project, DirectoryTitle, DirectoryURL, Sent)"
+    " SELECT Project, DirectoryTitle, DirectoryURL, Changed FROM Submission WHERE Status = 1",
+};
 const std::array<std::vector<const char*>, SchemaVersion> SchemaSteps = {
     std::vector<const char*>(std::begin(CreateVersion1), std::end(CreateVersion1)),
     std::vector<const char*>(std::begin(CreateVersion2), std::end(CreateVersion2)),
+    std::vector<const char*>(std::begin(CreateVersion3), std::end(CreateVersion3)),
 };
 
 QString TimeText(const QDateTime& when)
 {
     return (when.isValid() ? when : QDateTime::currentDateTimeUtc()).toUTC().toString(Qt::ISODateWithMs);
+}
+
+// A time that may be unknown: an empty text then.
+QString OptionalTimeText(const QDateTime& when)
+{
+    return when.isValid() ? when.toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+
+QDateTime TimeOfText(const QString& text)
+{
+    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs).toUTC();
 }
 
 TSubmissionStatus StatusOf(int number)
@@ -292,15 +325,24 @@ QStringList ColumnsOf(const QSqlDatabase& db, const QString& table)
 // Whether the tables this program writes are there, each with at least its columns.
 bool HoldsTheTables(const QSqlDatabase& db, int version)
 {
-    const QStringList submission{"Project", "DirectoryTitle", "DirectoryURL", "Status", "Changed", "Note"};
+    QStringList submission{"Project", "DirectoryTitle", "DirectoryURL", "Status", "Changed", "Note"};
+    if (version >= 3)
+        submission << "Submitted"
+                   << "ListingURL"
+                   << "TitleUsed"
+                   << "DescriptionUsed"
+                   << "KeywordsUsed";
     const QStringList fillSite{"DirectoryTitle", "DirectoryURL", "Site"};
+    const QStringList sending{"Project", "DirectoryTitle", "DirectoryURL", "Sent",
+                              "Title",   "Description",    "Keywords"};
     const auto holds = [&](const QString& table, const QStringList& wanted) {
         const QStringList columns = ColumnsOf(db, table);
         return std::all_of(wanted.begin(), wanted.end(),
                            [&](const QString& c) { return columns.contains(c); });
     };
     return holds(QStringLiteral("Submission"), submission) &&
-           (version < 2 || holds(QStringLiteral("FillSite"), fillSite));
+           (version < 2 || holds(QStringLiteral("FillSite"), fillSite)) &&
+           (version < 3 || holds(QStringLiteral("Sending"), sending));
 }
 
 } // namespace
@@ -399,35 +441,57 @@ void TSubmissionRecords::Close()
 
 namespace {
 
-// Writes the parts of a record that are given, creating the record when there is none, then drops a record
-// that has come to say nothing (Not submitted, no note).
-QSqlQuery Upsert(const QSqlDatabase& db, const QString& project, const TSubmissionDirectory& directory,
-                 std::optional<TSubmissionStatus> status, std::optional<QString> note, const QString& when)
+// The parts of a record one change sets; what is not given stays as it is.
+struct TRecordChange
 {
-    QString sets = QStringLiteral("Changed = excluded.Changed");
-    if (status)
-        sets += QStringLiteral(", Status = excluded.Status");
-    if (note)
-        sets += QStringLiteral(", Note = excluded.Note");
+    std::optional<TSubmissionStatus> Status;
+    std::optional<QString> Note;
+    std::optional<QString> ListingURL;
+};
+
+// Writes the parts of a record that are given, creating the record when there is none, then drops a record
+// that has come to say nothing (Not submitted, no note, no listing). The time of the status change moves only
+// when the status does. A status set to Submitted by hand makes its time the first sending when none is
+// known; Not submitted forgets it.
+QSqlQuery Upsert(const QSqlDatabase& db, const QString& project, const TSubmissionDirectory& directory,
+                 const TRecordChange& change, const QString& when)
+{
+    QStringList sets;
+    if (change.Status)
+        sets << QStringLiteral(
+                    "Changed = CASE WHEN Status = excluded.Status THEN Changed ELSE excluded.Changed "
+                    "END")
+             << QStringLiteral("Status = excluded.Status")
+             << QStringLiteral("Submitted = CASE WHEN excluded.Status = 0 THEN '' WHEN Submitted = '' THEN "
+                               "excluded.Submitted ELSE Submitted END");
+    if (change.Note)
+        sets << QStringLiteral("Note = excluded.Note");
+    if (change.ListingURL)
+        sets << QStringLiteral("ListingURL = excluded.ListingURL");
+    if (sets.isEmpty())
+        sets << QStringLiteral("Note = Note");
+    const TSubmissionStatus status = change.Status.value_or(TSubmissionStatus::NotSubmitted);
     QVariantHash values = KeyValues(project, directory);
-    values.insert(QStringLiteral("status"), int(status.value_or(TSubmissionStatus::NotSubmitted)));
+    values.insert(QStringLiteral("status"), int(status));
     values.insert(QStringLiteral("changed"), when);
-    values.insert(QStringLiteral("note"), note.value_or(QString()));
-    QSqlQuery write =
-        Statement(db,
-                  QStringLiteral("INSERT INTO Submission (Project, DirectoryTitle, DirectoryURL, "
-                                 "Status, Changed, Note) VALUES (:project, :title, :url, :status, "
-                                 ":changed, :note) ON CONFLICT (Project, DirectoryTitle, "
-                                 "DirectoryURL) DO UPDATE SET %1")
-                      .arg(sets),
-                  values);
+    values.insert(QStringLiteral("submitted"), status == TSubmissionStatus::Submitted ? when : QString());
+    values.insert(QStringLiteral("note"), change.Note.value_or(QString()));
+    values.insert(QStringLiteral("listing"), change.ListingURL.value_or(QString()));
+    QSqlQuery write = Statement(
+        db,
+        QStringLiteral("INSERT INTO Submission (Project, DirectoryTitle, DirectoryURL, Status, Changed, "
+                       "Note, Submitted, ListingURL) VALUES (:project, :title, :url, :status, "
+                       ":changed, :note, :submitted, :listing) ON CONFLICT (Project, DirectoryTitle, "
+                       "DirectoryURL) DO UPDATE SET %1")
+            .arg(sets.join(QStringLiteral(", "))),
+        values);
     if (!write.exec())
         return write;
     QSqlQuery tidy =
         Statement(db,
                   QStringLiteral("DELETE FROM Submission WHERE Project = :project AND "
                                  "DirectoryTitle = :title AND DirectoryURL = :url AND Status = 0 "
-                                 "AND Note = ''"),
+                                 "AND Note = '' AND ListingURL = ''"),
                   KeyValues(project, directory));
     tidy.exec();
     return tidy;
@@ -446,13 +510,61 @@ TSubmissionRecord RecordOfRow(const QSqlQuery& query)
     record.Project = query.value(0).toString();
     record.Directory = {query.value(1).toString(), query.value(2).toString()};
     record.Status = StatusOf(query.value(3).toInt());
-    record.Changed = QDateTime::fromString(query.value(4).toString(), Qt::ISODateWithMs).toUTC();
+    record.Changed = TimeOfText(query.value(4).toString());
     record.Note = query.value(5).toString();
+    record.Submitted = TimeOfText(query.value(6).toString());
+    record.ListingURL = query.value(7).toString();
+    record.Lines = {query.value(8).toString(), query.value(9).toString(), query.value(10).toString()};
     return record;
 }
 
 constexpr auto RecordColumns =
-    "SELECT Project, DirectoryTitle, DirectoryURL, Status, Changed, Note FROM Submission ";
+    "SELECT Project, DirectoryTitle, DirectoryURL, Status, Changed, Note, Submitted, "
+    "ListingURL, TitleUsed, DescriptionUsed, KeywordsUsed FROM Submission ";
+
+// The record exactly as given, replacing what is stored.
+QSqlQuery WriteWholeRecord(const QSqlDatabase& db, const TSubmissionRecord& record)
+{
+    QVariantHash values = KeyValues(record.Project, record.Directory);
+    values.insert(QStringLiteral("status"), int(record.Status));
+    values.insert(QStringLiteral("changed"), TimeText(record.Changed));
+    values.insert(QStringLiteral("note"), record.Note);
+    values.insert(QStringLiteral("submitted"), OptionalTimeText(record.Submitted));
+    values.insert(QStringLiteral("listing"), record.ListingURL);
+    values.insert(QStringLiteral("titleUsed"), record.Lines.Title);
+    values.insert(QStringLiteral("descriptionUsed"), record.Lines.Description);
+    values.insert(QStringLiteral("keywordsUsed"), record.Lines.Keywords);
+    return RunStatement(
+        db,
+        QStringLiteral("INSERT OR REPLACE INTO Submission (Project, DirectoryTitle, DirectoryURL, "
+                       "Status, Changed, Note, Submitted, ListingURL, TitleUsed, DescriptionUsed, "
+                       "KeywordsUsed) VALUES (:project, :title, :url, :status, :changed, :note, "
+                       ":submitted, :listing, :titleUsed, :descriptionUsed, :keywordsUsed)"),
+        values);
+}
+
+QSqlQuery AddSending(const QSqlDatabase& db, const QString& project, const TSubmissionDirectory& directory,
+                     const TSubmissionSending& sending)
+{
+    QVariantHash values = KeyValues(project, directory);
+    values.insert(QStringLiteral("sent"), TimeText(sending.Sent));
+    values.insert(QStringLiteral("titleUsed"), sending.Lines.Title);
+    values.insert(QStringLiteral("descriptionUsed"), sending.Lines.Description);
+    values.insert(QStringLiteral("keywordsUsed"), sending.Lines.Keywords);
+    return RunStatement(
+        db,
+        QStringLiteral("INSERT OR IGNORE INTO Sending (Project, DirectoryTitle, DirectoryURL, "
+                       "Sent, Title, Description, Keywords) VALUES (:project, :title, :url, "
+                       ":sent, :titleUsed, :descriptionUsed, :keywordsUsed)"),
+        values);
+}
+
+TSubmissionSending SendingOfRow(const QSqlQuery& query, int first)
+{
+    return {TimeOfText(query.value(first).toString()),
+            {query.value(first + 1).toString(), query.value(first + 2).toString(),
+             query.value(first + 3).toString()}};
+}
 
 } // namespace
 
@@ -460,7 +572,7 @@ bool TSubmissionRecords::SetRecord(const QString& project, const TSubmissionDire
                                    TSubmissionStatus status, const QString& note, const QDateTime& when)
 {
     return InTransaction(tr("record the submission"), [&](const QSqlDatabase& db) {
-        return Upsert(db, project, directory, status, note, TimeText(when));
+        return Upsert(db, project, directory, {status, note, std::nullopt}, TimeText(when));
     });
 }
 
@@ -468,7 +580,7 @@ bool TSubmissionRecords::SetStatus(const QString& project, const TSubmissionDire
                                    TSubmissionStatus status, const QDateTime& when)
 {
     return InTransaction(tr("record the status"), [&](const QSqlDatabase& db) {
-        return Upsert(db, project, directory, status, std::nullopt, TimeText(when));
+        return Upsert(db, project, directory, {status, std::nullopt, std::nullopt}, TimeText(when));
     });
 }
 
@@ -476,7 +588,7 @@ bool TSubmissionRecords::SetNote(const QString& project, const TSubmissionDirect
                                  const QString& note, const QDateTime& when)
 {
     return InTransaction(tr("record the note"), [&](const QSqlDatabase& db) {
-        return Upsert(db, project, directory, std::nullopt, note, TimeText(when));
+        return Upsert(db, project, directory, {std::nullopt, note, std::nullopt}, TimeText(when));
     });
 }
 
@@ -487,12 +599,120 @@ bool TSubmissionRecords::SetStatuses(const QString& project, const QList<TSubmis
     return InTransaction(tr("record the statuses"), [&](const QSqlDatabase& db) {
         QSqlQuery last(db);
         for (const TSubmissionDirectory& directory : directories) {
-            last = Upsert(db, project, directory, status, std::nullopt, time);
+            last = Upsert(db, project, directory, {status, std::nullopt, std::nullopt}, time);
             if (last.lastError().isValid())
                 break;
         }
         return last;
     });
+}
+
+bool TSubmissionRecords::SetAnswer(const QString& project, const TSubmissionDirectory& directory,
+                                   const TSubmissionAnswer& answer, const QDateTime& when)
+{
+    return InTransaction(tr("record the answer"), [&](const QSqlDatabase& db) {
+        return Upsert(db, project, directory, {answer.Status, answer.Note, answer.ListingURL},
+                      TimeText(when));
+    });
+}
+
+TSendingOutcome TSubmissionRecords::RecordSending(const QString& project,
+                                                  const TSubmissionDirectory& directory,
+                                                  const TSubmissionLines& lines, const QDateTime& when)
+{
+    const QString time = TimeText(when);
+    TSendingOutcome outcome = TSendingOutcome::Failed;
+    const bool stored = InTransaction(tr("record the submission"), [&](const QSqlDatabase& db) {
+        QSqlQuery before =
+            RunStatement(db,
+                         QStringLiteral("SELECT Status FROM Submission WHERE Project = :project "
+                                        "AND DirectoryTitle = :title AND DirectoryURL = :url"),
+                         KeyValues(project, directory));
+        if (before.lastError().isValid())
+            return before;
+        const bool statusRecorded = before.next() && before.value(0).toInt() != 0;
+        outcome = statusRecorded ? TSendingOutcome::AddedToHistory : TSendingOutcome::Recorded;
+        QSqlQuery history = AddSending(db, project, directory, {TimeOfText(time), lines});
+        if (history.lastError().isValid())
+            return history;
+        QVariantHash values = KeyValues(project, directory);
+        values.insert(QStringLiteral("when"), time);
+        values.insert(QStringLiteral("titleUsed"), lines.Title);
+        values.insert(QStringLiteral("descriptionUsed"), lines.Description);
+        values.insert(QStringLiteral("keywordsUsed"), lines.Keywords);
+        return RunStatement(
+            db,
+            QStringLiteral(
+                "INSERT INTO Submission (Project, DirectoryTitle, DirectoryURL, Status, Changed, Note, "
+                "Submitted, "
+                "ListingURL, TitleUsed, DescriptionUsed, KeywordsUsed) VALUES (:project, :title, :url, 1, "
+                ":when, "
+                "'', :when, '', :titleUsed, :descriptionUsed, :keywordsUsed) ON CONFLICT (Project, "
+                "DirectoryTitle, DirectoryURL) DO UPDATE SET "
+                "Changed = CASE WHEN Status = 0 THEN excluded.Changed ELSE Changed END, "
+                "Status = CASE WHEN Status = 0 THEN 1 ELSE Status END, "
+                "TitleUsed = CASE WHEN Submitted = '' THEN excluded.TitleUsed ELSE TitleUsed END, "
+                "DescriptionUsed = CASE WHEN Submitted = '' THEN excluded.DescriptionUsed ELSE "
+                "DescriptionUsed "
+                "END, "
+                "KeywordsUsed = CASE WHEN Submitted = '' THEN excluded.KeywordsUsed ELSE KeywordsUsed END, "
+                "Submitted = CASE WHEN Submitted = '' THEN excluded.Submitted ELSE Submitted END"),
+            values);
+    });
+    return stored ? outcome : TSendingOutcome::Failed;
+}
+
+bool TSubmissionRecords::TakeBackSending(const TSubmissionRecord& before, const QDateTime& sent)
+{
+    return InTransaction(tr("take the record back"), [&](const QSqlDatabase& db) {
+        QVariantHash values = KeyValues(before.Project, before.Directory);
+        values.insert(QStringLiteral("sent"), TimeText(sent));
+        QSqlQuery removed = RunStatement(db,
+                                         QStringLiteral("DELETE FROM Sending WHERE Project = :project AND "
+                                                        "DirectoryTitle = :title AND DirectoryURL = :url AND "
+                                                        "Sent = :sent"),
+                                         values);
+        if (removed.lastError().isValid())
+            return removed;
+        if (before.Changed.isValid())
+            return WriteWholeRecord(db, before);
+        return RunStatement(db,
+                            QStringLiteral("DELETE FROM Submission WHERE Project = :project AND "
+                                           "DirectoryTitle = :title AND DirectoryURL = :url"),
+                            KeyValues(before.Project, before.Directory));
+    });
+}
+
+bool TSubmissionRecords::RestoreRecords(const QList<TSubmissionRecord>& records)
+{
+    if (records.isEmpty())
+        return true;
+    return InTransaction(tr("bring the records back"), [&](const QSqlDatabase& db) {
+        QSqlQuery last(db);
+        for (const TSubmissionRecord& record : records) {
+            last = WriteWholeRecord(db, record);
+            for (int i = 0; i < record.Sendings.size() && !last.lastError().isValid(); ++i)
+                last = AddSending(db, record.Project, record.Directory, record.Sendings.at(i));
+            if (last.lastError().isValid())
+                break;
+        }
+        return last;
+    });
+}
+
+QList<TSubmissionSending> TSubmissionRecords::SendingsOf(const QString& project,
+                                                         const TSubmissionDirectory& directory) const
+{
+    QList<TSubmissionSending> sendings;
+    QSqlQuery query =
+        RunStatement(QSqlDatabase::database(FConnection, false),
+                     QStringLiteral("SELECT Sent, Title, Description, Keywords FROM Sending WHERE "
+                                    "Project = :project AND DirectoryTitle = :title AND "
+                                    "DirectoryURL = :url ORDER BY Sent"),
+                     KeyValues(project, directory));
+    while (query.next())
+        sendings.append(SendingOfRow(query, 0));
+    return sendings;
 }
 
 TSubmissionRecord TSubmissionRecords::Record(const QString& project,
@@ -505,8 +725,11 @@ TSubmissionRecord TSubmissionRecords::Record(const QString& project,
                              QLatin1String("WHERE Project = :project AND DirectoryTitle = :title "
                                            "AND DirectoryURL = :url"),
                          KeyValues(project, directory));
-        if (query.next())
-            return RecordOfRow(query);
+        if (query.next()) {
+            TSubmissionRecord record = RecordOfRow(query);
+            record.Sendings = SendingsOf(project, directory);
+            return record;
+        }
     }
     TSubmissionRecord none;
     none.Project = project;
@@ -514,7 +737,7 @@ TSubmissionRecord TSubmissionRecords::Record(const QString& project,
     return none;
 }
 
-QList<TSubmissionRecord> TSubmissionRecords::ProjectRecords(const QString& project) const
+QList<TSubmissionRecord> TSubmissionRecords::ProjectRecords(const QString& project, TSendings sendings) const
 {
     QList<TSubmissionRecord> records;
     if (!FOpen)
@@ -526,6 +749,18 @@ QList<TSubmissionRecord> TSubmissionRecords::ProjectRecords(const QString& proje
                      {{QStringLiteral("project"), project}});
     while (query.next())
         records.append(RecordOfRow(query));
+    if (sendings == TSendings::With && !records.isEmpty()) {
+        QHash<TSubmissionDirectory, QList<TSubmissionSending>> history;
+        QSqlQuery sent = RunStatement(QSqlDatabase::database(FConnection, false),
+                                      QStringLiteral("SELECT DirectoryTitle, DirectoryURL, Sent, Title, "
+                                                     "Description, Keywords FROM Sending WHERE Project = "
+                                                     ":project ORDER BY DirectoryTitle, DirectoryURL, Sent"),
+                                      {{QStringLiteral("project"), project}});
+        while (sent.next())
+            history[{sent.value(0).toString(), sent.value(1).toString()}].append(SendingOfRow(sent, 2));
+        for (TSubmissionRecord& record : records)
+            record.Sendings = history.value(record.Directory);
+    }
     return records;
 }
 
@@ -550,10 +785,15 @@ bool TSubmissionRecords::RenameProject(const QString& oldName, const QString& ne
 {
     if (oldName == newName)
         return true;
+    const QVariantHash names{{QStringLiteral("old"), oldName}, {QStringLiteral("new"), newName}};
     return InTransaction(tr("rename the project's records"), [&](const QSqlDatabase& db) {
-        return RunStatement(
+        QSqlQuery renamed = RunStatement(
             db, QStringLiteral("UPDATE OR REPLACE Submission SET Project = :new WHERE Project = :old"),
-            {{QStringLiteral("old"), oldName}, {QStringLiteral("new"), newName}});
+            names);
+        if (renamed.lastError().isValid())
+            return renamed;
+        return RunStatement(
+            db, QStringLiteral("UPDATE OR REPLACE Sending SET Project = :new WHERE Project = :old"), names);
     });
 }
 
@@ -572,17 +812,25 @@ bool TSubmissionRecords::ChangeDirectory(const TSubmissionDirectory& oldDirector
             .arg(QLatin1String(table));
     };
     return InTransaction(tr("move the directory's records"), [&](const QSqlDatabase& db) {
-        QSqlQuery moved = RunStatement(db, move("Submission"), keys);
-        if (moved.lastError().isValid())
-            return moved;
-        return RunStatement(db, move("FillSite"), keys);
+        QSqlQuery moved(db);
+        for (const char* table : {"Submission", "Sending", "FillSite"}) {
+            moved = RunStatement(db, move(table), keys);
+            if (moved.lastError().isValid())
+                break;
+        }
+        return moved;
     });
 }
 
 bool TSubmissionRecords::DeleteProject(const QString& project)
 {
     return InTransaction(tr("delete the project's records"), [&](const QSqlDatabase& db) {
-        return RunStatement(db, QStringLiteral("DELETE FROM Submission WHERE Project = :project"),
+        QSqlQuery deleted =
+            RunStatement(db, QStringLiteral("DELETE FROM Submission WHERE Project = :project"),
+                         {{QStringLiteral("project"), project}});
+        if (deleted.lastError().isValid())
+            return deleted;
+        return RunStatement(db, QStringLiteral("DELETE FROM Sending WHERE Project = :project"),
                             {{QStringLiteral("project"), project}});
     });
 }
@@ -596,10 +844,13 @@ bool TSubmissionRecords::DeleteDirectory(const TSubmissionDirectory& directory)
             .arg(QLatin1String(table));
     };
     return InTransaction(tr("delete the directory's records"), [&](const QSqlDatabase& db) {
-        QSqlQuery deleted = RunStatement(db, remove("Submission"), keys);
-        if (deleted.lastError().isValid())
-            return deleted;
-        return RunStatement(db, remove("FillSite"), keys);
+        QSqlQuery deleted(db);
+        for (const char* table : {"Submission", "Sending", "FillSite"}) {
+            deleted = RunStatement(db, remove(table), keys);
+            if (deleted.lastError().isValid())
+                break;
+        }
+        return deleted;
     });
 }
 
@@ -635,27 +886,4 @@ bool TSubmissionRecords::AllowFillSite(const TSubmissionDirectory& directory, co
              {QStringLiteral("url"), directory.URL},
              {QStringLiteral("site"), site}});
     });
-}
-
-void ExportSubmissionReport(const QString& path, const QString& project, const TDDirectories& directories,
-                            const TSubmissionRecords& records, bool allDirectories)
-{
-    QHash<TSubmissionDirectory, TSubmissionRecord> recorded;
-    for (const TSubmissionRecord& record : records.ProjectRecords(project))
-        recorded.insert(record.Directory, record);
-    QList<QStringList> rows{{TSubmissionRecords::tr("Directory"), TSubmissionRecords::tr("Address"),
-                             TSubmissionRecords::tr("Status"), TSubmissionRecords::tr("Date"),
-                             TSubmissionRecords::tr("Note")}};
-    for (int i = 0; i < directories.Count(); ++i) {
-        const TDDirectory& directory = directories.Record(i);
-        const auto found = recorded.constFind({directory.Title, directory.URL});
-        if (found == recorded.cend() && !allDirectories)
-            continue;
-        const TSubmissionRecord record = found == recorded.cend() ? TSubmissionRecord{} : found.value();
-        rows.append({SpreadsheetCell(directory.Title), SpreadsheetCell(directory.URL),
-                     SubmissionStatusName(record.Status),
-                     record.Changed.isValid() ? record.Changed.toString(Qt::ISODate) : QString(),
-                     SpreadsheetCell(record.Note)});
-    }
-    WriteCsvFile(path, rows);
 }

@@ -35,14 +35,59 @@ struct TSubmissionDirectory
 // So a caller can key a QHash by directory (the list's Status column).
 size_t qHash(const TSubmissionDirectory& directory, size_t seed = 0) noexcept;
 
+// The project's lines a sending carried: its title, description and keywords as Fill wrote them.
+struct TSubmissionLines
+{
+    QString Title;
+    QString Description;
+    QString Keywords;
+    bool operator==(const TSubmissionLines&) const = default;
+};
+
+// One sending of the directory's form by the person, after Fill wrote into it.
+struct TSubmissionSending
+{
+    QDateTime Sent;
+    TSubmissionLines Lines;
+    bool operator==(const TSubmissionSending&) const = default;
+};
+
 struct TSubmissionRecord
 {
     QString Project;
     TSubmissionDirectory Directory;
     TSubmissionStatus Status = TSubmissionStatus::NotSubmitted;
-    // The last change, in UTC; invalid when nothing was ever recorded.
+    // The first sending, in UTC; invalid when the form was never sent (or, for records kept before sendings
+    // were, when the time of the sending is not known).
+    QDateTime Submitted;
+    // The last change of the status, in UTC; invalid when nothing was ever recorded.
     QDateTime Changed;
     QString Note;
+    // Where the listing lives once the directory took it.
+    QString ListingURL;
+    // What the first sending carried.
+    TSubmissionLines Lines;
+    // Every sending, oldest first; filled by Record() and by ProjectRecords(..., WithSendings).
+    QList<TSubmissionSending> Sendings;
+};
+
+// What the person says of a directory in the Status and Note dialog.
+struct TSubmissionAnswer
+{
+    TSubmissionStatus Status = TSubmissionStatus::NotSubmitted;
+    QString Note;
+    QString ListingURL;
+};
+
+// What a sending did to the record.
+enum class TSendingOutcome
+{
+    Failed,
+    // The record now says Submitted, from this sending.
+    Recorded,
+    // A status was recorded already (Submitted before, or set by hand) and stays; the sending joins the
+    // history.
+    AddedToHistory
 };
 
 // The submission records of every project, kept in an SQLite database "Submissions.db" in the given folder
@@ -71,8 +116,11 @@ public:
     QString FilePath() const { return FPath; }
     QString LastError() const { return FLastError; }
 
-    // Sets status and note together; the time is now unless given. Not submitted with an empty note removes
-    // the record, since it says no more than no record. Returns false (see LastError()) when not stored.
+    // Sets status and note together; the time is now unless given. The time of the last status change moves
+    // only when the status changes; a status that says the form was sent gives a record without a first
+    // sending that time as its first sending, and Not submitted forgets it. Not submitted with an empty note
+    // removes the record, since it says no more than no record. Returns false (see LastError()) when not
+    // stored.
     bool SetRecord(const QString& project, const TSubmissionDirectory& directory, TSubmissionStatus status,
                    const QString& note, const QDateTime& when = {});
     // Changes the status and keeps the note.
@@ -84,11 +132,30 @@ public:
     // One status for many directories of a project, in one transaction (a selection of rows).
     bool SetStatuses(const QString& project, const QList<TSubmissionDirectory>& directories,
                      TSubmissionStatus status, const QDateTime& when = {});
+    // Status, note and listing address together, as the Status and Note dialog gives them.
+    bool SetAnswer(const QString& project, const TSubmissionDirectory& directory,
+                   const TSubmissionAnswer& answer, const QDateTime& when = {});
+
+    // The person sent the directory's form: the sending joins the record's history, and a record that said
+    // Not submitted says Submitted, with this time and these lines as its first sending. A recorded status is
+    // never replaced, and the first sending's time and lines stay.
+    TSendingOutcome RecordSending(const QString& project, const TSubmissionDirectory& directory,
+                                  const TSubmissionLines& lines, const QDateTime& when);
+    // Takes a sending back: its history entry goes and the record is again exactly as it was before.
+    bool TakeBackSending(const TSubmissionRecord& before, const QDateTime& sent);
+    // Writes a record exactly as given, its history included (a deleted project or directory brought back).
+    bool RestoreRecords(const QList<TSubmissionRecord>& records);
 
     // The record, or one that says Not submitted (with an invalid time) when there is none.
     TSubmissionRecord Record(const QString& project, const TSubmissionDirectory& directory) const;
-    // Every record of the project, ordered by directory title and address.
-    QList<TSubmissionRecord> ProjectRecords(const QString& project) const;
+    // Every record of the project, ordered by directory title and address; their sendings only when asked.
+    enum class TSendings
+    {
+        Without,
+        With
+    };
+    QList<TSubmissionRecord> ProjectRecords(const QString& project,
+                                            TSendings sendings = TSendings::Without) const;
     // How many directories the project was sent to (see WasSubmitted).
     int SubmittedCount(const QString& project) const;
 
@@ -114,13 +181,7 @@ private:
     QString Fail(const QString& reason);
     QString PrepareSchema();
     template <typename TWork> bool InTransaction(const QString& what, TWork work);
-    bool StoreRecord(const TSubmissionRecord& record);
+    QList<TSubmissionSending> SendingsOf(const QString& project, const TSubmissionDirectory& directory) const;
 };
 
 inline constexpr auto SubmissionsFileName = "Submissions.db";
-
-// Writes a project's submission report as CSV: Directory, Address, Status, Date, Note. With allDirectories
-// every directory of the list is a row (Not submitted where nothing is recorded); otherwise only those with a
-// record. Rows follow the list's order. Throws EFileError when the file cannot be written.
-void ExportSubmissionReport(const QString& path, const QString& project, const TDDirectories& directories,
-                            const TSubmissionRecords& records, bool allDirectories);

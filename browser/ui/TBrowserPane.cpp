@@ -204,6 +204,8 @@ void TBrowserPane::FillPageForm()
         outcome.PasswordLeftOut = true;
     }
     outcome.Filled = browser->FillFormFields(plan.Writes, listing.Origin);
+    if (outcome.Filled > 0)
+        FLastFilledLines = {values.FirstTitle, values.FirstDescription, values.FirstKeywords};
     emit StatusTextChanged(FillReport(outcome));
 }
 

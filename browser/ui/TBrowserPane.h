@@ -57,6 +57,15 @@ public:
     void btnRefreshClick();
     void btnFillClick();
     void FillPageForm();
+    // The title, description and keywords the last Fill that wrote anything took from the project; empty
+    // before one. A sending of the filled form is recorded with them.
+    struct TFilledLines
+    {
+        QString Title;
+        QString Description;
+        QString Keywords;
+    };
+    TFilledLines LastFilledLines() const { return FLastFilledLines; }
     void EmbeddedWB1ProgressChange(int progress, int progressMax);
     // Ctrl+L: the address bar, its text selected for typing over.
     void FocusAddress();
@@ -81,4 +90,5 @@ private:
     std::optional<TPageOwner> FPageOwner;
     // The answers to "put the password in an unencrypted page?", by directory (or site, for a page of none).
     QHash<QString, bool> FPasswordAnswers;
+    TFilledLines FLastFilledLines;
 };

@@ -1,5 +1,6 @@
 #include "store/ui/FSubmission.h"
 
+#include "store/USubmissionReport.h"
 #include "ui_FSubmission.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,10 @@ TfrmSubmission::TfrmSubmission(const TSubmissionRecord& record, QWidget* parent)
         ui->cbxStatus->addItem(SubmissionStatusCaption(TSubmissionStatus(status)));
     ui->cbxStatus->setCurrentIndex(int(record.Status));
     ui->memNote->setPlainText(record.Note);
+    ui->edtListingURL->setText(record.ListingURL);
+    const QString history = SubmissionHistoryText(record);
+    ui->lblHistory->setText(history);
+    ui->lblHistory->setVisible(!history.isEmpty());
     ui->btnsSubmission->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
     ui->btnsSubmission->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     connect(ui->btnsSubmission, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -47,4 +52,36 @@ TSubmissionStatus TfrmSubmission::Status() const
 QString TfrmSubmission::Note() const
 {
     return ui->memNote->toPlainText();
+}
+
+QString TfrmSubmission::ListingURL() const
+{
+    return ui->edtListingURL->text().trimmed();
+}
+
+TSubmissionAnswer TfrmSubmission::Answer() const
+{
+    return {Status(), Note(), ListingURL()};
+}
+
+QString SubmissionHistoryText(const TSubmissionRecord& record)
+{
+    QStringList lines;
+    if (record.Submitted.isValid())
+        lines << TfrmSubmission::tr("Submitted: %1").arg(ReportTimeText(record.Submitted));
+    if (record.Changed.isValid())
+        lines << TfrmSubmission::tr("Status changed: %1").arg(ReportTimeText(record.Changed));
+    if (!record.Lines.Title.isEmpty())
+        lines << TfrmSubmission::tr("Title used: %1").arg(record.Lines.Title);
+    if (!record.Lines.Description.isEmpty())
+        lines << TfrmSubmission::tr("Description used: %1").arg(record.Lines.Description);
+    if (!record.Lines.Keywords.isEmpty())
+        lines << TfrmSubmission::tr("Keywords used: %1").arg(record.Lines.Keywords);
+    if (record.Sendings.size() > 1) {
+        QStringList later;
+        for (qsizetype i = 1; i < record.Sendings.size(); ++i)
+            later << ReportTimeText(record.Sendings.at(i).Sent);
+        lines << TfrmSubmission::tr("Sent again: %1").arg(later.join(QStringLiteral(", ")));
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -20,10 +20,16 @@ public:
 
     TSubmissionStatus Status() const;
     QString Note() const;
+    QString ListingURL() const;
+    TSubmissionAnswer Answer() const;
 
 private:
     std::unique_ptr<Ui::TfrmSubmission> ui;
 };
+
+// What the record keeps besides status, note and listing: its dates, the lines its first sending carried and
+// the later sendings, as the dialog shows them.
+QString SubmissionHistoryText(const TSubmissionRecord& record);
 
 // The status as the window shows it ("Not submitted", "Submitted", ...), translated.
 QString SubmissionStatusCaption(TSubmissionStatus status);

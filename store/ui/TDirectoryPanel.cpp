@@ -4,10 +4,12 @@
 #include "store/UDirectoryCsv.h"
 #include "store/UErrorGuard.h"
 #include "store/USettings.h"
+#include "store/USubmissionReport.h"
 #include "store/UUtils.h"
 #include "store/ui/FDirectory.h"
 #include "store/ui/FProject.h"
 #include "store/ui/FSubmission.h"
+#include "store/ui/USubmissionReportPdf.h"
 
 #include "ui_TDirectoryPanel.h"
 
@@ -367,7 +369,8 @@ void TDirectoryPanel::RememberDeletedProject(int index)
 {
     auto deleted = std::make_unique<TDeleted>();
     deleted->Project = std::make_unique<TDProject>(FProjects.Record(index));
-    deleted->Records = FRecords.ProjectRecords(deleted->Project->ProjName);
+    deleted->Records =
+        FRecords.ProjectRecords(deleted->Project->ProjName, TSubmissionRecords::TSendings::With);
     FLastDeleted = std::move(deleted);
     FLastRecorded.reset();
     FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
@@ -510,9 +513,8 @@ void TDirectoryPanel::UndoDelete()
     }
     std::unique_ptr<TDeleted> deleted = std::move(FLastDeleted);
     FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(false);
-    for (const TSubmissionRecord& record : std::as_const(deleted->Records))
-        if (!FRecords.SetRecord(record.Project, record.Directory, record.Status, record.Note, record.Changed))
-            ReportRecordsFailure();
+    if (!FRecords.RestoreRecords(deleted->Records))
+        ReportRecordsFailure();
     if (deleted->Project) {
         const QString name = deleted->Project->ProjName;
         const TDProject* project = deleted->Project.get();
@@ -691,14 +693,14 @@ void TDirectoryPanel::EditSubmissionClick()
     TfrmSubmission dialog(FRecords.Record(project, key), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!FRecords.SetRecord(project, key, dialog.Status(), dialog.Note())) {
+    if (!FRecords.SetAnswer(project, key, dialog.Answer())) {
         ReportRecordsFailure();
         return;
     }
     ShowChangedStatuses();
 }
 
-void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory)
+void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory, const TSubmissionLines& lines)
 {
     const QString project = SelectedProjectName();
     if (project.isEmpty()) {
@@ -712,25 +714,28 @@ void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory)
             listed = i;
     if (listed < 0)
         return;
-    // A status the user set, or the first submission's time, is never replaced by a later sending.
     const TSubmissionRecord before = FRecords.Record(project, directory);
-    if (before.Status != TSubmissionStatus::NotSubmitted) {
-        emit StatusMessage(tr("A form was sent to %1 again; its record stays %2.")
-                               .arg(directory.Title, SubmissionStatusName(before.Status)));
-        return;
-    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (!FRecords.SetStatus(project, directory, TSubmissionStatus::Submitted, now)) {
+    const TSendingOutcome outcome = FRecords.RecordSending(project, directory, lines, now);
+    if (outcome == TSendingOutcome::Failed) {
         emit StatusMessage(tr("A form was sent to %1, but it could not be recorded: %2")
                                .arg(directory.Title, FRecords.LastError()));
         return;
     }
     ShowChangedStatuses();
     FLastRecorded = before;
+    FLastSent = now;
     FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
-    emit StatusMessage(tr("Recorded: %1 submitted to %2 at %3. Ctrl+Z takes it back.")
-                           .arg(project, directory.Title,
-                                QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat)));
+    const QString at = QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat);
+    // A status the user set, or the first submission's time, is never replaced by a later sending.
+    if (outcome == TSendingOutcome::AddedToHistory)
+        emit StatusMessage(
+            tr("A form was sent to %1 again at %2; its record stays %3. Ctrl+Z takes the sending "
+               "back.")
+                .arg(directory.Title, at, SubmissionStatusName(before.Status)));
+    else
+        emit StatusMessage(tr("Recorded: %1 submitted to %2 at %3. Ctrl+Z takes it back.")
+                               .arg(project, directory.Title, at));
 }
 
 // After a record changed: the Status column and the counts anew, the selected row kept.
@@ -747,7 +752,7 @@ void TDirectoryPanel::UndoRecord()
 {
     const TSubmissionRecord record = *FLastRecorded;
     FLastRecorded.reset();
-    if (!FRecords.SetRecord(record.Project, record.Directory, record.Status, record.Note, record.Changed)) {
+    if (!FRecords.TakeBackSending(record, FLastSent)) {
         ReportRecordsFailure();
         return;
     }
@@ -758,13 +763,15 @@ void TDirectoryPanel::UndoRecord()
 
 // CSV in and out -----------------------------------------------------------------------------------------
 
-QString TDirectoryPanel::AskFile(TFileQuestion question, const QString& caption, const QString& filter) const
+QString TDirectoryPanel::AskFile(TFileQuestion question, const QString& caption, const QString& filter,
+                                 QString* chosenFilter) const
 {
     if (FFileChooser)
         return FFileChooser(question, caption, filter);
     auto* parent = const_cast<TDirectoryPanel*>(this);
-    return question == TFileQuestion::Open ? QFileDialog::getOpenFileName(parent, caption, {}, filter)
-                                           : QFileDialog::getSaveFileName(parent, caption, {}, filter);
+    return question == TFileQuestion::Open
+               ? QFileDialog::getOpenFileName(parent, caption, {}, filter, chosenFilter)
+               : QFileDialog::getSaveFileName(parent, caption, {}, filter, chosenFilter);
 }
 
 void TDirectoryPanel::ImportCsvClick()
@@ -806,18 +813,38 @@ void TDirectoryPanel::ExportCsvClick()
 
 void TDirectoryPanel::ExportReportClick()
 {
-    const QString project = SelectedProjectName();
-    if (project.isEmpty()) {
+    const int projectIndex = SelectedProject();
+    if (projectIndex < 0) {
         FMessages.Show(tr("Select the project whose submissions the report lists."), TMsgKind::Information,
                        TMsgButtons::Ok);
         return;
     }
-    const QString path = AskFile(TFileQuestion::Save, tr("Export Submission Report for %1").arg(project),
-                                 tr("CSV files (*.csv);;All files (*)"));
-    if (path.isEmpty())
+    const TDProject& project = FProjects.Record(projectIndex);
+    const QString csvFilter = tr("CSV files (*.csv)");
+    const QString pdfFilter = tr("PDF documents (*.pdf)");
+    QString chosenFilter;
+    const QString answer =
+        AskFile(TFileQuestion::Save, tr("Export Submission Report for %1").arg(project.ProjName),
+                csvFilter + QStringLiteral(";;") + pdfFilter, &chosenFilter);
+    if (answer.isEmpty())
         return;
-    ExportSubmissionReport(path, project, FDirectories, FRecords, false);
-    emit StatusMessage(tr("The submission report for %1 was saved to %2.").arg(project, path));
+    const auto [path, format] =
+        ReportFileFor(answer, chosenFilter == pdfFilter ? TReportFormat::Pdf : TReportFormat::Csv);
+    // The rows the list shows, in its order: the whole list, or the part its filter leaves.
+    QList<int> positions;
+    positions.reserve(FModel->rowCount());
+    for (int row = 0; row < FModel->rowCount(); ++row)
+        positions.append(FModel->RecordAt(row));
+    const TSubmissionReport report =
+        MakeSubmissionReport(project.ProjName, project.MainURL, FDirectories, positions, FRecords,
+                             QDateTime::currentDateTimeUtc());
+    if (format == TReportFormat::Pdf)
+        WriteSubmissionReportPdf(path, report);
+    else
+        WriteSubmissionReportCsv(path, report);
+    emit StatusMessage(
+        tr("The submission report for %1 (%n directories) was saved to %2.", nullptr, int(report.Rows.size()))
+            .arg(project.ProjName, path));
 }
 
 // Remembered state ---------------------------------------------------------------------------------------

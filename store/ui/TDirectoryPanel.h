@@ -83,8 +83,9 @@ public slots:
     // The status and note of the selected directory for the selected project, in a small dialog.
     void EditSubmissionClick();
     void SetSelectedStatus(TSubmissionStatus status);
-    // A form was sent from the page of this directory: Submitted, now, for the selected project.
-    void RecordSubmitted(const TSubmissionDirectory& directory);
+    // The person sent the form Fill wrote into on this directory's page, with these lines: Submitted, now,
+    // for the selected project, unless a status is recorded already; the sending joins the record's history.
+    void RecordSubmitted(const TSubmissionDirectory& directory, const TSubmissionLines& lines = {});
     void FocusFilter();
 
     // Column widths, sort column and order and the selected project, in the window state file. Restoring
@@ -122,7 +123,8 @@ private:
     void ReportRecordsFailure();
     void UndoRecord();
     void ShowChangedStatuses();
-    QString AskFile(TFileQuestion question, const QString& caption, const QString& filter) const;
+    QString AskFile(TFileQuestion question, const QString& caption, const QString& filter,
+                    QString* chosenFilter = nullptr) const;
     QString StatusName(int status) const;
     static TSubmissionDirectory KeyOf(const TDDirectory& directory);
     void AfterDirectoryAdded();
@@ -147,4 +149,5 @@ private:
     std::unique_ptr<TDeleted> FLastDeleted;
     // The record as it was before the last automatic "Submitted", while Undo can take that back.
     std::optional<TSubmissionRecord> FLastRecorded;
+    QDateTime FLastSent;
 };

@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "store/UGeneral.h"
+#include "store/USubmissionReport.h"
 #include "store/USubmissions.h"
 #include "store/UUtils.h"
 
@@ -11,6 +12,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
+
+Q_DECLARE_METATYPE(TSendingOutcome)
+Q_DECLARE_METATYPE(TSubmissionStatus)
 
 namespace {
 
@@ -165,8 +169,15 @@ private slots:
     void readOnlyFolder();
     void laterVersionIsOnlyRead();
     void upgradeCopiesTheFileAsideFirst();
-    void reportReadByPython_data();
-    void reportReadByPython();
+    void sendingsJoinTheHistoryAndNeverLowerAStatus_data();
+    void sendingsJoinTheHistoryAndNeverLowerAStatus();
+    void aSendingTakenBackLeavesTheRecordAsItWas_data();
+    void aSendingTakenBackLeavesTheRecordAsItWas();
+    void statusTimesAndListingAddress();
+    void deletedRecordsComeBackWhole();
+    void reportOfEveryDirectoryReadByPython();
+    void reportFileNames_data();
+    void reportFileNames();
 };
 
 void TestSubmissions::missingDatabaseIsCreated()
@@ -180,7 +191,7 @@ void TestSubmissions::missingDatabaseIsCreated()
     QCOMPARE(records.SubmittedCount(QStringLiteral("Shop")), 0);
 
     TTestConnection look(DbPath());
-    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
     QCOMPARE(look.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
 
@@ -291,9 +302,12 @@ void TestSubmissions::renamesAndDeletionsFollow()
     {
         TSubmissionRecords records(Folder());
         QCOMPARE(records.Open(), QString());
-        QVERIFY(records.SetRecord(shop, Alpha, TSubmissionStatus::Submitted, QStringLiteral("shop note"),
-                                  March1));
+        QCOMPARE(records.RecordSending(shop, Alpha, {QStringLiteral("Shop title"), {}, {}}, March1),
+                 TSendingOutcome::Recorded);
+        QVERIFY(records.SetNote(shop, Alpha, QStringLiteral("shop note")));
         QVERIFY(records.SetStatus(shop, Unicode, TSubmissionStatus::Approved, March1));
+        QCOMPARE(records.RecordSending(shop, Unicode, {}, March2), TSendingOutcome::AddedToHistory);
+        QCOMPARE(records.RecordSending(blog, Alpha, {}, March2), TSendingOutcome::Recorded);
         QVERIFY(records.SetStatus(blog, Alpha, TSubmissionStatus::Rejected, March1));
         QVERIFY(records.SetStatus(blog, AlphaElsewhere, TSubmissionStatus::Submitted, March1));
         // Left over from a project deleted while the records could not be opened.
@@ -324,6 +338,11 @@ void TestSubmissions::renamesAndDeletionsFollow()
     QCOMPARE(kept.at(0).Directory, alphaMoved);
     QCOMPARE(kept.at(0).Status, TSubmissionStatus::Submitted);
     QCOMPARE(kept.at(0).Changed, March1);
+    // The history went with its record, and nothing of the deleted ones is left.
+    QCOMPARE(records.Record(store, alphaMoved).Sendings,
+             (QList<TSubmissionSending>{{March1, {QStringLiteral("Shop title"), {}, {}}}}));
+    TTestConnection look(DbPath());
+    QCOMPARE(look.Value(QStringLiteral("SELECT count(*) FROM Sending")).toInt(), 1);
 }
 
 void TestSubmissions::twoObjectsShareOneFile()
@@ -406,7 +425,7 @@ void TestSubmissions::laterVersionIsOnlyRead()
     MakeDatabaseWithOneRecord(Folder());
     {
         TTestConnection later(DbPath());
-        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 3")));
+        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 99")));
     }
     const QByteArray bytes = FileBytes(DbPath());
     TSubmissionRecords records(Folder());
@@ -434,18 +453,27 @@ void TestSubmissions::upgradeCopiesTheFileAsideFirst()
         QVERIFY(first.Exec(
             QStringLiteral("INSERT INTO Submission VALUES ('Shop', 'Alpha Links', "
                            "'http://alpha.example/submit.php', 2, '2026-03-01T00:00:00.000Z', 'n')")));
+        QVERIFY(first.Exec(QStringLiteral("INSERT INTO Submission VALUES ('Shop', 'Alpha Links', "
+                                          "'http://alpha2.example/', 1, '2024-03-02T18:00:00.000Z', '')")));
         QVERIFY(first.Exec(QStringLiteral("PRAGMA user_version = 1")));
     }
     const QByteArray bytes = FileBytes(DbPath());
     TSubmissionRecords records(Folder());
     QCOMPARE(records.Open(), QString());
     QCOMPARE(FileBytes(records.UpgradeCopyPath(1)), bytes);
-    QCOMPARE(records.Record(QStringLiteral("Shop"), Alpha).Status, TSubmissionStatus::Approved);
+    // An answered record does not know when it was sent; a record still Submitted was sent when it changed.
+    const TSubmissionRecord approved = records.Record(QStringLiteral("Shop"), Alpha);
+    QCOMPARE(approved.Status, TSubmissionStatus::Approved);
+    QVERIFY(!approved.Submitted.isValid());
+    QVERIFY(approved.Sendings.isEmpty());
+    const TSubmissionRecord submitted = records.Record(QStringLiteral("Shop"), AlphaElsewhere);
+    QCOMPARE(submitted.Submitted, March2);
+    QCOMPARE(submitted.Sendings, (QList<TSubmissionSending>{{March2, {}}}));
     QVERIFY(records.AllowFillSite(Alpha, QStringLiteral("forms.example")));
     QCOMPARE(records.FillSites(Alpha), QStringList{"forms.example"});
     records.Close();
     TTestConnection look(DbPath());
-    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
     QCOMPARE(look.Value(QStringLiteral("PRAGMA application_id")).toInt(), 0x51554C4E);
 }
 
@@ -475,46 +503,244 @@ void TestSubmissions::readOnlyFolder()
     QVERIFY(FolderEntries(empty).isEmpty());
 }
 
-void TestSubmissions::reportReadByPython_data()
+// What a second and a third sending leave, from each status a record may hold before.
+void TestSubmissions::sendingsJoinTheHistoryAndNeverLowerAStatus_data()
 {
-    QTest::addColumn<bool>("allDirectories");
-    QTest::addColumn<QList<QStringList>>("rows");
-    const QStringList header{"Directory", "Address", "Status", "Date", "Note"};
-    const QStringList alpha{"Alpha Links", "http://alpha.example/submit.php", "Approved",
-                            "2024-03-01T09:30:15Z", "Listed, \"deep\" link\r\nsecond line"};
-    const QStringList unicode{"Grüße 日本 🙂", "http://bücher.example/", "Submitted",
-                              "2024-03-02T18:00:00Z", "'- waiting"};
-    const QStringList quoted{Quoted.Title, Quoted.URL, "Not submitted", "", ""};
-    QTest::newRow("recorded directories") << false << QList<QStringList>{header, alpha, unicode};
-    QTest::newRow("every directory") << true << QList<QStringList>{header, alpha, quoted, unicode};
+    QTest::addColumn<int>("before"); // -1: no record
+    QTest::addColumn<TSendingOutcome>("firstOutcome");
+    QTest::addColumn<TSubmissionStatus>("after");
+    QTest::addColumn<QDateTime>("changed");
+    QTest::newRow("no record") << -1 << TSendingOutcome::Recorded << TSubmissionStatus::Submitted << March2;
+    QTest::newRow("a note alone") << int(TSubmissionStatus::NotSubmitted) << TSendingOutcome::Recorded
+                                  << TSubmissionStatus::Submitted << March2;
+    QTest::newRow("approved by hand") << int(TSubmissionStatus::Approved) << TSendingOutcome::AddedToHistory
+                                      << TSubmissionStatus::Approved << March1;
+    QTest::newRow("rejected by hand") << int(TSubmissionStatus::Rejected) << TSendingOutcome::AddedToHistory
+                                      << TSubmissionStatus::Rejected << March1;
+    QTest::newRow("skipped by hand") << int(TSubmissionStatus::Skipped) << TSendingOutcome::AddedToHistory
+                                     << TSubmissionStatus::Skipped << March1;
 }
 
-void TestSubmissions::reportReadByPython()
+void TestSubmissions::sendingsJoinTheHistoryAndNeverLowerAStatus()
 {
-    QFETCH(bool, allDirectories);
-    QFETCH(QList<QStringList>, rows);
+    QFETCH(int, before);
+    QFETCH(TSendingOutcome, firstOutcome);
+    QFETCH(TSubmissionStatus, after);
+    QFETCH(QDateTime, changed);
+    const QString shop = QStringLiteral("Shop");
+    TSubmissionRecords records(Folder());
+    QCOMPARE(records.Open(), QString());
+    if (before >= 0)
+        QVERIFY(records.SetRecord(shop, Alpha, TSubmissionStatus(before), QStringLiteral("kept"), March1));
+    const TSubmissionLines first{QStringLiteral("Bike Repairs"), QStringLiteral("We mend bikes."),
+                                 QStringLiteral("bikes, repair")};
+    const TSubmissionLines second{QStringLiteral("Bike Repairs in Town"), {}, {}};
+    const QDateTime march3 = March2.addDays(1);
+    QCOMPARE(records.RecordSending(shop, Alpha, first, March2), firstOutcome);
+    QCOMPARE(records.RecordSending(shop, Alpha, second, march3), TSendingOutcome::AddedToHistory);
+
+    const TSubmissionRecord record = records.Record(shop, Alpha);
+    QCOMPARE(record.Status, after);
+    QCOMPARE(record.Changed, changed);
+    QCOMPARE(record.Submitted, March2); // the first sending's time and lines stay
+    QCOMPARE(record.Lines, first);
+    QCOMPARE(record.Note, before >= 0 ? QStringLiteral("kept") : QString());
+    QCOMPARE(record.Sendings, (QList<TSubmissionSending>{{March2, first}, {march3, second}}));
+    QCOMPARE(records.ProjectRecords(shop, TSubmissionRecords::TSendings::With).at(0).Sendings,
+             record.Sendings);
+    QVERIFY(records.ProjectRecords(shop).at(0).Sendings.isEmpty());
+}
+
+void TestSubmissions::aSendingTakenBackLeavesTheRecordAsItWas_data()
+{
+    QTest::addColumn<int>("before"); // -1: no record
+    QTest::newRow("no record") << -1;
+    QTest::newRow("submitted once already") << int(TSubmissionStatus::Submitted);
+    QTest::newRow("approved by hand, with a listing") << int(TSubmissionStatus::Approved);
+}
+
+void TestSubmissions::aSendingTakenBackLeavesTheRecordAsItWas()
+{
+    QFETCH(int, before);
+    const QString shop = QStringLiteral("Shop");
+    TSubmissionRecords records(Folder());
+    QCOMPARE(records.Open(), QString());
+    if (before == int(TSubmissionStatus::Submitted))
+        QCOMPARE(records.RecordSending(shop, Alpha, {QStringLiteral("First"), {}, {}}, March1),
+                 TSendingOutcome::Recorded);
+    else if (before >= 0)
+        QVERIFY(records.SetAnswer(shop, Alpha,
+                                  {TSubmissionStatus(before), QStringLiteral("n"),
+                                   QStringLiteral("http://alpha.example/listing/7")},
+                                  March1));
+    const TSubmissionRecord was = records.Record(shop, Alpha);
+    QVERIFY(records.RecordSending(shop, Alpha, {QStringLiteral("Second"), {}, {}}, March2) !=
+            TSendingOutcome::Failed);
+    QVERIFY(records.TakeBackSending(was, March2));
+    const TSubmissionRecord now = records.Record(shop, Alpha);
+    QCOMPARE(now.Status, was.Status);
+    QCOMPARE(now.Changed, was.Changed);
+    QCOMPARE(now.Submitted, was.Submitted);
+    QCOMPARE(now.Lines, was.Lines);
+    QCOMPARE(now.Note, was.Note);
+    QCOMPARE(now.ListingURL, was.ListingURL);
+    QCOMPARE(now.Sendings, was.Sendings);
+    QCOMPARE(records.ProjectRecords(shop).size(), before >= 0 ? 1 : 0);
+}
+
+void TestSubmissions::statusTimesAndListingAddress()
+{
+    const QString shop = QStringLiteral("Shop");
+    const QDateTime march3 = March2.addDays(1);
+    TSubmissionRecords records(Folder());
+    QCOMPARE(records.Open(), QString());
+    QCOMPARE(records.RecordSending(shop, Alpha, {}, March1), TSendingOutcome::Recorded);
+    // A note or a listing address is no change of status.
+    QVERIFY(records.SetNote(shop, Alpha, QStringLiteral("waiting"), March2));
+    QCOMPARE(records.Record(shop, Alpha).Changed, March1);
+    QVERIFY(records.SetAnswer(shop, Alpha,
+                              {TSubmissionStatus::Approved, QStringLiteral("listed"),
+                               QStringLiteral("http://alpha.example/business/bikes.html")},
+                              march3));
+    TSubmissionRecord record = records.Record(shop, Alpha);
+    QCOMPARE(record.Status, TSubmissionStatus::Approved);
+    QCOMPARE(record.Changed, march3);
+    QCOMPARE(record.Submitted, March1);
+    QCOMPARE(record.ListingURL, QStringLiteral("http://alpha.example/business/bikes.html"));
+
+    // Submitted by hand (sent outside Quillon) is the first sending when none is known; Not submitted
+    // forgets it, and a listing alone still makes a record.
+    QVERIFY(records.SetAnswer(shop, Quoted, {TSubmissionStatus::Submitted, {}, {}}, March2));
+    QCOMPARE(records.Record(shop, Quoted).Submitted, March2);
+    QVERIFY(records.SetAnswer(shop, Quoted,
+                              {TSubmissionStatus::NotSubmitted, {}, QStringLiteral("http://q/")}, march3));
+    record = records.Record(shop, Quoted);
+    QVERIFY(!record.Submitted.isValid());
+    QCOMPARE(record.ListingURL, QStringLiteral("http://q/"));
+    QVERIFY(records.SetAnswer(shop, Quoted, {TSubmissionStatus::NotSubmitted, {}, {}}, march3));
+    QCOMPARE(records.ProjectRecords(shop).size(), 1);
+}
+
+void TestSubmissions::deletedRecordsComeBackWhole()
+{
+    const QString shop = QStringLiteral("Shop");
+    TSubmissionRecords records(Folder());
+    QCOMPARE(records.Open(), QString());
+    QCOMPARE(records.RecordSending(shop, Alpha,
+                                   {QStringLiteral("T"), QStringLiteral("D"), QStringLiteral("K")}, March1),
+             TSendingOutcome::Recorded);
+    QCOMPARE(records.RecordSending(shop, Alpha, {}, March2), TSendingOutcome::AddedToHistory);
+    QVERIFY(records.SetAnswer(
+        shop, Alpha, {TSubmissionStatus::Approved, QStringLiteral("n"), QStringLiteral("L")}, March2));
+    QVERIFY(records.SetStatus(shop, Unicode, TSubmissionStatus::Skipped, March1));
+    const QList<TSubmissionRecord> before = records.ProjectRecords(shop, TSubmissionRecords::TSendings::With);
+    QVERIFY(records.DeleteProject(shop));
+    QVERIFY(records.ProjectRecords(shop).isEmpty());
+    QVERIFY(records.RestoreRecords(before));
+    const QList<TSubmissionRecord> after = records.ProjectRecords(shop, TSubmissionRecords::TSendings::With);
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        QCOMPARE(after[i].Directory, before[i].Directory);
+        QCOMPARE(after[i].Status, before[i].Status);
+        QCOMPARE(after[i].Changed, before[i].Changed);
+        QCOMPARE(after[i].Submitted, before[i].Submitted);
+        QCOMPARE(after[i].Lines, before[i].Lines);
+        QCOMPARE(after[i].ListingURL, before[i].ListingURL);
+        QCOMPARE(after[i].Sendings, before[i].Sendings);
+    }
+}
+
+// A client's report of a 200-directory list: every directory, the ones never sent included, under a heading.
+void TestSubmissions::reportOfEveryDirectoryReadByPython()
+{
     if (TPythonCsv::Python().isEmpty())
         QSKIP("python3 is not installed");
     TDDirectories list;
-    for (const TSubmissionDirectory& d : {Alpha, Quoted, Unicode}) {
+    QList<int> positions;
+    for (int i = 0; i < 200; ++i) {
         auto directory = std::make_unique<TDDirectory>();
-        directory->Title = d.Title;
-        directory->URL = d.URL;
+        directory->Title =
+            i == 7 ? Quoted.Title : QStringLiteral("Directory %1").arg(i, 3, 10, QLatin1Char('0'));
+        directory->URL = QStringLiteral("http://d%1.example/submit").arg(i);
+        directory->Category = i % 2 ? QStringLiteral("Business") : QStringLiteral("=Arts");
         list.Add(std::move(directory));
+        positions.append(199 - i); // the list's order, not the store's
     }
+    const QString shop = QStringLiteral("Shop");
+    const auto key = [&](int i) { return TSubmissionDirectory{list.Record(i).Title, list.Record(i).URL}; };
     TSubmissionRecords records(Folder());
     QCOMPARE(records.Open(), QString());
-    QVERIFY(records.SetRecord(QStringLiteral("Shop"), Alpha, TSubmissionStatus::Approved,
-                              QStringLiteral("Listed, \"deep\" link\r\nsecond line"), March1));
-    QVERIFY(records.SetRecord(QStringLiteral("Shop"), Unicode, TSubmissionStatus::Submitted,
-                              QStringLiteral("- waiting"), March2));
-    QVERIFY(records.SetStatus(QStringLiteral("Blog"), Quoted, TSubmissionStatus::Rejected));
-
+    for (int i = 0; i < 60; ++i)
+        QCOMPARE(records.RecordSending(shop, key(i), {QStringLiteral("Title %1").arg(i % 5), {}, {}}, March1),
+                 TSendingOutcome::Recorded);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(records.SetAnswer(shop, key(i),
+                                  {TSubmissionStatus::Approved, QStringLiteral("Listed, \"deep\"\r\nline 2"),
+                                   QStringLiteral("http://d%1.example/listing").arg(i)},
+                                  March2));
+    QVERIFY(records.SetStatus(shop, key(60), TSubmissionStatus::Rejected, March2));
+    QVERIFY(records.SetStatus(shop, key(61), TSubmissionStatus::Skipped, March2));
+    QVERIFY(records.SetStatus(QStringLiteral("Blog"), key(62), TSubmissionStatus::Approved, March2));
+    const QDateTime made = March2.addDays(30);
+    const TSubmissionReport report =
+        MakeSubmissionReport(shop, QStringLiteral("http://shop.example/"), list, positions, records, made);
     const QString path = FDir->filePath(QStringLiteral("report.csv"));
-    ExportSubmissionReport(path, QStringLiteral("Shop"), list, records, allDirectories);
+    WriteSubmissionReportCsv(path, report);
+
     const TPythonCsv python(path);
     QVERIFY2(python.Error.isEmpty(), qPrintable(python.Error));
-    QCOMPARE(python.Rows, rows);
+    const QList<QStringList> heading{{"Submission report"},
+                                     {"Project", "Shop"},
+                                     {"Site", "http://shop.example/"},
+                                     {"Date of the report", ReportTimeText(made)},
+                                     {"Directories", "200"},
+                                     {"Not submitted", "138"},
+                                     {"Submitted", "40"},
+                                     {"Approved", "20"},
+                                     {"Rejected", "1"},
+                                     {"Skipped", "1"},
+                                     {}}; // an empty line before the table
+    QCOMPARE(python.Rows.mid(0, heading.size()), heading);
+    const QList<QStringList> table = python.Rows.mid(heading.size());
+    QCOMPARE(table.size(), 201);
+    QCOMPARE(table[0],
+             (QStringList{"Directory", "Address", "Category", "Status", "Submitted", "Status changed",
+                          "Listing address", "Note", "Title used", "Description used", "Keywords used"}));
+    // The last store position comes first, as the list showed it.
+    QCOMPARE(table[1], (QStringList{"Directory 199", "http://d199.example/submit", "Business",
+                                    "Not submitted", "", "", "", "", "", "", ""}));
+    QCOMPARE(table[200],
+             (QStringList{"Directory 000", "http://d0.example/submit", "'=Arts", "Approved",
+                          ReportTimeText(March1), ReportTimeText(March2), "http://d0.example/listing",
+                          "Listed, \"deep\"\r\nline 2", "Title 0", "", ""}));
+    QCOMPARE(table[193][0], Quoted.Title); // store position 7
+    QCOMPARE(table[193][3], QStringLiteral("Approved"));
+    QCOMPARE(table[200 - 61][3], QStringLiteral("Skipped"));
+    QCOMPARE(table[200 - 62][3], QStringLiteral("Not submitted")); // another project's record
+}
+
+void TestSubmissions::reportFileNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pdfChosen");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("pdf");
+    QTest::newRow("no extension, CSV chosen") << "/r/report" << false << "/r/report.csv" << false;
+    QTest::newRow("no extension, PDF chosen") << "/r/report" << true << "/r/report.pdf" << true;
+    QTest::newRow("a dot in the name") << "/r/report.2027" << false << "/r/report.2027.csv" << false;
+    QTest::newRow("PDF typed, CSV chosen") << "/r/Report.PDF" << false << "/r/Report.PDF" << true;
+    QTest::newRow("CSV typed, PDF chosen") << "/r/report.csv" << true << "/r/report.csv" << false;
+}
+
+void TestSubmissions::reportFileNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, pdfChosen);
+    QFETCH(QString, path);
+    QFETCH(bool, pdf);
+    const auto [file, format] = ReportFileFor(typed, pdfChosen ? TReportFormat::Pdf : TReportFormat::Csv);
+    QCOMPARE(file, path);
+    QCOMPARE(format == TReportFormat::Pdf, pdf);
 }
 
 QTEST_GUILESS_MAIN(TestSubmissions)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
@@ -184,6 +185,8 @@ private slots:
             auto* status = dialog.findChild<QComboBox*>(QStringLiteral("cbxStatus"));
             QCOMPARE(status->currentText(), QStringLiteral("Not submitted"));
             status->setCurrentIndex(status->findText(QStringLiteral("Approved")));
+            QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("edtListingURL")),
+                             "http://beta.example/arts/shop.html");
             QTest::keyClicks(dialog.findChild<QPlainTextEdit*>(QStringLiteral("memNote")), "Listed in Arts");
             dialog.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
         });
@@ -196,6 +199,7 @@ private slots:
         QCOMPARE(records[0].Directory.Title, QStringLiteral("Beta Web"));
         QCOMPARE(records[0].Status, TSubmissionStatus::Approved);
         QCOMPARE(records[0].Note, QStringLiteral("Listed in Arts"));
+        QCOMPARE(records[0].ListingURL, QStringLiteral("http://beta.example/arts/shop.html"));
     }
 
     // ---- Recorded as it happens --------------------------------------------------------------------
@@ -314,7 +318,8 @@ private slots:
 
     void aStatusSetByHandStaysThroughAnotherSending()
     {
-        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        F->Dir.Write(QLatin1String(ProjectsFileName),
+                     "^Shop^Ann^^^^^^^^^http://shop.example/^Shop title^^^^^\r\n");
         WriteDataFile(F->Dir.File(QLatin1String(DirectoriesFileName)),
                       "^Local^" + FServer.Url("/submit").toUtf8() + "^Cat^\r\n");
         const QDateTime approved = QDateTime::currentDateTimeUtc().addDays(-3);
@@ -327,13 +332,40 @@ private slots:
         QVERIFY(F->WaitForLoad());
         F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
         ClickInPage(*F, QStringLiteral("send"), [&] { return F->Browser()->Page()->title() == "thanks"; });
-        QTRY_COMPARE(StatusText(),
-                     QStringLiteral("A form was sent to Local again; its record stays Approved."));
-        const QList<TSubmissionRecord> records = RecordsOf(F->Dir.Path(), "Shop");
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Status, TSubmissionStatus::Approved);
-        QCOMPARE(records[0].Note, QStringLiteral("Listed"));
-        QCOMPARE(records[0].Changed.toSecsSinceEpoch(), approved.toSecsSinceEpoch());
+        QTRY_VERIFY2(StatusText().startsWith(QStringLiteral("A form was sent to Local again at ")) &&
+                         StatusText().endsWith(
+                             QStringLiteral("; its record stays Approved. Ctrl+Z takes the sending back.")),
+                     qPrintable(StatusText()));
+        TSubmissionRecords look(F->Dir.Path());
+        QCOMPARE(look.Open(), QString());
+        const TSubmissionRecord record = look.Record("Shop", {"Local", FServer.Url("/submit")});
+        QCOMPARE(record.Status, TSubmissionStatus::Approved);
+        QCOMPARE(record.Note, QStringLiteral("Listed"));
+        QCOMPARE(record.Changed.toSecsSinceEpoch(), approved.toSecsSinceEpoch());
+        // The sending joins the history, with the lines Fill wrote; as the first known, it is the record's.
+        QCOMPARE(record.Sendings.size(), 1);
+        QCOMPARE(record.Submitted, record.Sendings[0].Sent);
+        QVERIFY(qAbs(record.Submitted.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+        QCOMPARE(record.Lines.Title, QStringLiteral("Shop title"));
+        look.Close();
+        TModalScript<TfrmSubmission> shown([](TfrmSubmission& dialog) {
+            const QString history = dialog.findChild<QLabel*>(QStringLiteral("lblHistory"))->text();
+            QVERIFY2(history.contains(QStringLiteral("Submitted: ")) &&
+                         history.contains(QStringLiteral("Status changed: ")) &&
+                         history.contains(QStringLiteral("Title used: Shop title")),
+                     qPrintable(history));
+            dialog.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        Action("actSetStatus")->trigger();
+        QVERIFY(shown.Ran);
+
+        // The person takes the sending back: the record is as it was.
+        Panel()->UndoDelete();
+        QCOMPARE(look.Open(), QString());
+        const TSubmissionRecord undone = look.Record("Shop", {"Local", FServer.Url("/submit")});
+        QCOMPARE(undone.Status, TSubmissionStatus::Approved);
+        QVERIFY(undone.Sendings.isEmpty());
+        QVERIFY(!undone.Submitted.isValid());
     }
 
     void aFormSentElsewhereIsNotRecorded()
@@ -595,15 +627,64 @@ private slots:
         QCOMPARE(list.Rows[0].mid(0, 2), (QStringList{"Title", "URL"}));
         QCOMPARE(list.Rows[2].mid(0, 2), (QStringList{"Beta Web", "http://beta.example/"}));
 
-        AnswerFiles(F->Dir.File(QStringLiteral("report.csv")));
+        // A name typed without its extension gets it.
+        AnswerFiles(F->Dir.File(QStringLiteral("report")));
         Action("actExportReport")->trigger();
         const TPythonCsv report(F->Dir.File(QStringLiteral("report.csv")));
         QVERIFY2(report.Error.isEmpty(), qPrintable(report.Error));
-        QCOMPARE(report.Rows.size(), 2);
-        QCOMPARE(report.Rows[1].mid(0, 3), (QStringList{"Beta Web", "http://beta.example/", "Rejected"}));
-        QVERIFY(report.Rows[1][4].startsWith(QStringLiteral("'=1+1, \"no\"")));
-        QVERIFY(report.Rows[1][4].endsWith(QStringLiteral("second line")));
+        QCOMPARE(report.Rows.size(),
+                 15); // a title, 9 heading lines, an empty line, the header, 3 directories
+        QCOMPARE(report.Rows[1], (QStringList{"Project", "Shop"}));
+        QCOMPARE(report.Rows[12].mid(0, 4),
+                 (QStringList{"Alpha Links", "http://alpha.example/add", "Business", "Not submitted"}));
+        QCOMPARE(report.Rows[13].mid(0, 4),
+                 (QStringList{"Beta Web", "http://beta.example/", "Arts", "Rejected"}));
+        QVERIFY(report.Rows[13][7].startsWith(QStringLiteral("'=1+1, \"no\"")));
+        QVERIFY(report.Rows[13][7].endsWith(QStringLiteral("second line")));
         QVERIFY(F->Messages->Shown.isEmpty());
+    }
+
+    // The printable report of the list's filtered part, read back by another program's PDF reader.
+    void reportOfTheFilteredListAsPdf()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext is not installed");
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        QByteArray list;
+        for (int i = 0; i < 200; ++i)
+            list += QStringLiteral("^%1 Links %2^http://d%2.example/^Cat^\r\n")
+                        .arg(i % 4 ? QStringLiteral("Web") : QStringLiteral("Bike"))
+                        .arg(i)
+                        .toUtf8();
+        F->WriteDirectories(list);
+        RecordBeforeStart("Shop", "Bike Links 4", "http://d4.example/", TSubmissionStatus::Approved,
+                          "Thanks");
+        RecordBeforeStart("Shop", "Web Links 5", "http://d5.example/", TSubmissionStatus::Rejected);
+        F->Open();
+        SelectProject("Shop");
+        F->Control<QLineEdit>(QStringLiteral("edtFilter"))->setText(QStringLiteral("bike"));
+        QCOMPARE(List()->model()->rowCount(), 50);
+        AnswerFiles(F->Dir.File(QStringLiteral("report.pdf")));
+        Action("actExportReport")->trigger();
+        QVERIFY(F->Messages->Shown.isEmpty());
+        QProcess reader;
+        reader.start(pdftotext, {QStringLiteral("-layout"), F->Dir.File(QStringLiteral("report.pdf")),
+                                 QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+        QVERIFY2(text.contains(QStringLiteral("Submission report for Shop")), qPrintable(text.left(400)));
+        // (the PDF joins "fi" into one glyph, so the test reads up to "filter")
+        QVERIFY2(text.contains(QStringLiteral("Directories 50 of 200 listed (the list's ")),
+                 qPrintable(text.left(600)));
+        QVERIFY(text.contains(QStringLiteral("Not submitted 49")));
+        QVERIFY(text.contains(QStringLiteral("Approved 1")));
+        QVERIFY(text.contains(QStringLiteral("Rejected 0")));
+        QVERIFY(text.contains(QStringLiteral("Bike Links 196")));
+        QVERIFY(text.contains(QStringLiteral("Thanks")));
+        QVERIFY(!text.contains(QStringLiteral("Web Links")));
+        QVERIFY(StatusText().contains(QStringLiteral("(50 directories) was saved to")));
     }
 
     // ---- Remembered state ----------------------------------------------------------------------------
