@@ -262,6 +262,8 @@ private slots:
         QTest::newRow("the filled form, sent by Enter in a box") << true << "enter" << QByteArray() << true;
         QTest::newRow("the form, not filled, sent by a click") << false << "click" << QByteArray() << false;
         QTest::newRow("the search beside it, sent by a click") << true << "search" << QByteArray() << false;
+        QTest::newRow("the newsletter beside it, sent by a click")
+            << true << "subscribe" << QByteArray() << false;
         QTest::newRow("the filled form, sent by the page itself")
             << true << ""
             << QByteArray("document.addEventListener('change', () => setTimeout(() => "
@@ -279,7 +281,9 @@ private slots:
             "<!doctype html><html><head><title>submit</title></head><body style='margin:30px'>"
             "<form action='/thanks'><input name='q' id='query'><button id='search'>Search</button></form>"
             "<form id='site' method='post' action='/thanks'><input name='title' id='title'>"
-            "<input name='email'><input type='submit' id='send' value='Send'></form><script>" +
+            "<input name='email'><input type='submit' id='send' value='Send'></form>"
+            "<form action='/thanks'><h3>Newsletter</h3><input type='email' name='newsletter_email' "
+            "value='ann@example.org'><button id='subscribe'>Subscribe</button></form><script>" +
             script + "</script></body></html>";
         FServer.Route("/both", page);
         F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
@@ -298,9 +302,7 @@ private slots:
                               ElementCentre(F->Browser()->Page(), QStringLiteral("title")));
             QTest::keyClick(F->Browser()->View()->focusProxy(), Qt::Key_Return);
         } else if (!send.isEmpty()) {
-            ClickInPage(*F,
-                        send == QLatin1String("search") ? QStringLiteral("search") : QStringLiteral("send"),
-                        sent);
+            ClickInPage(*F, send == QLatin1String("click") ? QStringLiteral("send") : send, sent);
         }
         QTRY_VERIFY(sent());
         QTest::qWait(300);
