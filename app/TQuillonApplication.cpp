@@ -1,7 +1,6 @@
 #include "app/TQuillonApplication.h"
 
 #include "brand/ui/USkin.h"
-#include "store/UMemory.h"
 
 #include <QIcon>
 #include <unistd.h>
@@ -18,7 +17,6 @@ TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(
 
 void TQuillonApplication::PrepareEnvironment()
 {
-    PrepareHeap();
     // The web engine cannot start its sandbox as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

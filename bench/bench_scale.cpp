@@ -10,7 +10,6 @@
 #include "bench/BenchSupport.h"
 #include "store/TDirectoryListModel.h"
 #include "store/UGeneral.h"
-#include "store/UMemory.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
 
@@ -82,8 +81,6 @@ template <typename TStep> double Timed(const char* name, TStep step)
 // Child process: load, sort by every column both ways, save; the figures and the process's peak memory.
 int Measure(const QString& dir, int count)
 {
-    // As the program does at its start.
-    PrepareHeap();
     UseOfflineProgramFolder(dir);
     TDDirectories store;
     Timed("load", [&] { store.LoadAll(); });

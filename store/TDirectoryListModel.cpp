@@ -2,8 +2,10 @@
 
 #include "store/USortStyles.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -17,88 +19,10 @@ constexpr std::array<const char*, TDirectoryListModel::ColumnCount> ColumnCaptio
     QT_TRANSLATE_NOOP("TDirectoryListModel", "Status"),
 };
 
-// The group of each text buffer: open addressing over a table made once for all records, so grouping
-// 200,000 cells allocates nothing per cell.
-class TBufferGroups
-{
-public:
-    explicit TBufferGroups(int count)
-    {
-        size_t size = 16;
-        while (size < size_t(count) * 2)
-            size *= 2;
-        FSlots.assign(count > 0 ? size : 0, {nullptr, -1});
-    }
-
-    // The group of the buffer, or newGroup when the buffer is new.
-    int GroupOf(const QChar* buffer, int newGroup)
-    {
-        const size_t mask = FSlots.size() - 1;
-        for (size_t slot = (quintptr(buffer) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;;
-             slot = (slot + 1) & mask) {
-            if (FSlots[slot].second < 0) {
-                FSlots[slot] = {buffer, newGroup};
-                return newGroup;
-            }
-            if (FSlots[slot].first == buffer)
-                return FSlots[slot].second;
-        }
-    }
-
-private:
-    std::vector<std::pair<const QChar*, int>> FSlots;
-};
-
-// Three UTF-16 code units from depth on, each plus one in 17 bits (0: the text has ended), packed so that
-// integer order is text order; then how many code units are left, capped at 4 (4: more than this chunk).
-struct TTextChunk
-{
-    quint64 Units;
-    int Left;
-    int Group;
-};
-
-TTextChunk ChunkOf(QStringView text, qsizetype depth, int group)
-{
-    quint64 units = 0;
-    for (qsizetype i = depth; i < depth + 3; ++i)
-        units = (units << 17) | (i < text.size() ? quint64(text[i].unicode()) + 1 : 0);
-    return {units, int(std::min<qsizetype>(std::max<qsizetype>(text.size() - depth, 0), 4)), group};
-}
-
-// The chunk's order as one integer: the code units, then what is left (below 8).
-quint64 OrderOf(const TTextChunk& chunk)
-{
-    return (chunk.Units << 3) | quint64(chunk.Left);
-}
-
-// Sorts the chunks by OrderOf, eleven bits at a time from the lowest: linear in their number, and stable, so
-// chunks that tie stay in the order they came in. A digit all chunks share costs one counting pass.
-void RadixSort(std::vector<TTextChunk>& chunks, std::vector<TTextChunk>& spare)
-{
-    constexpr int DigitBits = 11;
-    constexpr int KeyBits = 3 * 17 + 3;
-    constexpr quint64 DigitMask = (quint64(1) << DigitBits) - 1;
-    std::vector<size_t> place(size_t(1) << DigitBits);
-    spare.resize(chunks.size());
-    for (int shift = 0; shift < KeyBits; shift += DigitBits) {
-        std::fill(place.begin(), place.end(), 0);
-        for (const TTextChunk& chunk : chunks)
-            ++place[OrderOf(chunk) >> shift & DigitMask];
-        if (std::find(place.begin(), place.end(), chunks.size()) != place.end())
-            continue;
-        size_t next = 0;
-        for (size_t& digitPlace : place)
-            next += std::exchange(digitPlace, next);
-        for (const TTextChunk& chunk : chunks)
-            spare[place[OrderOf(chunk) >> shift & DigitMask]++] = chunk;
-        chunks.swap(spare);
-    }
-}
-
 // The sort keys of a column's distinct cells, one group each: numbers as numbers, texts as they are or, where
-// the column ignores letter case, folded. The texts are copied one after another into one block: every pass
-// of the sort then reads that block, mostly in order, instead of cells spread over the whole heap.
+// the column ignores letter case, folded. Each key is worked out once, however many rows share the cell, and
+// the texts lie one after another in one block, so comparing them reads that block instead of cells spread
+// over the whole heap.
 class TGroupKeys
 {
 public:
@@ -131,7 +55,7 @@ public:
 
     // Every group's rank in ascending order (numbers first, in numeric order, then texts); equal keys
     // share a rank.
-    std::vector<int> Ranks(int& rankCount)
+    std::vector<int> Ranks()
     {
         std::sort(FNumbers.begin(), FNumbers.end());
         SortTexts();
@@ -147,7 +71,6 @@ public:
                 ++rank;
             rankOfGroup[size_t(FTextGroups[i])] = rank;
         }
-        rankCount = rank + 1;
         return rankOfGroup;
     }
 
@@ -158,68 +81,20 @@ private:
         return QStringView(FUnits.data() + span.Offset, span.Length);
     }
 
-    // How many code units from depth on all texts of the run share.
-    qsizetype CommonPrefix(size_t begin, size_t end, qsizetype depth) const
+    // Code unit by code unit; a text that is the beginning of another comes first.
+    static bool Less(QStringView a, QStringView b)
     {
-        const QStringView first = Text(FTextGroups[begin]);
-        qsizetype common = std::max<qsizetype>(first.size() - depth, 0);
-        for (size_t i = begin + 1; i < end && common > 0; ++i) {
-            const QStringView text = Text(FTextGroups[i]);
-            qsizetype shared = 0;
-            const qsizetype limit = std::min(common, std::max<qsizetype>(text.size() - depth, 0));
-            while (shared < limit && text[depth + shared] == first[depth + shared])
-                ++shared;
-            common = shared;
-        }
-        return common;
+        return std::u16string_view(a.utf16(), size_t(a.size())) <
+               std::u16string_view(b.utf16(), size_t(b.size()));
     }
 
-    // Sorts the texts three code units at a time (most significant first), after skipping what a run's
-    // texts all share: each step sorts plain integers, and only runs that still tie look further, so texts
-    // with long equal beginnings cost a pass per run, not a full comparison at every step of a comparison
-    // sort. The runs wait on a list of their own, not on the call stack: long equal texts make many steps.
-    // A long run is sorted by a stable, linear sort: its runs keep the order of their groups, which is the
-    // order their texts lie in memory, so the passes over them read memory forwards instead of jumping.
     void SortTexts()
     {
-        constexpr size_t LongRun = 16384;
-        struct TRun
-        {
-            size_t Begin, End;
-            qsizetype Depth;
-        };
+        std::stable_sort(FTextGroups.begin(), FTextGroups.end(),
+                         [this](int a, int b) { return Less(Text(a), Text(b)); });
         FSameAsPrevious.assign(FTextGroups.size(), false);
-        std::vector<TRun> runs;
-        if (FTextGroups.size() > 1)
-            runs.push_back({0, FTextGroups.size(), 0});
-        std::vector<TTextChunk> chunks, spare;
-        while (!runs.empty()) {
-            TRun run = runs.back();
-            runs.pop_back();
-            run.Depth += CommonPrefix(run.Begin, run.End, run.Depth);
-            chunks.clear();
-            for (size_t i = run.Begin; i < run.End; ++i)
-                chunks.push_back(ChunkOf(Text(FTextGroups[i]), run.Depth, FTextGroups[i]));
-            if (chunks.size() >= LongRun)
-                RadixSort(chunks, spare);
-            else
-                std::sort(chunks.begin(), chunks.end(),
-                          [](const TTextChunk& a, const TTextChunk& b) { return OrderOf(a) < OrderOf(b); });
-            for (size_t i = 0; i < chunks.size();) {
-                size_t j = i + 1;
-                while (j < chunks.size() && OrderOf(chunks[j]) == OrderOf(chunks[i]))
-                    ++j;
-                if (j - i > 1 && chunks[i].Left > 3)
-                    runs.push_back({run.Begin + i, run.Begin + j, run.Depth + 3});
-                else
-                    // The texts all end within these same three code units: they are equal.
-                    std::fill(FSameAsPrevious.begin() + qsizetype(run.Begin + i + 1),
-                              FSameAsPrevious.begin() + qsizetype(run.Begin + j), true);
-                i = j;
-            }
-            for (size_t i = 0; i < chunks.size(); ++i)
-                FTextGroups[run.Begin + i] = chunks[i].Group;
-        }
+        for (size_t i = 1; i < FTextGroups.size(); ++i)
+            FSameAsPrevious[i] = Text(FTextGroups[i - 1]) == Text(FTextGroups[i]);
     }
 
     TSortStyle FStyle;
@@ -237,24 +112,14 @@ private:
     std::vector<bool> FSameAsPrevious;
 };
 
-// The positions in order sorted by rank (reversed: highest rank first), equal ranks in the order they had:
-// a counting sort, linear in the number of positions.
-void StableSortByRank(std::vector<int>& order, const std::vector<int>& ascendingRank, int rankCount,
-                      bool reversed)
+// The positions in order sorted by rank (reversed: highest rank first), equal ranks in the order they had.
+void StableSortByRank(std::vector<int>& order, const std::vector<int>& ascendingRank, bool reversed)
 {
-    const auto rankOf = [&](int position) {
-        const int rank = ascendingRank[size_t(position)];
-        return size_t(reversed ? rankCount - 1 - rank : rank);
-    };
-    std::vector<int> start(size_t(rankCount) + 1, 0);
-    for (const int position : order)
-        ++start[rankOf(position) + 1];
-    for (size_t rank = 1; rank < start.size(); ++rank)
-        start[rank] += start[rank - 1];
-    std::vector<int> sorted(order.size());
-    for (const int position : order)
-        sorted[size_t(start[rankOf(position)]++)] = position;
-    order = std::move(sorted);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int rankA = ascendingRank[size_t(a)];
+        const int rankB = ascendingRank[size_t(b)];
+        return reversed ? rankB < rankA : rankA < rankB;
+    });
 }
 
 QString Shown(const QString& cell)
@@ -376,7 +241,7 @@ const QString& TDirectoryListModel::SortCell(int record) const
     return status >= 0 && status < FStatusNames.size() ? FStatusNames[status] : none;
 }
 
-std::vector<int> TDirectoryListModel::SortRanks(int& rankCount) const
+std::vector<int> TDirectoryListModel::SortRanks() const
 {
     const TSortStyle style =
         FSortColumn == colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
@@ -387,22 +252,24 @@ std::vector<int> TDirectoryListModel::SortRanks(int& rankCount) const
         keys.Reserve(count);
         for (int record = 0; record < count; ++record)
             keys.Add(SortCell(record));
-        return keys.Ranks(rankCount);
+        return keys.Ranks();
     }
     // Cells that share a buffer (the store keeps one copy of each repeated value) get one key, made once.
     std::vector<int> groupOf(static_cast<size_t>(count));
     int groupCount = 0;
-    TBufferGroups groupOfBuffer(count);
+    QHash<const QChar*, int> groupOfBuffer;
     for (int record = 0; record < count; ++record) {
         const QString& cell = SortCell(record);
-        const int group = groupOfBuffer.GroupOf(cell.constData(), groupCount);
+        const auto known = groupOfBuffer.constFind(cell.constData());
+        const int group = known == groupOfBuffer.cend() ? groupCount : *known;
         if (group == groupCount) {
+            groupOfBuffer.insert(cell.constData(), group);
             keys.Add(cell);
             ++groupCount;
         }
         groupOf[size_t(record)] = group;
     }
-    const std::vector<int> rankOfGroup = keys.Ranks(rankCount);
+    const std::vector<int> rankOfGroup = keys.Ranks();
     for (int& group : groupOf)
         group = rankOfGroup[size_t(group)];
     return groupOf;
@@ -426,10 +293,10 @@ void TDirectoryListModel::SortOrderInPlace()
         return;
     // Rows whose cells compare equal keep their order.
     if (FRankedColumn != FSortColumn || FAscendingRanks.size() != size_t(FDirectories.Count())) {
-        FAscendingRanks = SortRanks(FRankCount);
+        FAscendingRanks = SortRanks();
         FRankedColumn = FSortColumn;
     }
-    StableSortByRank(FOrder, FAscendingRanks, FRankCount, FSortOrder == Qt::DescendingOrder);
+    StableSortByRank(FOrder, FAscendingRanks, FSortOrder == Qt::DescendingOrder);
 }
 
 void TDirectoryListModel::Reload()

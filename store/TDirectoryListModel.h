@@ -75,7 +75,7 @@ private:
     const QString& Field(const TDDirectory& directory, int column) const;
     // The cell a record sorts by in the sort column, and every record's rank in ascending order.
     const QString& SortCell(int record) const;
-    std::vector<int> SortRanks(int& rankCount) const;
+    std::vector<int> SortRanks() const;
     // Drops the ranks kept from the last sort: a cell or a record changed.
     void ForgetRanks();
     void ForgetStatusRanks();
@@ -96,6 +96,5 @@ private:
     // The ranks of the last column sorted, so a second click on its header only reverses the rows.
     int FRankedColumn = -1;
     std::vector<int> FAscendingRanks;
-    int FRankCount = 0;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
 };

@@ -3,7 +3,6 @@
 #include "store/UDataDir.h"
 #include "store/UDataFiles.h"
 #include "store/UErrors.h"
-#include "store/UMemory.h"
 #include "store/UPasswords.h"
 #include "store/USettings.h"
 #include "store/UStringPool.h"
@@ -14,7 +13,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <future>
 #include <optional>
 
 namespace {
@@ -146,15 +144,6 @@ QByteArray DirectoriesFileContent(const TDDirectories& records)
     QByteArray content;
     // Room for the envelope around it too, so encrypting needs no second buffer.
     const qsizetype room = estimate + estimate / 8 + 64;
-    // A long list's text is one block as large as its file. The memory freed since the list was read (a
-    // sort's arrays) goes back to the system first, so the text is not taken on top of it where it does not
-    // fit in between, and the text is made in large pages. (A shorter text is not worth the pages taken
-    // afresh.)
-    constexpr qsizetype LargeText = 8 * 1024 * 1024;
-    if (estimate >= LargeText) {
-        GiveBackFreeMemory();
-        UseLargePagesForNext(size_t(room));
-    }
     content.reserve(room);
     QString slice;
     slice.reserve(SliceLength + 1024);
@@ -167,27 +156,6 @@ QByteArray DirectoriesFileContent(const TDDirectories& records)
     }
     content += slice.toUtf8();
     return content;
-}
-
-// Readies the heap for a list read from so many bytes: its records take about five times the bytes of the
-// text, which is held while they are made. Short lists are left alone: they fill too little memory to repay
-// the look at the heap.
-void MakeRoomForList(qint64 textBytes)
-{
-    constexpr qint64 LongList = 128 * 1024;
-    if (textBytes >= LongList)
-        UseLargePagesForNext(size_t(textBytes) * 6);
-}
-
-// Where a list's text is split for reading in two halves at once: just after the line end nearest the
-// middle, or 0 when the text is too short to gain from a second thread (or has no such line end).
-qsizetype SecondHalfStart(QByteArrayView text)
-{
-    constexpr qsizetype SplitFrom = 1024 * 1024;
-    if (text.size() < SplitFrom)
-        return 0;
-    const qsizetype lineEnd = text.indexOf('\n', text.size() / 2);
-    return lineEnd < 0 ? 0 : lineEnd + 1;
 }
 
 } // namespace
@@ -244,7 +212,6 @@ void TDProjects::LoadFile(const QString& path)
 {
     if (!UserFileExists(path))
         return;
-    MakeRoomForList(QFileInfo(path).size());
     const QString text = DecodeText(ReadUserFileBytes(path));
     TPasswordReader passwords;
     ForEachRecordLine(text, [&](QStringView line) {
@@ -315,7 +282,6 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
 {
     if (!UserFileExists(dat))
         return;
-    MakeRoomForList(QFileInfo(dat).size());
     QByteArray plain;
     const TDecryptStatus status = ReadUserDataFileWith(dat, plain, passPhrase);
     if (status != TDecryptStatus::Ok)
@@ -328,32 +294,8 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
     QByteArrayView text(plain);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    // A long list is read in two halves at once, the second on a thread of its own, and joined in order.
-    const qsizetype split = SecondHalfStart(text);
-    const QByteArrayView first = split > 0 ? text.first(split) : text;
-    const QByteArrayView second = text.sliced(first.size());
-    const int secondLines = int(second.count('\n')) + 1;
-    Reserve(Count() + int(first.count('\n')) + 1 + secondLines);
-    std::future<TDDirectories> secondHalf;
-    if (!second.isEmpty()) {
-        try {
-            secondHalf = std::async(std::launch::async, [second, secondLines] {
-                MakeRoomForList(second.size());
-                TDDirectories directories;
-                directories.Reserve(secondLines);
-                directories.AddLines(second);
-                return directories;
-            });
-        } catch (const std::exception&) {
-            // No thread to spare: one pass reads it all.
-        }
-    }
-    if (!secondHalf.valid()) {
-        AddLines(text);
-        return;
-    }
-    AddLines(first);
-    TakeAll(secondHalf.get());
+    Reserve(Count() + int(text.count('\n')) + 1);
+    AddLines(text);
 }
 
 void TDDirectories::SaveAll() const

@@ -134,8 +134,8 @@ private slots:
         QVERIFY(!TwinExists());
     }
 
-    // A list of several MiB is read in two halves at once: every record comes back once, in file order,
-    // whatever line ends and blank lines lie where the text is cut.
+    // A list of several MiB: every record comes back once, in file order, whatever line ends and blank lines
+    // it holds.
     void aLongListComesBackWholeAndInOrder()
     {
         constexpr int count = 60000;
