@@ -86,6 +86,9 @@ private:
     void EmbeddedWB1FormSubmitted(const QUrl& target);
     void WireStartup();
     void WireCommands();
+    void WireSubmissionRun();
+    void WireKeyboardRoute();
+    void ShowKeyboardShortcuts();
     void WireBrowserPane();
     void WireBrand();
     void WireNewsAndUpdates();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -286,8 +287,10 @@ TFieldChoice ChooseByHints(const TFormField& field, const TFillValues& values)
 
 } // namespace
 
-TFillValues TFillValues::FromProject(const TDProject& project)
+TFillValues TFillValues::FromProject(const TDProject& project, int turn)
 {
+    if (project.AlwaysFirstLines())
+        turn = 0;
     TFillValues v;
     v.FullName = project.FirstName + QLatin1Char(' ') + project.LastName;
     v.FirstName = project.FirstName;
@@ -298,13 +301,23 @@ TFillValues TFillValues::FromProject(const TDProject& project)
     v.City = project.City;
     v.State = project.State;
     v.Zip = project.Zip;
-    v.FirstTitle = FirstLine(project.Titles);
+    v.FirstTitle = LineInTurn(project.Titles, turn);
     v.MainURL = project.MainURL;
     v.RecpURL = project.RecpURL;
-    v.FirstDescription = FirstLine(project.Descriptions);
-    v.FirstKeywords = FirstLine(project.Keywords);
+    v.FirstDescription = LineInTurn(project.Descriptions, turn);
+    v.FirstKeywords = LineInTurn(project.Keywords, turn);
     v.Email = project.Email;
     return v;
+}
+
+QString LineInTurn(const QString& multiline, int turn)
+{
+    if (turn <= 0)
+        return FirstLine(multiline);
+    QStringList lines =
+        DecodeMultiline(multiline).split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+    lines.removeAll(QString());
+    return lines.isEmpty() ? QString() : lines.at(turn % lines.size());
 }
 
 QString FirstLine(const QString& multiline)

@@ -25,8 +25,13 @@ struct TFillValues
     QString FirstKeywords;
     QString Email;
 
-    static TFillValues FromProject(const TDProject& project);
+    // The project's values for its submission number turn (0 for the first): the titles, descriptions and
+    // keywords are taken in turn, line turn of each going round, unless the project always takes the first.
+    static TFillValues FromProject(const TDProject& project, int turn = 0);
 };
+
+// The line of a multi-line value for this turn, going round; empty lines do not count.
+QString LineInTurn(const QString& multiline, int turn);
 
 // One value to write into every form element bearing exactly this name.
 struct TFieldAssignment

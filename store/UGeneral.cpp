@@ -194,6 +194,32 @@ void TDProject::SetFileField(int position, const QString& value)
     *fields.at(size_t(position - 1)) = value;
 }
 
+namespace {
+
+// The project's options in its Reserved field: words separated by ";", unknown ones kept.
+constexpr auto FirstLinesOption = "first-lines";
+
+QStringList ProjectOptions(const QString& reserved)
+{
+    return reserved.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+bool TDProject::AlwaysFirstLines() const
+{
+    return ProjectOptions(Reserved).contains(QLatin1String(FirstLinesOption));
+}
+
+void TDProject::SetAlwaysFirstLines(bool always)
+{
+    QStringList options = ProjectOptions(Reserved);
+    options.removeAll(QLatin1String(FirstLinesOption));
+    if (always)
+        options.append(QLatin1String(FirstLinesOption));
+    Reserved = options.join(QLatin1Char(';'));
+}
+
 void TDProjects::LoadAll()
 {
     TakeAll(PrepareLoad()());

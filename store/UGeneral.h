@@ -97,6 +97,11 @@ public:
     // The sixteen values in Projects.dat order (positions 1 to 16).
     QStringList FileFields() const;
     void SetFileField(int position, const QString& value);
+
+    // Whether every submission takes the first title, description and keywords line, instead of the lines
+    // in turn. Kept among the project's options in its last field, which earlier versions leave as it is.
+    bool AlwaysFirstLines() const;
+    void SetAlwaysFirstLines(bool always);
 };
 
 class TDProjects : public TDKeyedList<TDProject>

@@ -438,6 +438,7 @@ const setFormFieldValues = (pairs) => {
 // does, writes each value into the element at its index when the document is still the one listed (origin),
 // the element still bears the name, a person still sees it, and the value goes where it belongs: a password
 // into a password box only, anything else never into one. Answers how many elements took a value.
+let lastFilled = null;
 const fillFormFields = ([writes, origin]) => {
     if (!isHtml() || location.origin !== origin)
         return 0;
@@ -459,6 +460,7 @@ const fillFormFields = ([writes, origin]) => {
         try {
             if (checked[w] && writeField(checked[w], value)) {
                 filled.add(index);
+                lastFilled = checked[w];
                 if (checked[w].form)
                     filledForms.add(checked[w].form);
             }
@@ -468,7 +470,27 @@ const fillFormFields = ([writes, origin]) => {
     return filled.size;
 };
 
+// Puts the focus where the person goes on after a Fill: the first visible box of the filled form that is
+// still empty, else the form's send button. Answers whether anything took the focus.
+const focusFilledForm = () => {
+    if (!lastFilled || !lastFilled.isConnected)
+        return false;
+    const form = lastFilled.form;
+    const isVisible = visibilityChecker();
+    const fields = form ? Array.from(elementsOf.call(form)) : [lastFilled];
+    const empty = fields.find((el) => kindOf(el) !== '' && !el.value && isVisible(el));
+    const send = form && fields.find((el) => (el instanceof HTMLButtonElement && el.type === 'submit') ||
+                                             (el instanceof HTMLInputElement &&
+                                              ['submit', 'image'].includes(inputTypeOf.call(el))));
+    const target = empty || (send && isVisible(send) ? send : null);
+    if (!target)
+        return false;
+    target.focus();
+    return document.activeElement === target;
+};
+
 Object.defineProperty(window, 'QuillonForms', {
-    value: Object.freeze({list: listFormElements, setByName: setFormFieldValues, fill: fillFormFields})
+    value: Object.freeze({list: listFormElements, setByName: setFormFieldValues, fill: fillFormFields,
+                          focusFilled: focusFilledForm})
 });
 })

@@ -12,7 +12,9 @@
 #include <QKeySequence>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
+#include <QWebEngineView>
 
 namespace {
 
@@ -56,6 +58,12 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
     connect(FUi->btnStop, &QToolButton::clicked, this, &TBrowserPane::btnStopClick);
     connect(FUi->btnRefresh, &QToolButton::clicked, this, &TBrowserPane::btnRefreshClick);
     connect(FUi->btnFill, &QToolButton::clicked, this, Guarded(FMessages, [this] { btnFillClick(); }));
+    connect(FUi->btnNextDirectory, &QToolButton::clicked, this, &TBrowserPane::NextDirectoryRequested);
+    connect(FUi->btnSkipDirectory, &QToolButton::clicked, this, &TBrowserPane::SkipDirectoryRequested);
+    FRunTimer = new QTimer(this);
+    FRunTimer->setObjectName(QStringLiteral("tmrRunFill"));
+    FRunTimer->setInterval(250);
+    connect(FRunTimer, &QTimer::timeout, this, Guarded(FMessages, [this] { TryRunFill(); }));
     connect(FUi->edtAddress, &QLineEdit::returnPressed, this,
             Guarded(FMessages, [this] { edtAddressReturnPressed(); }));
     auto* addressShortcut = new QShortcut(QKeySequence(tr("Ctrl+L")), this);
@@ -68,6 +76,7 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
         ShowHistoryState();
     });
     connect(page, &TEmbeddedWB::DocumentComplete, this, &TBrowserPane::ShowHistoryState);
+    connect(page, &TEmbeddedWB::DocumentComplete, this, [this] { FRunPageLoaded = true; });
     page->SetCertificateQuestion([this](const QString& host, const QString& reason) {
         return FMessages.Show(CertificateQuestion(host, reason), TMsgKind::Confirmation,
                               TMsgButtons::OkCancel) == mrOk;
@@ -94,9 +103,14 @@ TBrowserPane::~TBrowserPane() = default;
 void TBrowserPane::SetUpToolbar()
 {
     const TToolGlyph glyphs[] = {
-        {FUi->btnHome, QStyle::SP_DirHomeIcon},      {FUi->btnBack, QStyle::SP_ArrowBack},
-        {FUi->btnFoward, QStyle::SP_ArrowForward},   {FUi->btnStop, QStyle::SP_BrowserStop},
-        {FUi->btnRefresh, QStyle::SP_BrowserReload}, {FUi->btnFill, QStyle::SP_DialogApplyButton},
+        {FUi->btnHome, QStyle::SP_DirHomeIcon},
+        {FUi->btnBack, QStyle::SP_ArrowBack},
+        {FUi->btnFoward, QStyle::SP_ArrowForward},
+        {FUi->btnStop, QStyle::SP_BrowserStop},
+        {FUi->btnRefresh, QStyle::SP_BrowserReload},
+        {FUi->btnFill, QStyle::SP_DialogApplyButton},
+        {FUi->btnNextDirectory, QStyle::SP_MediaSkipForward},
+        {FUi->btnSkipDirectory, QStyle::SP_MediaSeekForward},
     };
     for (const TToolGlyph& glyph : glyphs) {
         glyph.Button->setIcon(QApplication::style()->standardIcon(glyph.Glyph));
@@ -124,6 +138,7 @@ void TBrowserPane::OpenAddress(const QString& address, const QString& owner)
         return;
     }
     FPageOwner.reset();
+    FRunTimer->stop();
     FUi->EmbeddedWB1->Navigate(address);
 }
 
@@ -180,12 +195,12 @@ void TBrowserPane::btnFillClick()
     FillPageForm();
 }
 
-void TBrowserPane::FillPageForm()
+TBrowserPane::TFillResult TBrowserPane::FillPageForm(TFillAsk ask)
 {
     const TDProject* project = FSelectedProject ? FSelectedProject() : nullptr;
     if (!project)
-        return;
-    const TFillValues values = TFillValues::FromProject(*project);
+        return TFillResult::NotHere;
+    const TFillValues values = TFillValues::FromProject(*project, FLineTurn ? FLineTurn() : 0);
     const bool byHints = ProgramSettings().FillByHints;
     TEmbeddedWB* browser = FUi->EmbeddedWB1;
     const TFormListing listing = browser->ListFormFields(byHints);
@@ -194,9 +209,9 @@ void TBrowserPane::FillPageForm()
     // Asked only when there is something to write: the page's site is judged on the address of the
     // document listed, after any redirect.
     const QUrl page(listing.Url);
-    if (!plan.Writes.isEmpty() && !MayFillOn(page)) {
+    if (!plan.Writes.isEmpty() && !MayFillOn(page, ask)) {
         emit StatusTextChanged(tr("Nothing filled: this page is on %1").arg(SiteDisplayName(SiteOf(page))));
-        return;
+        return TFillResult::NotHere;
     }
     TFillOutcome outcome{0, plan.HiddenLeft, plan.FormsLeft, false};
     if (plan.WritesPassword() && page.scheme() != QLatin1String("https") && !MayPutPasswordOn(page)) {
@@ -207,13 +222,59 @@ void TBrowserPane::FillPageForm()
     if (outcome.Filled > 0)
         FLastFilledLines = {values.FirstTitle, values.FirstDescription, values.FirstKeywords};
     emit StatusTextChanged(FillReport(outcome));
+    return outcome.Filled > 0 ? TFillResult::Filled : TFillResult::NothingToFill;
 }
 
-bool TBrowserPane::MayFillOn(const QUrl& page)
+void TBrowserPane::FillWhenFormShows()
+{
+    // The page asked for has not begun to load yet: the one shown is the last directory's.
+    FRunPageLoaded = false;
+    FRunWaited.start();
+    FRunTimer->start();
+}
+
+// One look of the run's wait: nothing while the page loads; then a Fill, until it writes, the page turns out
+// to be another site's, or the wait is over.
+void TBrowserPane::TryRunFill()
+{
+    TEmbeddedWB* browser = FUi->EmbeddedWB1;
+    const bool timeUp = FRunWaited.elapsed() >= RunFormWaitMs;
+    if ((!FRunPageLoaded || browser->Busy()) && !timeUp)
+        return;
+    const TFillResult result = FillPageForm(TFillAsk::Run);
+    if (result == TFillResult::NothingToFill && !timeUp)
+        return;
+    FRunTimer->stop();
+    if (result == TFillResult::Filled)
+        browser->FocusFilledForm();
+    else if (result == TFillResult::NothingToFill)
+        emit StatusTextChanged(
+            tr("No form to fill showed on this page within %1 seconds.").arg(RunFormWaitMs / 1000));
+}
+
+QWidget* TBrowserPane::PageWidget() const
+{
+    QWidget* view = FUi->EmbeddedWB1->View();
+    if (!view)
+        return FUi->EmbeddedWB1;
+    return view->focusProxy() ? view->focusProxy() : view;
+}
+
+QWidget* TBrowserPane::AddressWidget() const
+{
+    return FUi->edtAddress;
+}
+
+bool TBrowserPane::MayFillOn(const QUrl& page, TFillAsk ask)
 {
     const QString site = SiteOf(page);
     if (site.isEmpty())
         return false;
+    const bool directorysOwn = FPageOwner && (site == SiteOf(PaneAddress(FPageOwner->Address)) ||
+                                              FPageOwner->FillSites.contains(site));
+    // The run never stops for a question: another site's page is left alone and the run goes on.
+    if (ask == TFillAsk::Run)
+        return directorysOwn;
     if (!FPageOwner) {
         const QStringList answers{tr("Fill"), tr("Cancel")};
         return FMessages.Choose(tr("This page is on %1 and was not opened from the directory list. Fill it "

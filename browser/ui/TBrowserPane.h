@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QUrl;
 class TDProject;
 class TEmbeddedWB;
@@ -34,6 +36,10 @@ public:
 
     TEmbeddedWB* Browser() const;
 
+    // How many submissions the selected project has made: the turn of the lines the next Fill takes.
+    using TLineTurn = std::function<int()>;
+    void SetLineTurn(TLineTurn turn) { FLineTurn = std::move(turn); }
+
     // The directory whose page the pane opened from the list. Fill writes on its site (see SiteOf) and on
     // the sites the user allowed for it; anywhere else it asks first.
     struct TPageOwner
@@ -56,7 +62,30 @@ public:
     void btnStopClick();
     void btnRefreshClick();
     void btnFillClick();
-    void FillPageForm();
+    // What a Fill did: wrote into the page, found nothing to write (yet), or was not let write there.
+    enum class TFillResult
+    {
+        Filled,
+        NothingToFill,
+        NotHere
+    };
+    // Ask: the questions of another site and of a password on an unencrypted page are asked. Run: a page on
+    // another site is left alone without a question (the run goes on), and so is the password of an
+    // unencrypted page unless the user let it in for the directory before.
+    enum class TFillAsk
+    {
+        Ask,
+        Run
+    };
+    TFillResult FillPageForm(TFillAsk ask = TFillAsk::Ask);
+    // The run's Fill: once the page has loaded and its form shows (a form drawn by script included, for up
+    // to RunFormWaitMs), fills it and puts the focus into the page, on the first field left for the person or
+    // on the form's send button.
+    void FillWhenFormShows();
+    static constexpr int RunFormWaitMs = 10000;
+    // The page, for the window's F6 round (the address bar is FocusAddress).
+    QWidget* PageWidget() const;
+    QWidget* AddressWidget() const;
     // The title, description and keywords the last Fill that wrote anything took from the project; empty
     // before one. A sending of the filled form is recorded with them.
     struct TFilledLines
@@ -76,10 +105,14 @@ signals:
     void StatusTextChanged(const QString& text);
     // The user let Fill write on site for the page's directory from now on.
     void FillSiteAllowed(const QString& site);
+    // The run's buttons were pressed; the window's directory list goes on.
+    void NextDirectoryRequested();
+    void SkipDirectoryRequested();
 
 private:
     void SetUpToolbar();
-    bool MayFillOn(const QUrl& page);
+    bool MayFillOn(const QUrl& page, TFillAsk ask);
+    void TryRunFill();
     bool MayPutPasswordOn(const QUrl& page);
     void ShowAddress(const QUrl& url);
     void ShowHistoryState();
@@ -87,8 +120,13 @@ private:
     std::unique_ptr<Ui::TBrowserPane> FUi;
     TMessageDialog& FMessages;
     TSelectedProject FSelectedProject;
+    TLineTurn FLineTurn;
     std::optional<TPageOwner> FPageOwner;
     // The answers to "put the password in an unencrypted page?", by directory (or site, for a page of none).
     QHash<QString, bool> FPasswordAnswers;
     TFilledLines FLastFilledLines;
+    // The run's wait for a form: polled until it shows or the time is up.
+    QTimer* FRunTimer = nullptr;
+    QElapsedTimer FRunWaited;
+    bool FRunPageLoaded = false;
 };

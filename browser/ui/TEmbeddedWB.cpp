@@ -469,6 +469,14 @@ QList<bool> TEmbeddedWB::SetFormFieldValues(const QList<TFieldAssignment>& assig
     return results;
 }
 
+bool TEmbeddedWB::FocusFilledForm()
+{
+    if (!FView || !RunScript(FormCall("focusFilled", "null")).toBool())
+        return false;
+    FView->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 int TEmbeddedWB::FillFormFields(const QList<TFieldWrite>& writes, const QString& origin)
 {
     if (writes.isEmpty())

@@ -96,6 +96,9 @@ public:
     // box exactly when the value is the password; all in one trip to the page. The number of elements that
     // took a value.
     int FillFormFields(const QList<TFieldWrite>& writes, const QString& origin);
+    // After a Fill: the keyboard focus goes into the page, on the first empty visible box of the form filled
+    // last, or on its send button. False when neither is there (the focus then stays where it was).
+    bool FocusFilledForm();
 
     // The engine's view and page, or null while nothing has been opened.
     QWebEngineView* View() const { return FView; }

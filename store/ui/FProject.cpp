@@ -51,6 +51,7 @@ void TfrmProject::LoadProjectIntoControls()
     memTitles->SetMemoText(DecodeMultiline(project.Titles));
     memKeywords->SetMemoText(DecodeMultiline(project.Keywords));
     memDescription->SetMemoText(DecodeMultiline(project.Descriptions));
+    chkFirstLinesOnly->setChecked(project.AlwaysFirstLines());
 }
 
 void TfrmProject::bsSkinButton1Click()
@@ -99,6 +100,7 @@ void TfrmProject::ControlsIntoProject(TDProject& project) const
     project.Titles = EncodeMultiline(memTitles->MemoText());
     project.Keywords = EncodeMultiline(memKeywords->MemoText());
     project.Descriptions = EncodeMultiline(memDescription->MemoText());
+    project.SetAlwaysFirstLines(chkFirstLinesOnly->isChecked());
 }
 
 void TfrmProject::StoreNewProject()

@@ -29,6 +29,7 @@ public:
     using Ui::TfrmProject::bsSkinPageControl1;
     using Ui::TfrmProject::bsSkinTabSheet1;
     using Ui::TfrmProject::bsSkinTabSheet2;
+    using Ui::TfrmProject::chkFirstLinesOnly;
     using Ui::TfrmProject::edtAddress;
     using Ui::TfrmProject::edtCity;
     using Ui::TfrmProject::edtEmail;

@@ -59,6 +59,26 @@ private:
     TDirectoryPanel* FPanel;
 };
 
+// The filter box's keys that lead out of it, for the panel to take.
+class TFilterKeyFilter : public QObject
+{
+public:
+    TFilterKeyFilter(TDirectoryPanel* panel, QObject* parent) : QObject(parent), FPanel(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier &&
+            FPanel->edtFilterKeyDown(static_cast<QKeyEvent*>(event)->key()))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TDirectoryPanel* FPanel;
+};
+
 // Keeps the empty list's hint over the whole visible area of the list.
 class TFillParent : public QObject
 {
@@ -207,6 +227,7 @@ void TDirectoryPanel::WireControls()
             Guarded(FMessages, [this] { lvwItemsDblClick(); }));
     connect(ui->lvwItems, &QWidget::customContextMenuRequested, this, &TDirectoryPanel::ListContextMenu);
     ui->lvwItems->installEventFilter(new TListKeyFilter(this, ui->lvwItems));
+    ui->edtFilter->installEventFilter(new TFilterKeyFilter(this, ui->edtFilter));
     connect(ui->cbxProjects, &QComboBox::currentIndexChanged, this, &TDirectoryPanel::ProjectChanged);
     connect(ui->edtFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
         FModel->SetFilterText(text);
@@ -231,6 +252,7 @@ void TDirectoryPanel::SetStoresAvailable(bool projects, bool directories)
 
 void TDirectoryPanel::Reload()
 {
+    FRunRecord = -1;
     FModel->Reload();
     // The selected project's statuses and count are shown once, by the project list, on the list in place.
     FillProjectList();
@@ -293,6 +315,7 @@ void TDirectoryPanel::SelectProjectNamed(const QString& name)
 
 void TDirectoryPanel::ProjectChanged()
 {
+    FRunRecord = -1;
     ShowStatuses();
     ShowDirectoryCount();
     UpdateCommandState();
@@ -473,6 +496,7 @@ void TDirectoryPanel::btnDeleteDirectoryClick()
         return;
     RememberDeletedDirectory(record);
     FModel->RemoveRecord(record);
+    FRunRecord = -1; // store positions after it moved
     emit DirectoriesChanged();
     bool keyStillListed = false;
     for (int i = 0; i < FDirectories.Count() && !keyStillListed; ++i)
@@ -547,6 +571,11 @@ void TDirectoryPanel::OpenSelectedDirectory()
     const int record = SelectedDirectory();
     if (record < 0)
         return;
+    if (record != FRunRecord && FRunRecord >= 0) {
+        // A directory opened by hand ends the run.
+        FRunRecord = -1;
+        ShowDirectoryCount();
+    }
     FLastOpened = KeyOf(FDirectories.Record(record));
     emit OpenDirectoryRequested(FLastOpened);
 }
@@ -563,8 +592,92 @@ void TDirectoryPanel::btnGoDirectoryClick()
 
 void TDirectoryPanel::lvwItemsKeyDown(int& key, Qt::KeyboardModifiers)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        OpenSelectedDirectory();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    // The row that shows as current is the one Enter opens, selected or not.
+    const QModelIndex current = ui->lvwItems->currentIndex();
+    if (current.isValid() && FModel->RecordAt(current.row()) != SelectedDirectory())
+        SelectRow(current.row());
+    OpenSelectedDirectory();
+}
+
+bool TDirectoryPanel::edtFilterKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (FModel->rowCount() == 0)
+            return key == Qt::Key_Down;
+        if (SelectedDirectory() < 0 || FModel->RowOf(SelectedDirectory()) < 0)
+            SelectRow(0);
+        ui->lvwItems->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Escape:
+        if (ui->edtFilter->text().isEmpty())
+            return false;
+        ui->edtFilter->clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget* TDirectoryPanel::ListWidget() const
+{
+    return ui->lvwItems;
+}
+
+// How many rows of the list, besides the current one, the selected project has neither sent nor skipped.
+int TDirectoryPanel::RunLeft(int currentRow) const
+{
+    int left = 0;
+    for (int row = 0; row < FModel->rowCount(); ++row)
+        if (row != currentRow &&
+            FModel->StatusOfRecord(FModel->RecordAt(row)) == int(TSubmissionStatus::NotSubmitted))
+            ++left;
+    return left;
+}
+
+void TDirectoryPanel::NextDirectoryClick()
+{
+    const QString project = SelectedProjectName();
+    if (project.isEmpty()) {
+        emit StatusMessage(tr("Select a project first: the run goes through the list for it."));
+        return;
+    }
+    const int selected = SelectedDirectory();
+    const int from = selected >= 0 ? FModel->RowOf(selected) + 1 : 0;
+    int next = -1;
+    for (int row = std::max(0, from); row < FModel->rowCount() && next < 0; ++row)
+        if (FModel->StatusOfRecord(FModel->RecordAt(row)) == int(TSubmissionStatus::NotSubmitted))
+            next = row;
+    if (next < 0) {
+        FRunRecord = -1;
+        ShowDirectoryCount();
+        emit StatusMessage(tr("No directory is left for %1 after this one in the list.").arg(project));
+        return;
+    }
+    SelectRow(next);
+    ui->lvwItems->scrollTo(FModel->index(next, 0), QAbstractItemView::PositionAtCenter);
+    FRunRecord = FModel->RecordAt(next);
+    FLastOpened = KeyOf(FDirectories.Record(FRunRecord));
+    ShowDirectoryCount();
+    emit NextDirectoryOpened(FLastOpened);
+}
+
+void TDirectoryPanel::SkipDirectoryClick()
+{
+    const QString project = SelectedProjectName();
+    const int record = SelectedDirectory();
+    if (!project.isEmpty() && record >= 0) {
+        if (!FRecords.SetStatus(project, KeyOf(FDirectories.Record(record)), TSubmissionStatus::Skipped)) {
+            ReportRecordsFailure();
+            return;
+        }
+        ShowChangedStatuses();
+    }
+    NextDirectoryClick();
 }
 
 void TDirectoryPanel::FocusFilter()
@@ -630,6 +743,14 @@ void TDirectoryPanel::ShowStatuses()
 void TDirectoryPanel::ShowDirectoryCount()
 {
     const int listed = FModel->rowCount();
+    const int runRow = FRunRecord >= 0 ? FModel->RowOf(FRunRecord) : -1;
+    if (runRow >= 0 && !SelectedProjectName().isEmpty()) {
+        emit DirectoryCountChanged(tr("Directory %1 \u00B7 %n left for %2", nullptr, RunLeft(runRow))
+                                       .arg(runRow + 1)
+                                       .arg(SelectedProjectName()));
+        UpdateEmptyListHint();
+        return;
+    }
     QString text = tr("%1 directories listed").arg(listed);
     const QString project = SelectedProjectName();
     if (FProjectHasRecords)

@@ -54,8 +54,13 @@ public:
     // Selects the row of the directory at this store position (it shows even when the filter hid it).
     void SelectDirectory(int record);
 
-    // The key handler of the list (Enter opens the selected directory).
+    // The key handler of the list (Enter opens the current directory).
     void lvwItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // The key handler of the filter box: Down and Enter go to the list, Escape clears the filter. True when
+    // the key was taken.
+    bool edtFilterKeyDown(int key);
+    // The list itself, for the window's F6 round.
+    QWidget* ListWidget() const;
 
 public slots:
     // Every project and directory anew, after the stores were loaded.
@@ -87,6 +92,11 @@ public slots:
     // for the selected project, unless a status is recorded already; the sending joins the record's history.
     void RecordSubmitted(const TSubmissionDirectory& directory, const TSubmissionLines& lines = {});
     void FocusFilter();
+    // The submission run: opens the next directory of the list, in its order and filter, that the selected
+    // project has neither sent nor skipped (NextDirectoryOpened), and keeps the run's place in the count.
+    void NextDirectoryClick();
+    // Marks the selected directory Skipped for the selected project and goes on to the next.
+    void SkipDirectoryClick();
 
     // Column widths, sort column and order and the selected project, in the window state file. Restoring
     // fits the columns without a remembered width to the list filled before (which fits none while hidden).
@@ -98,6 +108,8 @@ signals:
     void DirectoriesChanged();
     // The window opens the address in its browser pane; the directory is remembered as the page's origin.
     void OpenDirectoryRequested(const TSubmissionDirectory& directory);
+    // The run opened this directory: the window opens it and fills its form once the form shows.
+    void NextDirectoryOpened(const TSubmissionDirectory& directory);
     void StatusMessage(const QString& text);
     void DirectoryCountChanged(const QString& text);
     // Another project was selected (Fill uses it).
@@ -128,6 +140,7 @@ private:
     QString StatusName(int status) const;
     static TSubmissionDirectory KeyOf(const TDDirectory& directory);
     void AfterDirectoryAdded();
+    int RunLeft(int currentRow) const;
     void RememberDeletedProject(int index);
     void RememberDeletedDirectory(int index);
 
@@ -150,4 +163,6 @@ private:
     // The record as it was before the last automatic "Submitted", while Undo can take that back.
     std::optional<TSubmissionRecord> FLastRecorded;
     QDateTime FLastSent;
+    // The directory the submission run stands at (store position), or -1 when no run goes on.
+    int FRunRecord = -1;
 };

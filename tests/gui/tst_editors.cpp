@@ -89,9 +89,9 @@ private slots:
         for (const char* caption :
              {"Project Name:", "First Name:", "Last Name:", "Email:", "Username:", "Password:", "Address:",
               "City:", "State/Province:", "Zip/Postal Code:", "URL:", "Reciprocal URL:",
-              "Specify the titles, one per line. It will be posted in this order:",
-              "Specify the descriptions, one per line. It will be posted in this order:",
-              "Specify the keywords, one set per line. It will be posted in this order:"})
+              "Specify the titles, one per line. Submissions take them in this order:",
+              "Specify the descriptions, one per line. Submissions take them in this order:",
+              "Specify the keywords, one set per line. Submissions take them in this order:"})
             QVERIFY2(labels.contains(QLatin1String(caption)), caption);
         for (TFieldMemo* memo : {dialog.memTitles, dialog.memDescription, dialog.memKeywords}) {
             QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);

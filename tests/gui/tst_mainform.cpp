@@ -101,6 +101,8 @@ private slots:
                                        "btnStop",
                                        "btnRefresh",
                                        "btnFill",
+                                       "btnNextDirectory",
+                                       "btnSkipDirectory",
                                        "edtAddress"};
         QStringList expected;
         for (const QString& name : readingOrder) {
