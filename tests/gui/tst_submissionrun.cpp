@@ -286,21 +286,44 @@ private slots:
         QVERIFY(shortcuts.Ran);
     }
 
-    // A whole run by keyboard alone: each submission takes Next and the page's own send, two keys.
-    void aKeyboardRunOfTwentyTakesTwoKeysASubmission()
+    // A whole run by keyboard alone, and by mouse alone: each submission takes Next and the page's own send,
+    // two keys or two clicks.
+    void aRunOfTwentyTakesTwoActionsASubmission_data()
     {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("keyboard") << false;
+        QTest::newRow("mouse") << true;
+    }
+    void aRunOfTwentyTakesTwoActionsASubmission()
+    {
+        QFETCH(bool, byMouse);
         WriteProject();
         WriteList(20);
         QVERIFY(OpenShown());
-        int keys = 0;
+        int actions = 0;
+        auto* next = F->Control<QAbstractButton>(QStringLiteral("btnNextDirectory"));
         for (int i = 0; i < 20; ++i) {
-            Next(&keys);
+            if (byMouse) {
+                QTest::mouseClick(next, Qt::LeftButton);
+                ++actions;
+            } else {
+                Next(&actions);
+            }
             QVERIFY(WaitForFill());
-            QVERIFY(SendByKeyboard(&keys));
+            if (byMouse) {
+                // One click; the helper clicks again only while the page had not been drawn to take it.
+                ClickInPage(*F, QStringLiteral("send"),
+                            [&] { return Page()->title() == QLatin1String("thanks"); });
+                ++actions;
+                QTRY_COMPARE(Page()->title(), QStringLiteral("thanks"));
+            } else {
+                QVERIFY(SendByKeyboard(&actions));
+            }
             QTRY_COMPARE(Records().size(), i + 1);
         }
-        qInfo("key presses for 20 submissions: %d (%.1f a submission)", keys, keys / 20.0);
-        QCOMPARE(keys, 40);
+        qInfo("%s: %d actions for 20 submissions (%.1f a submission)", byMouse ? "clicks" : "key presses",
+              actions, actions / 20.0);
+        QCOMPARE(actions, 40);
         const QList<TSubmissionRecord> records = Records();
         QCOMPARE(records.size(), 20);
         for (const TSubmissionRecord& record : records)
