@@ -73,7 +73,7 @@ QByteArray PostQuietly(THttpClient& http, const QString& url, const QList<THttpF
         return {};
     try {
         return http.PostMultipart(url, fields);
-    } catch (...) {
+    } catch (const EQuillonError&) {
         // Every transport failure, an HTTP error status included, reads as an empty reply.
         return {};
     }

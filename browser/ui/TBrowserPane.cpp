@@ -20,14 +20,6 @@ namespace {
 
 // The toolbar's navigation commands never report a failure: no earlier page, no later page, a refused
 // stop or reload are all simply nothing happening.
-template <typename TCommand> void Quietly(TCommand command)
-{
-    try {
-        command();
-    } catch (...) {
-    }
-}
-
 // The engine's reasons end in a full stop, which the parentheses do without.
 QString CertificateQuestion(const QString& host, QString reason)
 {
@@ -157,37 +149,31 @@ void TBrowserPane::StopIfBusy()
 
 void TBrowserPane::btnHomeClick()
 {
-    Quietly([this] { StopIfBusy(); });
+    StopIfBusy();
     OpenAddress(ProgramSettings().BrowserHomeURL, tr("The Home setting (BrowserHomeURL)"));
 }
 
 void TBrowserPane::btnBackClick()
 {
-    Quietly([this] {
-        StopIfBusy();
-        FUi->EmbeddedWB1->GoBack();
-    });
+    StopIfBusy();
+    FUi->EmbeddedWB1->GoBack();
 }
 
 void TBrowserPane::btnFowardClick()
 {
-    Quietly([this] {
-        StopIfBusy();
-        FUi->EmbeddedWB1->GoForward();
-    });
+    StopIfBusy();
+    FUi->EmbeddedWB1->GoForward();
 }
 
 void TBrowserPane::btnStopClick()
 {
-    Quietly([this] { StopIfBusy(); });
+    StopIfBusy();
 }
 
 void TBrowserPane::btnRefreshClick()
 {
-    Quietly([this] {
-        StopIfBusy();
-        FUi->EmbeddedWB1->Refresh();
-    });
+    StopIfBusy();
+    FUi->EmbeddedWB1->Refresh();
 }
 
 void TBrowserPane::btnFillClick()
@@ -327,7 +313,7 @@ void TBrowserPane::edtAddressReturnPressed()
     const QString typed = FUi->edtAddress->text().trimmed();
     if (typed.isEmpty())
         return;
-    Quietly([this] { StopIfBusy(); });
+    StopIfBusy();
     OpenAddress(typed, tr("The address"));
 }
 

@@ -306,18 +306,17 @@ void TEmbeddedWB::Stop()
         FView->stop();
 }
 
+// Through the page's own actions, which do nothing where the history has no such page.
 void TEmbeddedWB::GoBack()
 {
-    if (!FView || !FView->history()->canGoBack())
-        throw EQuillonError(tr("There is no earlier page."));
-    FView->back();
+    if (FView)
+        FView->triggerPageAction(QWebEnginePage::Back);
 }
 
 void TEmbeddedWB::GoForward()
 {
-    if (!FView || !FView->history()->canGoForward())
-        throw EQuillonError(tr("There is no later page."));
-    FView->forward();
+    if (FView)
+        FView->triggerPageAction(QWebEnginePage::Forward);
 }
 
 bool TEmbeddedWB::CanGoBack() const

@@ -35,7 +35,7 @@ public:
     // A load has started and not finished.
     bool Busy() const;
     void Stop();
-    // Both throw EQuillonError when there is no such page.
+    // Nothing happens where the history holds no such page.
     void GoBack();
     void GoForward();
     bool CanGoBack() const;
