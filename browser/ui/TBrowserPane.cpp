@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -49,6 +51,18 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
 {
     FUi->setupUi(this);
     SetUpToolbar();
+    // Waiting for a late form is a timer, not a loop of its own: the window stays as it is meanwhile.
+    FFieldsTimer = new QTimer(this);
+    FFieldsTimer->setInterval(250);
+    connect(FFieldsTimer, &QTimer::timeout, this, [this] {
+        if (FFilling)
+            return;
+        FFieldsTimer->stop();
+        RunGuarded(FMessages, [this] {
+            if (!TryFill())
+                FFieldsTimer->start();
+        });
+    });
 
     connect(FUi->btnHome, &QToolButton::clicked, this, Guarded(FMessages, [this] { btnHomeClick(); }));
     connect(FUi->btnBack, &QToolButton::clicked, this, &TBrowserPane::btnBackClick);
@@ -64,6 +78,11 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
     TEmbeddedWB* page = FUi->EmbeddedWB1;
     connect(page, &TEmbeddedWB::ProgressChange, this, &TBrowserPane::EmbeddedWB1ProgressChange);
     connect(page, &TEmbeddedWB::UrlChanged, this, [this](const QUrl& url) {
+        // A Fill waiting for a form belongs to the page it was pressed on.
+        if (FFieldsTimer->isActive()) {
+            StopWaitingForFields();
+            emit StatusTextChanged(QString());
+        }
         ShowAddress(url);
         ShowHistoryState();
     });
@@ -182,13 +201,43 @@ void TBrowserPane::btnFillClick()
 
 void TBrowserPane::FillPageForm()
 {
+    if (FFilling)
+        return;
+    StopWaitingForFields();
+    if (!FSelectedProject || !FSelectedProject())
+        return;
+    FFillStarted.start();
+    if (!TryFill()) {
+        emit StatusTextChanged(tr("Waiting for the page to show its form\u2026"));
+        FFieldsTimer->start();
+    }
+}
+
+bool TBrowserPane::FillPending() const
+{
+    return FFilling || FFieldsTimer->isActive();
+}
+
+void TBrowserPane::StopWaitingForFields()
+{
+    FFieldsTimer->stop();
+}
+
+bool TBrowserPane::TryFill()
+{
+    // The project is asked for again at each try: the selection may have changed while the page was awaited.
     const TDProject* project = FSelectedProject ? FSelectedProject() : nullptr;
     if (!project)
-        return;
+        return true;
+    FFilling = true;
+    const auto done = qScopeGuard([this] { FFilling = false; });
     const TFillValues values = TFillValues::FromProject(*project);
     const bool byHints = ProgramSettings().FillByHints;
     TEmbeddedWB* browser = FUi->EmbeddedWB1;
     const TFormListing listing = browser->ListFormFields(byHints);
+    if (listing.IsHtml && !listing.HasVisibleFields() && listing.ForeignFrames.isEmpty() &&
+        FFillStarted.elapsed() < FieldsWaitMs)
+        return false;
     TFillPlan plan =
         PlanFormFill(ExtractFieldCandidates(listing.Lines), listing.Fields, values, byHints, listing.Groups);
     // Asked only when there is something to write: the page's site is judged on the address of the
@@ -196,15 +245,21 @@ void TBrowserPane::FillPageForm()
     const QUrl page(listing.Url);
     if (!plan.Writes.isEmpty() && !MayFillOn(page)) {
         emit StatusTextChanged(tr("Nothing filled: this page is on %1").arg(SiteDisplayName(SiteOf(page))));
-        return;
+        return true;
     }
-    TFillOutcome outcome{0, plan.HiddenLeft, plan.FormsLeft, false};
+    TFillOutcome outcome;
+    outcome.HiddenLeft = plan.HiddenLeft;
+    outcome.FormsLeft = plan.FormsLeft;
+    outcome.TooLong = plan.TooLong;
+    outcome.ForeignFrames = listing.ForeignFrames;
+    outcome.LeftForYou = plan.LeftForYou;
     if (plan.WritesPassword() && page.scheme() != QLatin1String("https") && !MayPutPasswordOn(page)) {
         plan.LeavePasswordOut();
         outcome.PasswordLeftOut = true;
     }
     outcome.Filled = browser->FillFormFields(plan.Writes, listing.Origin);
     emit StatusTextChanged(FillReport(outcome));
+    return true;
 }
 
 bool TBrowserPane::MayFillOn(const QUrl& page)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QUrl;
 class TDProject;
 class TEmbeddedWB;
@@ -56,7 +58,12 @@ public:
     void btnStopClick();
     void btnRefreshClick();
     void btnFillClick();
+    // Fills the page's forms from the selected project. A page whose script has not drawn its form yet is
+    // listed again, from a timer, until a box appears or FieldsWaitMs have passed; the report then follows.
     void FillPageForm();
+    // A Fill is waiting for the page's form to appear.
+    bool FillPending() const;
+    static constexpr int FieldsWaitMs = 5000;
     void EmbeddedWB1ProgressChange(int progress, int progressMax);
     // Ctrl+L: the address bar, its text selected for typing over.
     void FocusAddress();
@@ -70,6 +77,9 @@ signals:
 
 private:
     void SetUpToolbar();
+    // One try of the Fill started at FFillStarted; false when the page shows no box yet and may still.
+    bool TryFill();
+    void StopWaitingForFields();
     bool MayFillOn(const QUrl& page);
     bool MayPutPasswordOn(const QUrl& page);
     void ShowAddress(const QUrl& url);
@@ -81,4 +91,9 @@ private:
     std::optional<TPageOwner> FPageOwner;
     // The answers to "put the password in an unencrypted page?", by directory (or site, for a page of none).
     QHash<QString, bool> FPasswordAnswers;
+    // A Fill waiting for the page's form: the next listing, and when the Fill was pressed.
+    QTimer* FFieldsTimer = nullptr;
+    QElapsedTimer FFillStarted;
+    // A try under way: its listing waits for the page, and a second press must not start another.
+    bool FFilling = false;
 };
