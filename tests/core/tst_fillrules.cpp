@@ -283,6 +283,147 @@ private slots:
             QCOMPARE(choice, (TFieldChoice{TFieldChoice::TAction::Write, value}));
     }
 
+    void genericNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("generic");
+        for (const char* name : {"name", "text", "value", "input1", "field_3", "entry.123", "fld[4]", "q1",
+                                 "f3", "Field-12", "campo1", "7"})
+            QTest::newRow(name) << name << true;
+        for (const char* name :
+             {"email", "first_name", "names", "title2", "f", "q", "site_url", "", "username"})
+            QTest::newRow(*name ? name : "empty") << name << false;
+    }
+    void genericNames()
+    {
+        QFETCH(QString, name);
+        QTEST(IsGenericFieldName(name), "generic");
+    }
+
+    void valuesWithinALimit_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("source"); // title, description, keywords or email
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("within"); // null: left
+        const QString title = "A History of the Analytical Engine and its Programs";
+        QTest::newRow("no limit") << title << QStringList{title} << "title" << -1 << title;
+        QTest::newRow("fits exactly") << "Engines" << QStringList{"Engines"} << "title" << 7 << "Engines";
+        QTest::newRow("the first line that fits")
+            << title << QStringList{title, "Analytical Engine history", "Engines"} << "title" << 30
+            << "Analytical Engine history";
+        QTest::newRow("cut after the last whole word")
+            << title << QStringList{title, "A much longer second title than the box takes"} << "title" << 40
+            << "A History of the Analytical Engine and";
+        QTest::newRow("no whole word fits") << "Supercalifragilistic" << QStringList{"Supercalifragilistic"}
+                                            << "description" << 5 << QString();
+        QTest::newRow("a cut description drops the comma")
+            << "Notes on engines, looms and tables" << QStringList{"Notes on engines, looms and tables"}
+            << "description" << 17 << "Notes on engines";
+        QTest::newRow("keywords: whole keywords only")
+            << "analytical engine, difference engine, looms"
+            << QStringList{"analytical engine, difference engine, looms"} << "keywords" << 30
+            << "analytical engine";
+        QTest::newRow("keywords: none fits")
+            << "analytical engine, looms" << QStringList{} << "keywords" << 8 << QString();
+        QTest::newRow("an e-mail address is never cut")
+            << "ada@example.org" << QStringList{} << "email" << 10 << QString();
+    }
+    void valuesWithinALimit()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, source);
+        QFETCH(int, maxLength);
+        const TFieldChoice::TSource member = source == "title"         ? &TFillValues::FirstTitle
+                                             : source == "description" ? &TFillValues::FirstDescription
+                                             : source == "keywords"    ? &TFillValues::FirstKeywords
+                                                                       : &TFillValues::Email;
+        QTEST(ValueWithin(value, lines, member, maxLength), "within");
+    }
+
+    void regionSpellings_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QStringList>("spellings");
+        QTest::newRow("US name") << "California" << QStringList{"California", "CA"};
+        QTest::newRow("US code, any case") << "ny" << QStringList{"NY", "New York"};
+        QTest::newRow("Canadian name without its accent") << "quebec" << QStringList{"Québec", "QC"};
+        QTest::newRow("Canadian code") << "ON" << QStringList{"ON", "Ontario"};
+        QTest::newRow("Australian name") << "New South Wales" << QStringList{"New South Wales", "NSW"};
+        QTest::newRow("a code of two countries")
+            << "WA" << QStringList{"WA", "Washington", "Western Australia"};
+        QTest::newRow("a county") << "Middlesex" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void regionSpellings()
+    {
+        QFETCH(QString, region);
+        QTEST(RegionSpellings(region), "spellings");
+    }
+
+    // The box's type overrules what its name or label says, boxes that repeat the one before take its
+    // value, values longer than a box takes are left and named, and the empty boxes of the form filled are
+    // named for the person.
+    void planByTypeLimitRepeatAndWhatIsLeft()
+    {
+        const auto box = [](const char* name, const char* type, QStringList labels = {}, int maxLength = -1,
+                            int group = 0) {
+            TFormField field{name, TFieldKind::Text, {}, labels, type, true, group};
+            field.MaxLength = maxLength;
+            return field;
+        };
+        TFormField category{"cat", TFieldKind::List, {}, {"Category:"}, {}, true, 0};
+        TFormField chosen{"pr", TFieldKind::List, {}, {"PageRank"}, {}, true, 0};
+        chosen.Empty = false;
+        const QList<TFormField> fields{
+            box("website", "url"),                          // 0: the name table's title, an address box
+            box("login", "email", {"Login"}),               // 1: an e-mail box takes the e-mail address
+            box("contact_name", "tel", {"Contact number"}), // 2: a telephone box takes nothing
+            box("postal", "number"),                        // 3: "NW1 2AB" is no number
+            box("em", "text", {"E-mail"}),                  // 4
+            box("again", "text", {"Retype"}),               // 5: repeats the e-mail box
+            box("pw", "password", {"Password"}),            // 6
+            box("pw2", "password", {"Confirm"}),            // 7: repeats the password
+            box("title", "text", {"Title"}, 4),             // 8: no line and no whole word fits
+            box("contact_email", "email", {"E-mail"}, 8),   // 9: never cut
+            category,                                       // 10: left for the person
+            chosen,                                         // 11: already chosen
+            box("code", "text", {"Security code *"}),       // 12: left for the person
+            box("other_email", "email", {"E-mail"}, -1, 1), // 13: another form, left alone
+            box("other_title", "text", {"Title"}, -1, 1),   // 14
+            box("other_note", "text", {"Note"}, -1, 1),     // 15: not named, its form is left
+        };
+        QStringList names;
+        for (const TFormField& f : fields)
+            names.append(f.Name);
+        TFillValues values = TFillValues::FromProject(SampleProject());
+        const TFillPlan plan = PlanFormFill(names, fields, values, true, {{"a"}, {"b"}});
+        QCOMPARE(plan.Writes, (QList<TFieldWrite>{{0, "website", "http://ada.example.org/"},
+                                                  {1, "login", "ada@example.org"},
+                                                  {4, "em", "ada@example.org"},
+                                                  {5, "again", "ada@example.org"},
+                                                  {6, "pw", "p4ss", true},
+                                                  {7, "pw2", "p4ss", true}}));
+        QCOMPARE(plan.TooLong, (QStringList{"Title", "E-mail"}));
+        QCOMPARE(plan.LeftForYou, (QStringList{"Contact number", "postal", "Category", "Security code"}));
+        QCOMPARE(plan.FormsLeft, QStringList{"another form"});
+    }
+
+    void aStateListTakesEitherSpelling()
+    {
+        TDProject project = SampleProject();
+        project.State = QStringLiteral("CA");
+        const TFillPlan plan = PlanFormFill(
+            {"state", "region"},
+            {{"state", TFieldKind::List, {}, {"State"}}, {"region", TFieldKind::Text, {}, {"State"}}},
+            TFillValues::FromProject(project), true);
+        // The list may offer the full name; a text box takes the project's own spelling.
+        QCOMPARE(plan.Writes,
+                 (QList<TFieldWrite>{{0, "state", "CA", false, {"California"}}, {1, "region", "CA"}}));
+    }
+
     void autocompleteTokens_data()
     {
         QTest::addColumn<QString>("attribute");
@@ -533,6 +674,22 @@ private slots:
         QTest::newRow("one hidden") << 1 << 1 << QStringList{} << false
                                     << QString::fromUtf8("Filled 1 field \u00b7 1 hidden field left alone");
         QTest::newRow("nothing left") << 2 << 0 << QStringList{} << false << "Filled 2 fields";
+    }
+    void fillReportEndsWithWhatIsLeftForThePerson()
+    {
+        TFillOutcome outcome;
+        outcome.Filled = 4;
+        outcome.TooLong = {"E-mail"};
+        outcome.ForeignFrames = {"forms.example"};
+        outcome.LeftForYou = {"Category", "Security code"};
+        QCOMPARE(FillReport(outcome),
+                 QString::fromUtf8(
+                     "Filled 4 fields \u00b7 too long for its box, so left: E-mail \u00b7 A form from "
+                     "forms.example inside this page was not filled: open it on its own \u00b7 Left "
+                     "for you: Category, Security code"));
+        outcome.LeftForYou = {"a", "b", "c", "d", "e", "f", "g", "h"};
+        QVERIFY2(FillReport(outcome).endsWith(QStringLiteral("Left for you: a, b, c, d, e, f and 2 more")),
+                 qPrintable(FillReport(outcome)));
     }
     void fillReportSaysWhatWasLeft()
     {
