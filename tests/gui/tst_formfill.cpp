@@ -511,6 +511,18 @@ private slots:
         QCOMPARE(Status(), QString::fromUtf8("Filled 1 field \u00b7 Left for you: Category"));
     }
 
+    void openingAnotherPageEndsTheWait()
+    {
+        Open("<!doctype html><p>The form comes later</p>");
+        FWindow->Control<QToolButton>("btnFill")->click();
+        auto* pane = FWindow->Control<TBrowserPane>("panBrowser");
+        QVERIFY(pane->FillPending());
+        OpenForm("<input name=title>");
+        QVERIFY(!pane->FillPending());
+        QCOMPARE(Status(), QString());
+        QCOMPARE(Value("title"), QString());
+    }
+
     void stateListsTakeNamesAndCodes_data()
     {
         QTest::addColumn<QString>("state");
