@@ -152,12 +152,12 @@ const TPhraseRule PhraseRules[] = {
     {"en", Is,       "website|web site|your website|your web site",                WRITE(MainURL), "Website"},
     {"de", Contains, "webadresse|internetadresse|adresse der webseite|adresse der website|"
                      "adresse ihrer webseite|webseite",                            WRITE(MainURL), "Internetadresse"},
-    {"fr", Contains, "adresse du site|url du site|adresse web|site web|site internet",
+    {"fr", Contains, "adresse du site|url du site|adresse url|adresse web|site web|site internet",
                                                                                    WRITE(MainURL), "Adresse du site (URL)"},
-    {"es", Contains, "direccion web|direccion del sitio|sitio web|pagina web|url del sitio",
+    {"es", Contains, "direccion web|direccion url|direccion del sitio|sitio web|pagina web|url del sitio",
                                                                                    WRITE(MainURL), "Dirección web"},
-    {"it", Contains, "indirizzo del sito|indirizzo web|sito web|url del sito",    WRITE(MainURL), "Indirizzo del sito"},
-    {"pt", Contains, "endereco do site|endereco web|url do site",                  WRITE(MainURL), "Endereço do site"},
+    {"it", Contains, "indirizzo del sito|indirizzo web|indirizzo url|sito web|url del sito",    WRITE(MainURL), "Indirizzo del sito"},
+    {"pt", Contains, "endereco do site|endereco web|endereco url|url do site",                  WRITE(MainURL), "Endereço do site"},
     {"nl", Contains, "adres van de website|adres van de site|websiteadres|webadres",
                                                                                    WRITE(MainURL), "Adres van de website"},
     // Business listings: a project has no company.
@@ -827,14 +827,17 @@ bool AllDigits(const QString& text)
 }
 
 // The box's type says what it takes, whatever its name or label say: an address box an address (the name
-// table's "website" reads a title, which such a box refuses), an e-mail box the e-mail address, a telephone
-// box nothing a project holds, a number box only digits.
+// table's "website" reads a title, which such a box refuses, and an "Adresse" there is the site's, not the
+// street's), an e-mail box the e-mail address, a telephone box nothing a project holds, a number box only
+// digits.
 TFieldChoice ChooseByType(const TFormField& field, TFieldChoice choice, const TFillValues& values)
 {
     const QString& type = field.InputType;
     const bool writes = choice.Action == TFieldChoice::TAction::Write;
     if (type == QLatin1String("url") && writes && !IsAddress(choice.Source))
-        return choice.Source == &TFillValues::FirstTitle ? Write(values, &TFillValues::MainURL) : Leave();
+        return choice.Source == &TFillValues::FirstTitle || choice.Source == &TFillValues::Address
+                   ? Write(values, &TFillValues::MainURL)
+                   : Leave();
     if (type == QLatin1String("email") && choice.Action != TFieldChoice::TAction::Leave &&
         choice.Source != &TFillValues::Email)
         return Write(values, &TFillValues::Email);

@@ -203,6 +203,12 @@ private slots:
         QTest::newRow("fr mots cles, no accents") << "fr"
                                                   << "mots_cles"
                                                   << "engines, notes";
+        QTest::newRow("fr adresse URL") << "fr"
+                                        << "Adresse URL"
+                                        << "http://ada.example.org/";
+        QTest::newRow("fr adresse") << "fr"
+                                    << "Adresse"
+                                    << "1 Analytical Way";
         QTest::newRow("en name") << "en"
                                  << "Name"
                                  << "Ada Lovelace";
@@ -378,8 +384,8 @@ private slots:
         TFormField chosen{"pr", TFieldKind::List, {}, {"PageRank"}, {}, true, 0};
         chosen.Empty = false;
         const QList<TFormField> fields{
-            box("website", "url"),                          // 0: the name table's title, an address box
-            box("login", "email", {"Login"}),               // 1: an e-mail box takes the e-mail address
+            box("website", "url", {"Adresse"}), // 0: a title or street by its words, an address box
+            box("login", "email", {"Login"}),   // 1: an e-mail box takes the e-mail address
             box("contact_name", "tel", {"Contact number"}), // 2: a telephone box takes nothing
             box("postal", "number"),                        // 3: "NW1 2AB" is no number
             box("em", "text", {"E-mail"}),                  // 4
