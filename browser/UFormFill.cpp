@@ -4,9 +4,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -16,113 +13,283 @@
 
 namespace {
 
-// Names and labels that hold a fragment of the field name rules below yet ask for something else. A row holds
-// when the text, lowered and stripped of everything but letters and digits, contains one of its phrases (or,
-// for an Is row, is one of them); the blanks in the phrases are only for reading. The first row that
-// holds decides, and the field name rules below are then not asked; LeaveAlone writes nothing.
+// Names and labels that say what a field asks for, in the languages of the forms Quillon fills. A row holds
+// when the text, folded (see TFoldedText), contains one of its phrases (Contains), is one of them (Is), or
+// holds one of them as whole words (Word: "nom" in "Votre nom", never in "nombre" or "prenom"). A row of
+// a language holds for fields of that language, and for fields of a page that names no language; English
+// rows hold everywhere. The first row that holds decides, and the field name table below is then not asked.
+// Each row carries a name or label from a real form of its language that it decides.
 enum class TPhraseTest
 {
     Contains,
     Is,
+    Word,
+};
+
+enum class TRowAction
+{
+    Leave,
+    Write,
+    Repeat,
 };
 
 struct TPhraseRule
 {
+    const char* Language;
     TPhraseTest Test;
-    const char* Phrases; // separated by "|"
+    const char* Phrases; // UTF-8, separated by "|"; folded before use, so the blanks are only for reading
+    TRowAction Action;
     QString TFillValues::*Value;
+    const char* Example;
 };
 
-constexpr QString TFillValues::*LeaveAlone = nullptr;
 constexpr TPhraseTest Contains = TPhraseTest::Contains;
 constexpr TPhraseTest Is = TPhraseTest::Is;
+constexpr TPhraseTest Word = TPhraseTest::Word;
 
-constexpr auto Title = &TFillValues::FirstTitle;
-constexpr auto Keywords = &TFillValues::FirstKeywords;
-constexpr auto SiteURL = &TFillValues::MainURL;
-constexpr auto ReciprocalURL = &TFillValues::RecpURL;
+#define LEAVE TRowAction::Leave, nullptr
+#define REPEAT TRowAction::Repeat, nullptr
+#define WRITE(member) TRowAction::Write, &TFillValues::member
 
 // clang-format off
 const TPhraseRule PhraseRules[] = {
-    // test    phrases                                                         value
-    //  1 A directory's own search box: "Search keywords".
-    {Contains, "search",                                                       LeaveAlone},
-    //  2 Anti-spam: "Security code", "What is the name of this site?".
-    {Contains, "captcha|security code|verification code|anti spam|spam check|"
-               "security question|human",                                      LeaveAlone},
-    //  3 Business listings: "Phone (with area or state code)", "Fax".
-    {Contains, "phone|fax|mobile",                                             LeaveAlone},
-    //  4 Notes to the editor: "Comments", "Message".
-    {Contains, "comment|message|notes",                                        LeaveAlone},
-    //  5 Business listings: "Facebook page URL".
-    {Contains, "facebook|twitter|instagram|linkedin|youtube|pinterest|social", LeaveAlone},
-    //  6 Postal addresses: address_2, "Address line 2".
-    {Contains, "address line 2|address 2|line 2",                              LeaveAlone},
-    //  7 Link exchanges: linkback_url, "Link back URL", "Where did you place our link?".
-    {Contains, "link back|backlink|back link|reciprocal|recip link|our link|"
-               "links to us|linking to us",                                    ReciprocalURL},
-    //  8 Business listings: "Business Website Address", "Company website".
-    {Contains, "website address|site address|web address|business website|"
-               "company website|home page",                                    SiteURL},
-    //  9 Sign-up forms: a box called just "Website".
-    {Is,       "website|web site|your website|your web site",                  SiteURL},
-    // 10 Business listings: company_name, "Organisation" (a project has no company).
-    {Contains, "company|organisation|organization",                            LeaveAlone},
-    // 11 Link directories: site_name, "Site Name"; business listings: "Business Name".
-    {Contains, "site name|business name|listing name|link name|"
-               "name of your site|name of your business",                      Title},
-    // 12 Link exchanges: "Anchor text", "Link text".
-    {Contains, "anchor|link text",                                             Title},
-    // 13 Listing plugins: "Tags".
-    {Contains, "tags",                                                         Keywords},
-    // 14 Sign-up forms: user_name, "User name".
-    {Contains, "user name|login name",                                         &TFillValues::Username},
-    // 15 British and European forms: "Surname", "Family name".
-    {Contains, "surname|family name",                                          &TFillValues::LastName},
-    // 16 "Given name", "Forename".
-    {Contains, "given name|forename",                                          &TFillValues::FirstName},
-    // 17 British addresses: "Postcode".
-    {Contains, "post code|postcode",                                           &TFillValues::Zip},
-    // 18 British addresses: "Town".
-    {Contains, "town",                                                         &TFillValues::City},
-    // 19 British addresses: "County"; "Region".
-    {Contains, "county|region",                                                &TFillValues::State},
+    // A directory's own search box.
+    {"en", Contains, "search",                                                     LEAVE, "Search keywords"},
+    {"de", Word,     "suche|suchen|websuche",                                      LEAVE, "Suche"},
+    {"fr", Word,     "recherche|rechercher",                                       LEAVE, "Rechercher"},
+    {"es", Word,     "buscar|busqueda",                                            LEAVE, "Buscar"},
+    {"it", Word,     "cerca|ricerca",                                              LEAVE, "Cerca nel sito"},
+    {"pt", Word,     "pesquisar|pesquisa|buscar",                                  LEAVE, "Pesquisar"},
+    {"nl", Word,     "zoeken|zoek",                                                LEAVE, "Zoeken"},
+    // Anti-spam questions and codes.
+    {"en", Contains, "captcha|security code|verification code|anti spam|spam check|"
+                     "security question|human",                                    LEAVE, "Security code"},
+    {"de", Contains, "sicherheitscode|sicherheitsabfrage|spamschutz|prufcode|pruefcode|"
+                     "bestatigungscode|kontrollcode",                               LEAVE, "Sicherheitscode"},
+    {"fr", Contains, "code de securite|code de verification|recopiez le code|"
+                     "code anti|antispam",                                         LEAVE, "Recopiez le code"},
+    {"es", Contains, "codigo de seguridad|codigo de verificacion|antispam",        LEAVE, "Código de seguridad"},
+    {"it", Contains, "codice di controllo|codice di sicurezza|codice di verifica", LEAVE, "Codice di controllo"},
+    {"pt", Contains, "codigo de seguranca|codigo de verificacao",                  LEAVE, "Código de verificação"},
+    {"nl", Contains, "controlecode|beveiligingscode|verificatiecode",              LEAVE, "Controlecode"},
+    // Telephone numbers, which a project does not hold.
+    {"en", Contains, "phone|fax|mobile",                                           LEAVE, "Phone (with area or state code)"},
+    {"de", Contains, "telefon|handy|mobilnummer",                                  LEAVE, "Telefon"},
+    {"fr", Contains, "telephone|portable",                                         LEAVE, "Téléphone"},
+    {"es", Contains, "telefono|movil|celular",                                     LEAVE, "Teléfono"},
+    {"it", Contains, "telefono|cellulare",                                         LEAVE, "Telefono"},
+    {"pt", Contains, "telefone|celular|telemovel",                                 LEAVE, "Celular"},
+    {"nl", Contains, "telefoon|mobiel",                                            LEAVE, "Telefoonnummer"},
+    // Notes to the editor.
+    {"en", Contains, "comment|message|notes",                                      LEAVE, "Comments"},
+    {"de", Contains, "kommentar|nachricht|bemerkung|anmerkung",                    LEAVE, "Bemerkungen"},
+    {"fr", Contains, "commentaire|remarque",                                       LEAVE, "Commentaire"},
+    {"es", Contains, "comentario|mensaje|observaciones",                           LEAVE, "Comentarios"},
+    {"it", Contains, "commento|messaggio",                                         LEAVE, "Messaggio"},
+    {"pt", Contains, "comentario|mensagem|observacoes",                            LEAVE, "Mensagem"},
+    {"nl", Contains, "opmerking|bericht",                                          LEAVE, "Opmerkingen"},
+    // Business listings: "Facebook page URL".
+    {"en", Contains, "facebook|twitter|instagram|linkedin|youtube|pinterest|social", LEAVE, "Facebook page URL"},
+    // Postal addresses: a second line.
+    {"en", Contains, "address line 2|address 2|line 2",                           LEAVE, "Address line 2"},
+    {"de", Contains, "adresszusatz",                                               LEAVE, "Adresszusatz"},
+    {"fr", Contains, "complement d adresse",                                       LEAVE, "Complément d'adresse"},
+    {"nl", Contains, "tussenvoegsel",                                              LEAVE, "Tussenvoegsel"},
+    // Deep links and further addresses: other pages of the site, which a careful person picks by hand.
+    {"en", Contains, "deep link|deeplink|additional url|additional link|extra url|extra link|"
+                     "other url|second url|additional page|inner page",            LEAVE, "Deep link 1 URL"},
+    {"de", Contains, "unterseite|weitere url|zusatzliche url",                     LEAVE, "Weitere URL"},
+    {"fr", Contains, "lien profond|url supplementaire|page interne",               LEAVE, "URL supplémentaire"},
+    {"es", Contains, "enlace profundo|url adicional",                              LEAVE, "URL adicional"},
+    {"it", Contains, "link profondo|url aggiuntivo|url aggiuntiva",                LEAVE, "URL aggiuntivo"},
+    {"pt", Contains, "link profundo|url adicional",                                LEAVE, "URL adicional"},
+    {"nl", Contains, "diepe link|extra url",                                       LEAVE, "Extra URL"},
+    // A box that repeats the one before it.
+    {"en", Is,       "confirm|repeat|retype|re type|re enter|again|verify|confirmation", REPEAT, "Confirm"},
+    {"de", Is,       "wiederholen|wiederholung|bestatigen|bestatigung",            REPEAT, "Wiederholung"},
+    {"fr", Is,       "confirmer|confirmez|confirmation|retapez",                   REPEAT, "Confirmation"},
+    {"es", Is,       "confirmar|confirmacion|repetir|repita",                      REPEAT, "Repetir"},
+    {"it", Is,       "ripeti|conferma",                                            REPEAT, "Conferma"},
+    {"pt", Is,       "confirme|confirmar|confirmacao|repita",                      REPEAT, "Confirmação"},
+    {"nl", Is,       "herhaal|herhalen|bevestig|bevestiging",                      REPEAT, "Herhalen"},
+    // E-mail addresses, before the postal address words they hold ("E-Mail-Adresse").
+    {"en", Contains, "e mail",                                                     WRITE(Email), "E-mail address"},
+    {"de", Contains, "mailadresse",                                                WRITE(Email), "Mailadresse"},
+    {"fr", Contains, "courriel|adresse electronique|adresse mail",                 WRITE(Email), "Courriel"},
+    {"es", Contains, "correo",                                                     WRITE(Email), "Correo electrónico"},
+    {"it", Contains, "posta elettronica",                                          WRITE(Email), "Posta elettronica"},
+    {"nl", Contains, "mailadres",                                                  WRITE(Email), "Mailadres"},
+    // Passwords, before the user name words ("Login password", "Mot de passe").
+    {"de", Contains, "passwort|kennwort",                                          WRITE(Password), "Passwort wiederholen"},
+    {"fr", Contains, "mot de passe",                                               WRITE(Password), "Mot de passe"},
+    {"es", Contains, "contrasena",                                                 WRITE(Password), "Contraseña"},
+    {"pt", Contains, "senha",                                                      WRITE(Password), "Confirme a senha"},
+    {"nl", Contains, "wachtwoord",                                                 WRITE(Password), "Wachtwoord"},
+    {"en", Contains, "password|passwd",                                            WRITE(Password), "Repeat password"},
+    // Link exchanges: where the person placed the directory's link.
+    {"en", Contains, "link back|backlink|back link|reciprocal|recip link|our link|"
+                     "links to us|linking to us",                                  WRITE(RecpURL), "Link back URL"},
+    {"de", Contains, "rucklink|gegenlink|linkpartner|verlinkung",                  WRITE(RecpURL), "Gegenlink"},
+    {"fr", Contains, "lien retour|lien de retour|lien reciproque|notre lien",      WRITE(RecpURL), "Page du lien retour"},
+    {"es", Contains, "enlace reciproco|enlace de vuelta|enlace de retorno|nuestro enlace",
+                                                                                   WRITE(RecpURL), "Enlace recíproco"},
+    {"it", Contains, "link di ritorno|link reciproco|nostro link",                 WRITE(RecpURL), "Link di ritorno"},
+    {"pt", Contains, "link de retorno|link reciproco|nosso link",                  WRITE(RecpURL), "Link de retorno"},
+    {"nl", Contains, "wederlink|tegenlink|terugverwijzing|onze link",              WRITE(RecpURL), "Terugverwijzing"},
+    // Titles in the other languages, before their address rows ("Titre du site web").
+    {"de", Contains, "titel|seitenname|name der webseite|name der website|name ihrer webseite|"
+                     "webseitenname|seitentitel",                                  WRITE(FirstTitle), "Titel der Webseite"},
+    {"fr", Contains, "titre|nom du site|nom de votre site|nom du blog",            WRITE(FirstTitle), "Titre du site"},
+    {"es", Contains, "titulo|nombre del sitio|nombre de la web|nombre de su web|nombre de tu web",
+                                                                                   WRITE(FirstTitle), "Título"},
+    {"it", Contains, "titolo|nome del sito",                                       WRITE(FirstTitle), "Titolo del sito"},
+    {"pt", Contains, "titulo|nome do site",                                        WRITE(FirstTitle), "Título do site"},
+    {"nl", Contains, "titel|naam van de website|naam van de site|naam van je website|sitenaam|"
+                     "websitenaam",                                                WRITE(FirstTitle), "Naam van de website"},
+    // The site's address.
+    {"en", Contains, "website address|site address|web address|business website|"
+                     "company website|home page|blog address",                     WRITE(MainURL), "Business Website Address"},
+    {"en", Is,       "website|web site|your website|your web site",                WRITE(MainURL), "Website"},
+    {"de", Contains, "webadresse|internetadresse|adresse der webseite|adresse der website|"
+                     "adresse ihrer webseite|webseite",                            WRITE(MainURL), "Internetadresse"},
+    {"fr", Contains, "adresse du site|url du site|adresse url|adresse web|site web|site internet",
+                                                                                   WRITE(MainURL), "Adresse du site (URL)"},
+    {"es", Contains, "direccion web|direccion url|direccion del sitio|sitio web|pagina web|url del sitio",
+                                                                                   WRITE(MainURL), "Dirección web"},
+    {"it", Contains, "indirizzo del sito|indirizzo web|indirizzo url|sito web|url del sito",    WRITE(MainURL), "Indirizzo del sito"},
+    {"pt", Contains, "endereco do site|endereco web|endereco url|url do site",                  WRITE(MainURL), "Endereço do site"},
+    {"nl", Contains, "adres van de website|adres van de site|websiteadres|webadres",
+                                                                                   WRITE(MainURL), "Adres van de website"},
+    // Business listings: a project has no company.
+    {"en", Contains, "company|organisation|organization",                          LEAVE, "Company name"},
+    {"de", Contains, "firma|unternehmen",                                          LEAVE, "Firma"},
+    {"fr", Contains, "societe|entreprise",                                         LEAVE, "Société"},
+    {"es", Contains, "empresa",                                                    LEAVE, "Empresa"},
+    {"it", Contains, "azienda|societa",                                            LEAVE, "Azienda"},
+    {"pt", Contains, "empresa",                                                    LEAVE, "Empresa"},
+    {"nl", Contains, "bedrijf",                                                    LEAVE, "Bedrijfsnaam"},
+    // Link directories and listings: the name of the site is its title.
+    {"en", Contains, "site name|business name|listing name|link name|name of your site|"
+                     "name of your business|product name|project name|blog name|blog title",
+                                                                                   WRITE(FirstTitle), "Site Name"},
+    {"en", Contains, "anchor|link text",                                           WRITE(FirstTitle), "Anchor text"},
+    // Keywords.
+    {"en", Contains, "tags",                                                       WRITE(FirstKeywords), "Tags"},
+    {"de", Contains, "suchbegriffe|stichworte|stichworter|schlagworte|schlagworter|schlusselworter",
+                                                                                   WRITE(FirstKeywords), "Suchbegriffe"},
+    {"fr", Contains, "mots cles|mot cle|mots clefs",                               WRITE(FirstKeywords), "Mots-clés"},
+    {"es", Contains, "palabras clave|etiquetas",                                   WRITE(FirstKeywords), "Palabras clave"},
+    {"it", Contains, "parole chiave",                                              WRITE(FirstKeywords), "Parole chiave"},
+    {"pt", Contains, "palavras chave",                                             WRITE(FirstKeywords), "Palavras-chave"},
+    {"nl", Contains, "trefwoorden|zoekwoorden|sleutelwoorden",                     WRITE(FirstKeywords), "Trefwoorden"},
+    // Descriptions the name table's "desc" does not reach.
+    {"en", Contains, "site about|about your site|about the site|about your business|about your blog|describe",
+                                                                                   WRITE(FirstDescription), "What is your site about?"},
+    {"de", Contains, "beschreibung",                                               WRITE(FirstDescription), "Kurzbeschreibung"},
+    {"nl", Contains, "omschrijving|beschrijving",                                  WRITE(FirstDescription), "Omschrijving"},
+    // Account names.
+    {"en", Contains, "user name|login name|login|account name",                    WRITE(Username), "User name"},
+    {"de", Contains, "benutzername|benutzer|anmeldename",                          WRITE(Username), "Benutzername"},
+    {"fr", Contains, "nom d utilisateur|identifiant|pseudo",                       WRITE(Username), "Nom d'utilisateur"},
+    {"es", Contains, "nombre de usuario|usuario",                                  WRITE(Username), "Nombre de usuario"},
+    {"it", Contains, "nome utente",                                                WRITE(Username), "Nome utente"},
+    {"pt", Contains, "nome de usuario|usuario",                                    WRITE(Username), "Nome de usuário"},
+    {"nl", Contains, "gebruikersnaam",                                             WRITE(Username), "Gebruikersnaam"},
+    // People: the one who sends the form.
+    {"en", Is,       "contact person|contact name|your name|your full name|full name|owner|"
+                     "site owner|website owner|submitted by|submitter|author",     WRITE(FullName), "Contact person"},
+    {"en", Contains, "surname|family name",                                        WRITE(LastName), "Surname"},
+    {"en", Contains, "given name|forename",                                        WRITE(FirstName), "Forename"},
+    {"de", Contains, "vorname",                                                    WRITE(FirstName), "Vorname"},
+    {"de", Contains, "nachname|familienname|zuname",                               WRITE(LastName), "Nachname"},
+    {"de", Contains, "ansprechpartner|kontaktperson|ihr name|vollstandiger name",  WRITE(FullName), "Ansprechpartner"},
+    {"fr", Contains, "nom complet|nom et prenom|prenom et nom",                    WRITE(FullName), "Nom et prénom"},
+    {"fr", Contains, "prenom",                                                     WRITE(FirstName), "Prénom"},
+    {"fr", Word,     "nom|nom de famille",                                         WRITE(LastName), "Nom"},
+    {"es", Contains, "nombre completo|nombre y apellidos|persona de contacto",     WRITE(FullName), "Nombre y apellidos"},
+    {"es", Contains, "apellido",                                                   WRITE(LastName), "Apellidos"},
+    {"es", Word,     "nombre",                                                     WRITE(FirstName), "Nombre"},
+    {"it", Contains, "nome e cognome|nome completo|referente",                     WRITE(FullName), "Nome e cognome"},
+    {"it", Contains, "cognome",                                                    WRITE(LastName), "Cognome"},
+    {"it", Word,     "nome",                                                       WRITE(FirstName), "Nome"},
+    {"pt", Contains, "nome completo",                                              WRITE(FullName), "Nome completo"},
+    {"pt", Contains, "sobrenome|ultimo nome",                                      WRITE(LastName), "Sobrenome"},
+    {"pt", Word,     "nome|primeiro nome",                                         WRITE(FirstName), "Nome"},
+    {"nl", Contains, "voornaam",                                                   WRITE(FirstName), "Voornaam"},
+    {"nl", Contains, "achternaam",                                                 WRITE(LastName), "Achternaam"},
+    {"nl", Contains, "naam",                                                       WRITE(FullName), "Naam"},
+    // Postal codes.
+    {"en", Contains, "post code|postcode",                                         WRITE(Zip), "Postcode"},
+    {"de", Word,     "plz|postleitzahl",                                           WRITE(Zip), "PLZ"},
+    {"fr", Contains, "code postal",                                                WRITE(Zip), "Code postal"},
+    {"es", Contains, "codigo postal",                                              WRITE(Zip), "Código postal"},
+    {"it", Word,     "cap",                                                        WRITE(Zip), "CAP"},
+    {"pt", Word,     "cep|codigo postal",                                          WRITE(Zip), "CEP"},
+    // Towns.
+    {"en", Contains, "town",                                                       WRITE(City), "Town"},
+    {"de", Contains, "wohnort|stadt",                                              WRITE(City), "Wohnort"},
+    {"de", Word,     "ort",                                                        WRITE(City), "Ort"},
+    {"fr", Contains, "ville|localite|commune",                                     WRITE(City), "Ville"},
+    {"es", Contains, "ciudad|localidad|poblacion|municipio",                       WRITE(City), "Ciudad"},
+    {"it", Contains, "citta|comune|localita",                                      WRITE(City), "Città"},
+    {"pt", Contains, "cidade|localidade|municipio",                                WRITE(City), "Cidade"},
+    {"nl", Contains, "woonplaats|plaats",                                          WRITE(City), "Woonplaats"},
+    // Regions.
+    {"en", Contains, "county|region",                                              WRITE(State), "County"},
+    {"de", Contains, "bundesland",                                                 WRITE(State), "Bundesland"},
+    {"fr", Contains, "departement",                                                WRITE(State), "Département"},
+    {"es", Contains, "provincia|comunidad autonoma",                               WRITE(State), "Provincia"},
+    {"it", Contains, "provincia|regione",                                          WRITE(State), "Provincia"},
+    {"pt", Word,     "estado|distrito",                                            WRITE(State), "Estado"},
+    {"nl", Contains, "provincie",                                                  WRITE(State), "Provincie"},
+    // Street addresses, last: the word is part of many other labels.
+    {"de", Contains, "strasse|anschrift|adresse",                                  WRITE(Address), "Straße und Hausnummer"},
+    {"fr", Contains, "adresse",                                                    WRITE(Address), "Adresse"},
+    {"es", Contains, "direccion|domicilio",                                        WRITE(Address), "Dirección"},
+    {"it", Contains, "indirizzo",                                                  WRITE(Address), "Indirizzo"},
+    {"pt", Contains, "endereco|morada",                                            WRITE(Address), "Endereço"},
+    {"nl", Contains, "adres|straat",                                               WRITE(Address), "Adres"},
 };
 // clang-format on
+
+#undef LEAVE
+#undef REPEAT
+#undef WRITE
 
 using TFragments = std::array<const char*, 2>;
 
 // A row holds for a lowered name that contains every fragment of AllOf, at least one of AnyOf (when it
-// lists any) and none of NoneOf.
+// lists any) and none of NoneOf; the last row that holds decides.
 struct TFieldNameRule
 {
     TFragments AllOf;
     TFragments AnyOf;
     TFragments NoneOf;
     QString TFillValues::*Value;
+    const char* Example;
 };
 
 // clang-format off
 const TFieldNameRule FieldNameRules[] = {
-    //  all of               any of          none of         value written
-    {{"name"},             {},             {},             &TFillValues::FullName},          //  1
-    {{"first", "name"},    {},             {},             &TFillValues::FirstName},         //  2
-    {{"last", "name"},     {},             {},             &TFillValues::LastName},          //  3
-    {{"username"},         {},             {},             &TFillValues::Username},          //  4
-    {{"password"},         {},             {},             &TFillValues::Password},          //  5
-    {{"addr"},             {},             {},             &TFillValues::Address},           //  6
-    {{"city"},             {},             {},             &TFillValues::City},              //  7
-    {{"state"},            {},             {},             &TFillValues::State},             //  8
-    {{"prov"},             {},             {},             &TFillValues::State},             //  9
-    {{"zip"},              {},             {},             &TFillValues::Zip},               // 10
-    {{"postal"},           {},             {},             &TFillValues::Zip},               // 11
-    {{"website"},          {},             {},             &TFillValues::FirstTitle},        // 12
-    {{"title"},            {},             {},             &TFillValues::FirstTitle},        // 13
-    {{"url"},              {},             {"rec", "rc"},  &TFillValues::MainURL},           // 14
-    {{"url"},              {"rec", "rc"},  {},             &TFillValues::RecpURL},           // 15
-    {{"desc"},             {},             {},             &TFillValues::FirstDescription},  // 16
-    {{"keyw"},             {},             {},             &TFillValues::FirstKeywords},     // 17
-    {{"mail"},             {},             {},             &TFillValues::Email},             // 18
+    //  all of               any of          none of         value written                      example
+    {{"name"},             {},             {},             &TFillValues::FullName,          "fullname"},
+    {{"first", "name"},    {},             {},             &TFillValues::FirstName,         "first_name"},
+    {{"last", "name"},     {},             {},             &TFillValues::LastName,          "lastname"},
+    {{"username"},         {},             {},             &TFillValues::Username,          "username"},
+    {{"password"},         {},             {},             &TFillValues::Password,          "confirm_password"},
+    {{"addr"},             {},             {},             &TFillValues::Address,           "address_1"},
+    {{"city"},             {},             {},             &TFillValues::City,              "CITY"},
+    {{"state"},            {},             {},             &TFillValues::State,             "state"},
+    {{"prov"},             {},             {},             &TFillValues::State,             "state_province"},
+    {{"zip"},              {},             {},             &TFillValues::Zip,               "zip"},
+    {{"postal"},           {},             {},             &TFillValues::Zip,               "postal_zip"},
+    {{"website"},          {},             {},             &TFillValues::FirstTitle,        "website_name"},
+    {{"title"},            {},             {},             &TFillValues::FirstTitle,        "site_title"},
+    {{"url"},              {},             {"rec", "rc"},  &TFillValues::MainURL,           "website_url"},
+    {{"url"},              {"rec", "rc"},  {},             &TFillValues::RecpURL,           "source_url"},
+    {{"desc"},             {},             {},             &TFillValues::FirstDescription,  "sdesc"},
+    {{"keyw"},             {},             {},             &TFillValues::FirstKeywords,     "keywords"},
+    {{"mail"},             {},             {},             &TFillValues::Email,             "aemail"},
 };
 // clang-format on
 
@@ -202,23 +369,39 @@ bool RuleHolds(const TFieldNameRule& rule, const QString& loweredName)
            !ContainsAny(loweredName, rule.NoneOf);
 }
 
-// Lowered, with only letters and digits left: "Site Name:" and site_name both read "sitename".
-QString PhraseForm(const QString& text)
+// A name or label as the phrase rules read it: lowered with accents dropped ("Mots-clés" reads "motscles",
+// "Straße" "strasse"), once with only letters and digits left (Squeezed: "Site Name:" and site_name both read
+// "sitename") and once as its words between blanks (Spaced: " mots cles ").
+struct TFoldedText
 {
-    QString folded;
-    for (const QChar c : LowerAscii(text))
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            folded += c;
+    QString Squeezed;
+    QString Spaced;
+};
+
+TFoldedText Fold(const QString& text)
+{
+    QString decomposed = text.toCaseFolded().normalized(QString::NormalizationForm_KD);
+    decomposed.replace(QChar(0x00DF), QLatin1String("ss"));
+    TFoldedText folded;
+    folded.Spaced = QStringLiteral(" ");
+    for (const QChar c : decomposed) {
+        if (c.isMark())
+            continue;
+        if (c.isLetterOrNumber()) {
+            folded.Squeezed += c;
+            folded.Spaced += c;
+        } else if (!folded.Spaced.endsWith(QLatin1Char(' '))) {
+            folded.Spaced += QLatin1Char(' ');
+        }
+    }
+    if (!folded.Spaced.endsWith(QLatin1Char(' ')))
+        folded.Spaced += QLatin1Char(' ');
     return folded;
 }
 
-QStringList PhrasesOf(const TPhraseRule& rule)
+QString PhraseForm(const QString& text)
 {
-    QStringList phrases;
-    for (const QString& phrase : QString::fromLatin1(rule.Phrases).split(QLatin1Char('|')))
-        phrases.append(PhraseForm(phrase));
-    return phrases;
+    return Fold(text).Squeezed;
 }
 
 // The phrases of each row in the form they are compared in, made once.
@@ -226,19 +409,51 @@ const QList<QStringList>& PhraseTable()
 {
     static const QList<QStringList> table = [] {
         QList<QStringList> rows;
-        for (const TPhraseRule& rule : PhraseRules)
-            rows.append(PhrasesOf(rule));
+        for (const TPhraseRule& rule : PhraseRules) {
+            QStringList phrases;
+            for (const QString& phrase : QString::fromUtf8(rule.Phrases).split(QLatin1Char('|'))) {
+                const TFoldedText folded = Fold(phrase);
+                phrases.append(rule.Test == TPhraseTest::Word ? folded.Spaced : folded.Squeezed);
+            }
+            rows.append(phrases);
+        }
         return rows;
     }();
     return table;
 }
 
-bool PhraseRuleHolds(TPhraseTest test, const QStringList& phrases, const QString& folded)
+bool PhraseRuleHolds(TPhraseTest test, const QStringList& phrases, const TFoldedText& folded)
 {
-    for (const QString& phrase : phrases)
-        if (test == TPhraseTest::Is ? folded == phrase : folded.contains(phrase))
+    for (const QString& phrase : phrases) {
+        const bool holds = test == TPhraseTest::Is     ? folded.Squeezed == phrase
+                           : test == TPhraseTest::Word ? folded.Spaced.contains(phrase)
+                                                       : folded.Squeezed.contains(phrase);
+        if (holds)
             return true;
+    }
     return false;
+}
+
+// English rows speak for every page; another language's rows for its own fields and for pages that do not
+// say which language they are in.
+bool RowSpeaksFor(const TPhraseRule& rule, const QString& language)
+{
+    return language.isEmpty() || qstrcmp(rule.Language, "en") == 0 ||
+           language == QLatin1String(rule.Language);
+}
+
+// The row of the phrase rules that decides, or -1.
+int DecidingPhraseRow(const QString& text, const QString& language)
+{
+    const TFoldedText folded = Fold(text);
+    if (folded.Squeezed.isEmpty())
+        return -1;
+    const QList<QStringList>& phrases = PhraseTable();
+    for (int row = 0; row < int(std::size(PhraseRules)); ++row)
+        if (RowSpeaksFor(PhraseRules[row], language) &&
+            PhraseRuleHolds(PhraseRules[row].Test, phrases[row], folded))
+            return row;
+    return -1;
 }
 
 TFieldChoice Write(const TFillValues& values, TFieldChoice::TSource source)
@@ -278,7 +493,7 @@ TFieldChoice ChooseByHints(const TFormField& field, const TFillValues& values)
         const QString text = LabelText(label);
         if (text.isEmpty())
             continue;
-        const TFieldChoice byLabel = ChooseByName(text, values);
+        const TFieldChoice byLabel = ChooseByName(text, values, field.Language);
         if (byLabel.Action != TFieldChoice::TAction::Unknown)
             return byLabel;
     }
@@ -307,6 +522,20 @@ TFillValues TFillValues::FromProject(const TDProject& project, int turn)
     v.FirstDescription = LineInTurn(project.Descriptions, turn);
     v.FirstKeywords = LineInTurn(project.Keywords, turn);
     v.Email = project.Email;
+    // The turn's line first, then the ones after it, going round.
+    const auto lines = [turn](const QString& multiline) {
+        QStringList all = DecodeMultiline(multiline).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        if (turn <= 0)
+            return all;
+        all.removeAll(QString());
+        if (all.isEmpty())
+            return all;
+        const qsizetype first = turn % all.size();
+        return all.mid(first) + all.first(first);
+    };
+    v.Titles = lines(project.Titles);
+    v.Descriptions = lines(project.Descriptions);
+    v.KeywordLines = lines(project.Keywords);
     return v;
 }
 
@@ -366,31 +595,19 @@ QStringList ExtractFieldCandidates(const QStringList& elementLines)
     return candidates;
 }
 
-QList<int> MatchingFieldNameRules(const QString& candidate)
+TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values, const QString& language)
 {
-    const QString lowered = LowerAscii(candidate);
-    QList<int> rows;
-    for (int row = 0; row < int(std::size(FieldNameRules)); ++row)
-        if (RuleHolds(FieldNameRules[row], lowered))
-            rows.append(row + 1);
-    return rows;
-}
-
-int MatchingPhraseRule(const QString& text)
-{
-    const QString folded = PhraseForm(text);
-    const QList<QStringList>& phrases = PhraseTable();
-    for (int row = 0; row < int(std::size(PhraseRules)); ++row)
-        if (PhraseRuleHolds(PhraseRules[row].Test, phrases[row], folded))
-            return row + 1;
-    return 0;
-}
-
-TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values)
-{
-    if (const int phraseRow = MatchingPhraseRule(nameOrLabel)) {
-        const TPhraseRule& rule = PhraseRules[phraseRow - 1];
-        return rule.Value ? Write(values, rule.Value) : Leave();
+    if (const int phraseRow = DecidingPhraseRow(nameOrLabel, language); phraseRow >= 0) {
+        const TPhraseRule& rule = PhraseRules[phraseRow];
+        switch (rule.Action) {
+        case TRowAction::Write:
+            return Write(values, rule.Value);
+        case TRowAction::Repeat:
+            return {TFieldChoice::TAction::Repeat, {}};
+        case TRowAction::Leave:
+            break;
+        }
+        return Leave();
     }
     const QString lowered = LowerAscii(nameOrLabel);
     for (int row = int(std::size(FieldNameRules)) - 1; row >= 0; --row)
@@ -399,23 +616,154 @@ TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values)
     return {};
 }
 
-QByteArray NameRulesAsJson()
+QList<TRuleExample> RuleExamples()
 {
-    const auto fragments = [](const TFragments& list) {
-        QJsonArray texts;
-        for (const char* fragment : list)
-            if (fragment)
-                texts.append(QLatin1String(fragment));
-        return texts;
-    };
-    QJsonArray rows;
+    QList<TRuleExample> examples;
+    for (const TPhraseRule& rule : PhraseRules) {
+        const TFieldChoice::TAction action = rule.Action == TRowAction::Write ? TFieldChoice::TAction::Write
+                                             : rule.Action == TRowAction::Repeat
+                                                 ? TFieldChoice::TAction::Repeat
+                                                 : TFieldChoice::TAction::Leave;
+        examples.append({QLatin1String(rule.Language), QString::fromUtf8(rule.Example), action, rule.Value});
+    }
     for (const TFieldNameRule& rule : FieldNameRules)
-        rows.append(QJsonArray{fragments(rule.AllOf), fragments(rule.AnyOf), fragments(rule.NoneOf)});
-    QJsonArray phrases;
-    for (int row = 0; row < int(std::size(PhraseRules)); ++row)
-        phrases.append(QJsonArray{PhraseRules[row].Test == TPhraseTest::Is,
-                                  QJsonArray::fromStringList(PhraseTable()[row])});
-    return QJsonDocument(QJsonObject{{"rows", rows}, {"phrases", phrases}}).toJson(QJsonDocument::Compact);
+        examples.append(
+            {QStringLiteral("en"), QLatin1String(rule.Example), TFieldChoice::TAction::Write, rule.Value});
+    return examples;
+}
+
+bool IsGenericFieldName(const QString& name)
+{
+    // A word that names no field, alone or numbered, as form builders make them: "name", "text", "input2",
+    // "field_3", "entry.123", "fld[4]", "q1", "campo1".
+    static const QRegularExpression generic(QStringLiteral(
+        "^(name|text|txt|value|val|input|field|fld|entry|item|element|el|data|answer|question|"
+        "box|textbox|textfield|string|campo|champ|feld|veld|q|f|c|t|i)?[\\[\\]_.\\-]*\\d*\\]*$"));
+    const QString lowered = LowerAscii(name.trimmed());
+    if (lowered.isEmpty())
+        return false;
+    // A bare letter ("f", "q") says nothing only with a number after it.
+    if (lowered.size() == 1 && !lowered.at(0).isDigit())
+        return false;
+    return generic.match(lowered).hasMatch();
+}
+
+namespace {
+
+struct TRegion
+{
+    const char* Code;
+    const char* Name;
+};
+
+// clang-format off
+const TRegion Regions[] = {
+    // United States, with the District of Columbia
+    {"AL", "Alabama"}, {"AK", "Alaska"}, {"AZ", "Arizona"}, {"AR", "Arkansas"}, {"CA", "California"},
+    {"CO", "Colorado"}, {"CT", "Connecticut"}, {"DE", "Delaware"}, {"DC", "District of Columbia"},
+    {"FL", "Florida"}, {"GA", "Georgia"}, {"HI", "Hawaii"}, {"ID", "Idaho"}, {"IL", "Illinois"},
+    {"IN", "Indiana"}, {"IA", "Iowa"}, {"KS", "Kansas"}, {"KY", "Kentucky"}, {"LA", "Louisiana"},
+    {"ME", "Maine"}, {"MD", "Maryland"}, {"MA", "Massachusetts"}, {"MI", "Michigan"}, {"MN", "Minnesota"},
+    {"MS", "Mississippi"}, {"MO", "Missouri"}, {"MT", "Montana"}, {"NE", "Nebraska"}, {"NV", "Nevada"},
+    {"NH", "New Hampshire"}, {"NJ", "New Jersey"}, {"NM", "New Mexico"}, {"NY", "New York"},
+    {"NC", "North Carolina"}, {"ND", "North Dakota"}, {"OH", "Ohio"}, {"OK", "Oklahoma"}, {"OR", "Oregon"},
+    {"PA", "Pennsylvania"}, {"RI", "Rhode Island"}, {"SC", "South Carolina"}, {"SD", "South Dakota"},
+    {"TN", "Tennessee"}, {"TX", "Texas"}, {"UT", "Utah"}, {"VT", "Vermont"}, {"VA", "Virginia"},
+    {"WA", "Washington"}, {"WV", "West Virginia"}, {"WI", "Wisconsin"}, {"WY", "Wyoming"},
+    // Canada
+    {"AB", "Alberta"}, {"BC", "British Columbia"}, {"MB", "Manitoba"}, {"NB", "New Brunswick"},
+    {"NL", "Newfoundland and Labrador"}, {"NS", "Nova Scotia"}, {"NT", "Northwest Territories"},
+    {"NU", "Nunavut"}, {"ON", "Ontario"}, {"PE", "Prince Edward Island"}, {"QC", "Québec"},
+    {"SK", "Saskatchewan"}, {"YT", "Yukon"},
+    // Australia
+    {"ACT", "Australian Capital Territory"}, {"NSW", "New South Wales"}, {"NT", "Northern Territory"},
+    {"QLD", "Queensland"}, {"SA", "South Australia"}, {"TAS", "Tasmania"}, {"VIC", "Victoria"},
+    {"WA", "Western Australia"},
+};
+// clang-format on
+
+} // namespace
+
+QStringList RegionSpellings(const QString& region)
+{
+    // A full name is one region, and gives its name and code. A code may name a region in more than one
+    // country ("WA", "NT"): it gives the code and each of those names, since a list offers one country's.
+    const QString folded = PhraseForm(region);
+    if (folded.isEmpty())
+        return {};
+    QStringList spellings;
+    const auto add = [&spellings](const QString& spelling) {
+        if (!spellings.contains(spelling))
+            spellings.append(spelling);
+    };
+    for (const TRegion& r : Regions)
+        if (PhraseForm(QString::fromUtf8(r.Name)) == folded) {
+            add(QString::fromUtf8(r.Name));
+            add(QLatin1String(r.Code));
+        }
+    if (spellings.isEmpty())
+        for (const TRegion& r : Regions)
+            if (PhraseForm(QLatin1String(r.Code)) == folded) {
+                add(QLatin1String(r.Code));
+                add(QString::fromUtf8(r.Name));
+            }
+    return spellings;
+}
+
+namespace {
+
+bool IsSiteText(TFieldChoice::TSource source)
+{
+    return source == &TFillValues::FirstTitle || source == &TFillValues::FirstDescription ||
+           source == &TFillValues::FirstKeywords;
+}
+
+// The longest start of text that ends at a whole word (keywords: a whole keyword) and fits.
+QString CutAtWord(const QString& text, int maxLength, bool keywords)
+{
+    QString kept;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        if (keywords) {
+            while (end < text.size() && text.at(end) != QLatin1Char(',') && text.at(end) != QLatin1Char(';'))
+                ++end;
+        } else {
+            while (end < text.size() && text.at(end).isSpace())
+                ++end;
+            while (end < text.size() && !text.at(end).isSpace())
+                ++end;
+        }
+        const QString candidate = text.left(end).trimmed();
+        if (candidate.size() > maxLength)
+            break;
+        kept = candidate;
+        at = keywords ? end + 1 : end;
+    }
+    // A cut text does not end in the comma or dash that joined it to what was cut off.
+    while (!kept.isEmpty() &&
+           (kept.back() == QLatin1Char(',') || kept.back() == QLatin1Char(';') ||
+            kept.back() == QLatin1Char('-') || kept.back() == QLatin1Char(':') || kept.back().isSpace()))
+        kept.chop(1);
+    return kept;
+}
+
+} // namespace
+
+QString ValueWithin(const QString& value, const QStringList& lines, TFieldChoice::TSource source,
+                    int maxLength)
+{
+    if (maxLength < 0 || value.size() <= maxLength)
+        return value;
+    if (!IsSiteText(source))
+        return {};
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && trimmed.size() <= maxLength)
+            return trimmed;
+    }
+    const QString cut = CutAtWord(value, maxLength, source == &TFillValues::FirstKeywords);
+    return cut.isEmpty() ? QString() : cut;
 }
 
 TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& values)
@@ -459,14 +807,77 @@ bool IsSiteOrAccountValue(TFieldChoice::TSource source)
     return false;
 }
 
-TFieldChoice ChooseFor(const TFormField& field, const QSet<QString>& named, const TFillValues& values,
-                       bool byHints)
+bool HasLabel(const TFormField& field)
 {
-    TFieldChoice choice;
+    return std::any_of(field.Labels.begin(), field.Labels.end(),
+                       [](const QString& label) { return !LabelText(label).isEmpty(); });
+}
+
+// What the names, the autocomplete token and the labels say of a field, before its type is asked.
+TFieldChoice ChooseBySaying(const TFormField& field, const QSet<QString>& named, const TFillValues& values,
+                            bool byHints)
+{
+    TFieldChoice byName;
     if (!field.Name.isEmpty() && named.contains(field.Name))
-        choice = ChooseByName(field.Name, values);
-    if (choice.Action == TFieldChoice::TAction::Unknown && byHints)
-        choice = ChooseByHints(field, values);
+        byName = ChooseByName(field.Name, values, field.Language);
+    if (!byHints)
+        return byName;
+    // A name that marks a field to leave (a code, a telephone, a company) is kept to even against a label:
+    // a page's labels are read from the text around the box, which may belong to its neighbour.
+    if (byName.Action == TFieldChoice::TAction::Leave)
+        return byName;
+    const TFieldChoice byHint = ChooseByHints(field, values);
+    if (byHint.Action != TFieldChoice::TAction::Unknown)
+        return byHint;
+    if (IsGenericFieldName(field.Name) && HasLabel(field))
+        return {};
+    return byName;
+}
+
+bool IsAddress(TFieldChoice::TSource source)
+{
+    return source == &TFillValues::MainURL || source == &TFillValues::RecpURL;
+}
+
+bool AllDigits(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() &&
+           std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The box's type says what it takes, whatever its name or label say: an address box an address (the name
+// table's "website" reads a title, which such a box refuses, and an "Adresse" there is the site's, not the
+// street's), an e-mail box the e-mail address, a telephone box nothing a project holds, a number box only
+// digits.
+TFieldChoice ChooseByType(const TFormField& field, TFieldChoice choice, const TFillValues& values)
+{
+    const QString& type = field.InputType;
+    const bool writes = choice.Action == TFieldChoice::TAction::Write;
+    if (type == QLatin1String("url") && writes && !IsAddress(choice.Source))
+        return choice.Source == &TFillValues::FirstTitle || choice.Source == &TFillValues::Address
+                   ? Write(values, &TFillValues::MainURL)
+                   : Leave();
+    if (type == QLatin1String("email") && choice.Action != TFieldChoice::TAction::Leave &&
+        choice.Source != &TFillValues::Email)
+        return Write(values, &TFillValues::Email);
+    if (type == QLatin1String("tel") && writes)
+        return Leave();
+    if (type == QLatin1String("number") && writes && !AllDigits(choice.Value))
+        return Leave();
+    return choice;
+}
+
+TFieldChoice ChooseFor(const TFormField& field, const QSet<QString>& named, const TFillValues& values,
+                       bool byHints, TFieldChoice::TSource repeated)
+{
+    TFieldChoice choice = ChooseBySaying(field, named, values, byHints);
+    // "Confirm", "Retype": the e-mail address or the password of the box before it.
+    if (choice.Action == TFieldChoice::TAction::Repeat)
+        choice = field.IsPasswordBox() ? Write(values, &TFillValues::Password)
+                 : repeated            ? Write(values, repeated)
+                                       : TFieldChoice();
+    choice = ChooseByType(field, choice, values);
     // A password box takes the password and nothing else; the password goes nowhere else, whatever a text
     // box's name or autocomplete token says (a spam trap asks for it in plain text).
     const bool password = choice.Source == &TFillValues::Password;
@@ -476,28 +887,32 @@ TFieldChoice ChooseFor(const TFormField& field, const QSet<QString>& named, cons
 }
 
 // Keeps the writes of the groups with the most site and account fields, and names the other groups that
-// would have been written.
-void KeepTheSubmissionForm(TFillPlan& plan, const QList<TFieldChoice::TSource>& sources,
-                           const QList<int>& groupOfWrite, const QList<TFormGroup>& groups)
+// would have been written. Answers the groups kept.
+QSet<int> KeepTheSubmissionForm(TFillPlan& plan, const QList<TFieldChoice::TSource>& sources,
+                                const QList<int>& groupOfWrite, const QList<TFormGroup>& groups)
 {
     QHash<int, int> siteFields;
     for (qsizetype w = 0; w < plan.Writes.size(); ++w)
         siteFields[groupOfWrite[w]] += IsSiteOrAccountValue(sources[w]) ? 1 : 0;
-    if (siteFields.size() < 2)
-        return;
     int most = 0;
     for (const int count : std::as_const(siteFields))
         most = std::max(most, count);
-    if (most == 0)
-        return;
+    QSet<int> keptGroups;
+    if (siteFields.size() < 2 || most == 0) {
+        for (auto it = siteFields.cbegin(); it != siteFields.cend(); ++it)
+            keptGroups.insert(it.key());
+        return keptGroups;
+    }
     QList<TFieldWrite> kept;
     QList<int> left;
     for (qsizetype w = 0; w < plan.Writes.size(); ++w) {
         const int group = groupOfWrite[w];
-        if (siteFields.value(group) == most)
+        if (siteFields.value(group) == most) {
             kept.append(plan.Writes[w]);
-        else if (!left.contains(group))
+            keptGroups.insert(group);
+        } else if (!left.contains(group)) {
             left.append(group);
+        }
     }
     plan.Writes = kept;
     for (const int group : std::as_const(left)) {
@@ -505,6 +920,25 @@ void KeepTheSubmissionForm(TFillPlan& plan, const QList<TFieldChoice::TSource>& 
         if (!plan.FormsLeft.contains(name))
             plan.FormsLeft.append(name);
     }
+    return keptGroups;
+}
+
+const QStringList& LinesOf(const TFillValues& values, TFieldChoice::TSource source)
+{
+    static const QStringList none;
+    if (source == &TFillValues::FirstTitle)
+        return values.Titles;
+    if (source == &TFillValues::FirstDescription)
+        return values.Descriptions;
+    if (source == &TFillValues::FirstKeywords)
+        return values.KeywordLines;
+    return none;
+}
+
+void AppendOnce(QStringList& list, const QString& text)
+{
+    if (!text.isEmpty() && !list.contains(text))
+        list.append(text);
 }
 
 } // namespace
@@ -519,6 +953,24 @@ void TFillPlan::LeavePasswordOut()
     Writes.removeIf([](const TFieldWrite& w) { return w.Password; });
 }
 
+bool TFormListing::HasVisibleFields() const
+{
+    return std::any_of(Fields.begin(), Fields.end(),
+                       [](const TFormField& f) { return f.Visible && f.Kind != TFieldKind::Other; });
+}
+
+QString FieldDisplayName(const TFormField& field)
+{
+    for (const QString& label : field.Labels) {
+        QString text = LabelText(label);
+        while (!text.isEmpty() && (text.back() == u':' || text.back() == u'*' || text.back().isSpace()))
+            text.chop(1);
+        if (!text.isEmpty())
+            return text;
+    }
+    return field.Name.trimmed();
+}
+
 TFillPlan PlanFormFill(const QStringList& candidates, const QList<TFormField>& fields,
                        const TFillValues& values, bool byHints, const QList<TFormGroup>& groups)
 {
@@ -526,22 +978,51 @@ TFillPlan PlanFormFill(const QStringList& candidates, const QList<TFormField>& f
     TFillPlan plan;
     QList<TFieldChoice::TSource> sources;
     QList<int> groupOfWrite;
+    // The e-mail address or password last written in each group, for a box that repeats it.
+    QHash<int, TFieldChoice::TSource> lastRepeatable;
+    QList<int> tooLong;
     for (int index = 0; index < int(fields.size()); ++index) {
         const TFormField& field = fields[index];
         if (field.Kind == TFieldKind::Other)
             continue;
-        const TFieldChoice choice = ChooseFor(field, named, values, byHints);
+        const TFieldChoice choice =
+            ChooseFor(field, named, values, byHints, lastRepeatable.value(field.Group));
         if (choice.Action != TFieldChoice::TAction::Write)
             continue;
         if (!field.Visible) {
             ++plan.HiddenLeft;
             continue;
         }
-        plan.Writes.append({index, field.Name, choice.Value, choice.Source == &TFillValues::Password});
+        const QString value = ValueWithin(choice.Value, LinesOf(values, choice.Source), choice.Source,
+                                          field.Kind == TFieldKind::Text ? field.MaxLength : -1);
+        if (value.isNull() && !choice.Value.isNull()) {
+            tooLong.append(index);
+            continue;
+        }
+        TFieldWrite write{index, field.Name, value, choice.Source == &TFillValues::Password};
+        if (field.Kind == TFieldKind::List && choice.Source == &TFillValues::State) {
+            write.Alternatives = RegionSpellings(value);
+            write.Alternatives.removeAll(value);
+        }
+        plan.Writes.append(write);
         sources.append(choice.Source);
         groupOfWrite.append(field.Group);
+        if (choice.Source == &TFillValues::Email || choice.Source == &TFillValues::Password)
+            lastRepeatable.insert(field.Group, choice.Source);
     }
-    KeepTheSubmissionForm(plan, sources, groupOfWrite, groups);
+    const QSet<int> keptGroups = KeepTheSubmissionForm(plan, sources, groupOfWrite, groups);
+    QSet<int> written;
+    for (const TFieldWrite& write : std::as_const(plan.Writes))
+        written.insert(write.Element);
+    for (int index = 0; index < int(fields.size()); ++index) {
+        const TFormField& field = fields[index];
+        if (!keptGroups.contains(field.Group) || written.contains(index))
+            continue;
+        if (tooLong.contains(index))
+            AppendOnce(plan.TooLong, FieldDisplayName(field));
+        else if (field.Visible && field.Kind != TFieldKind::Other && field.Empty)
+            AppendOnce(plan.LeftForYou, FieldDisplayName(field));
+    }
     return plan;
 }
 
@@ -600,5 +1081,24 @@ QString FillReport(const TFillOutcome& outcome)
     if (outcome.PasswordLeftOut)
         parts.append(
             QCoreApplication::translate("UFormFill", "the password left out: the page is not encrypted"));
+    // A name list of a long form stops after a few names.
+    const auto names = [](const QStringList& list) {
+        constexpr qsizetype MostNames = 6;
+        QString text = list.mid(0, MostNames).join(QStringLiteral(", "));
+        if (list.size() > MostNames)
+            text += QCoreApplication::translate("UFormFill", " and %n more", nullptr,
+                                                int(list.size() - MostNames));
+        return text;
+    };
+    if (!outcome.TooLong.isEmpty())
+        parts.append(QCoreApplication::translate("UFormFill", "too long for its box, so left: %1")
+                         .arg(names(outcome.TooLong)));
+    for (const QString& host : outcome.ForeignFrames)
+        parts.append(QCoreApplication::translate(
+                         "UFormFill", "A form from %1 inside this page was not filled: open it on its own")
+                         .arg(host));
+    if (!outcome.LeftForYou.isEmpty())
+        parts.append(
+            QCoreApplication::translate("UFormFill", "Left for you: %1").arg(names(outcome.LeftForYou)));
     return parts.join(QStringLiteral(" \u00b7 "));
 }

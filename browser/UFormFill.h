@@ -24,6 +24,11 @@ struct TFillValues
     QString FirstDescription;
     QString FirstKeywords;
     QString Email;
+    // Every line of the multi-line fields, first line first: a box that takes fewer characters gets the
+    // first line that fits.
+    QStringList Titles;
+    QStringList Descriptions;
+    QStringList KeywordLines;
 
     // The project's values for its submission number turn (0 for the first): the titles, descriptions and
     // keywords are taken in turn, line turn of each going round, unless the project always takes the first.
@@ -69,6 +74,14 @@ struct TFormField
     bool Visible = true;
     // The form it is sent with: its place in the listing's groups.
     int Group = 0;
+    // The most characters (UTF-16 code units) the box takes, or -1 for no limit.
+    int MaxLength = -1;
+    // Whether it asks for the person's input: a text box with nothing (or only "http://") in it, a list box
+    // still at an option without a value ("Please select").
+    bool Empty = true;
+    // The language the page says the field is in (its lang attribute or its nearest ancestor's), as its
+    // primary subtag in small letters ("de" for "de-AT"); empty when the page does not say.
+    QString Language = QString();
 
     bool IsPasswordBox() const { return InputType == QLatin1String("password"); }
 };
@@ -90,6 +103,7 @@ struct TFieldChoice
         Unknown, // no rule speaks of it
         Leave,   // a rule says what it asks for, and the project does not hold it
         Write,
+        Repeat, // "Confirm", "Retype": the same as the e-mail or password box before it
     };
     TAction Action = TAction::Unknown;
     QString Value;
@@ -112,6 +126,8 @@ struct TFieldWrite
     QString Value;
     // The project's password, which the page may take in a password box only.
     bool Password = false;
+    // Other spellings of the value a list box may offer instead ("CA" for "California").
+    QStringList Alternatives = QStringList();
 
     bool operator==(const TFieldWrite&) const = default;
 };
@@ -127,17 +143,36 @@ QString ElementLine(const QString& name, const QString& id, const QString& tagNa
 // inside an element's other values yields extra names.
 QStringList ExtractFieldCandidates(const QStringList& elementLines);
 
-// The rows (counted from 1) of the field name rules that hold for a name.
-QList<int> MatchingFieldNameRules(const QString& candidate);
-// The row (counted from 1) of the phrase rules that decides for a name or label, or 0 when none does.
-int MatchingPhraseRule(const QString& text);
+// The phrase rules of the field's language and of English (of every language when the page names none),
+// and when none holds the field name rules (the last row that holds wins). Letter case and accents do not
+// count: "Mots-clés", "MOTS CLES" and mots_cles read alike.
+TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values,
+                          const QString& language = QString());
 
-// The phrase rules, and when none holds the field name rules (the last row that holds wins).
-TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values);
-// The name rules as data, for the page to tell which fields some name rule decides without asking the
-// program: {"rows": [[all of, any of, none of], ...], "phrases": [[whole, [phrase, ...]], ...]}. A row
-// holds for a name with ASCII capitals lowered, a phrase for that name keeping only a-z and 0-9.
-QByteArray NameRulesAsJson();
+// A rule's example: a name or label from a real form of that language, and what the rule makes of it.
+struct TRuleExample
+{
+    QString Language;
+    QString Example;
+    TFieldChoice::TAction Action = TFieldChoice::TAction::Unknown;
+    TFieldChoice::TSource Source = nullptr;
+};
+// One example for every row of the phrase rules and of the field name table.
+QList<TRuleExample> RuleExamples();
+
+// A name that says nothing of its field ("name", "text", "input2", "field_3", "entry.123"): it never
+// decides against the field's label.
+bool IsGenericFieldName(const QString& name);
+
+// The spellings a list box may offer for a state or province: its full name and its postal code (US
+// states, Canadian provinces and territories, Australian states and territories); empty for any other.
+QStringList RegionSpellings(const QString& region);
+
+// The value for a box that takes at most maxLength characters: titles, descriptions and keywords the
+// first of the project's lines that fits, else the first line cut after its last whole word (keywords:
+// whole keywords) that fits; null when nothing fits, and for every other value that does not fit.
+QString ValueWithin(const QString& value, const QStringList& lines, TFieldChoice::TSource source,
+                    int maxLength);
 // The field's standard autocomplete token: the ones a project holds give their value, the other standard
 // ones leave the field alone, anything else (on, off, made-up words) says nothing.
 TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& values);
@@ -146,7 +181,8 @@ TFieldChoice ChooseByAutocomplete(const QString& attribute, const TFillValues& v
 QString LabelText(const QString& text);
 
 // What the page lists for a Fill: the document's address and origin, the element lines (see ElementLine), the
-// fields in the same order and the groups they belong to. IsHtml is false when no HTML document is loaded.
+// fields in the same order (the top document's, then those of the frames of its site) and the groups they
+// belong to. IsHtml is false when no HTML document is loaded.
 struct TFormListing
 {
     bool IsHtml = false;
@@ -155,6 +191,11 @@ struct TFormListing
     QStringList Lines;
     QList<TFormField> Fields;
     QList<TFormGroup> Groups;
+    // The hosts of the frames from other sites a person sees on the page, whose forms Fill cannot reach.
+    QStringList ForeignFrames = QStringList();
+
+    // Whether the page shows a person any box to fill.
+    bool HasVisibleFields() const;
 };
 
 // What one Fill writes, and what it leaves alone that the person should hear of.
@@ -165,16 +206,23 @@ struct TFillPlan
     int HiddenLeft = 0;
     // The forms left alone beside the one the site is submitted through, as the report names them.
     QStringList FormsLeft;
+    // Fields left because their value is longer than they take, by label.
+    QStringList TooLong = QStringList();
+    // The visible boxes still empty in the forms written, which no rule fills (a category, a code), by label.
+    QStringList LeftForYou = QStringList();
 
     bool WritesPassword() const;
     // Drops the password writes: the person did not want the password on this page.
     void LeavePasswordOut();
 };
 
-// Every write of one Fill, one per element at most, in page order. An element whose name is among the
-// candidates takes what its name decides; one that no name rule decides (no matching name, or no name)
-// is read by its autocomplete token and then by its labels when byHints is set.
-// Only what a person sees is written, the password only into password boxes and nothing else into them.
+// Every write of one Fill, one per element at most, in page order. With byHints an element is read by its
+// autocomplete token, then by its labels, then by its name when it is among the candidates: a label a rule
+// knows decides over a name, and a generic name (IsGenericFieldName) decides nothing once the field has a
+// label. Without byHints only the names count. The box's type has the last word: an address box takes an
+// address, an e-mail box an e-mail address, a telephone box nothing, a number box only digits.
+// Only what a person sees is written, the password only into password boxes and nothing else into them,
+// and no value longer than the box takes (see ValueWithin).
 // Where several groups (see TFormGroup) would be written, only those with the most fields for the site or
 // the account are: a search box, a log-in or a newsletter sign-up beside the submission form stays as it is.
 TFillPlan PlanFormFill(const QStringList& candidates, const QList<TFormField>& fields,
@@ -183,6 +231,9 @@ TFillPlan PlanFormFill(const QStringList& candidates, const QList<TFormField>& f
 // How a form left alone is named in the report: "the newsletter form", "the search form", ...
 QString FormGroupName(const TFormGroup& group);
 
+// How a field is named to the person: its first label without a closing colon or asterisk, else its name.
+QString FieldDisplayName(const TFormField& field);
+
 // The status bar's account of one Fill.
 struct TFillOutcome
 {
@@ -190,6 +241,9 @@ struct TFillOutcome
     int HiddenLeft = 0;
     QStringList FormsLeft;
     bool PasswordLeftOut = false;
+    QStringList TooLong = QStringList();
+    QStringList ForeignFrames = QStringList();
+    QStringList LeftForYou = QStringList();
 };
 QString FillReport(int filledFields);
 QString FillReport(const TFillOutcome& outcome);

@@ -1,12 +1,15 @@
-// The form operations of the browser pane. Every document gets this library when it is made, in a script
-// world of the program's own, out of reach of the page's scripts: QuillonForms.list(options),
-// .setByName(pairs) and .fill([writes, origin]). The program calls this function with the name rules as
-// data (see NameRulesAsJson) and a token of its own; values reach the page as JSON data, never as script
-// text.
+// The form operations of the browser pane. Every top-level document gets this library when it is made, in a
+// script world of the program's own, out of reach of the page's scripts: QuillonForms.list(options),
+// .setByName(pairs) and .fill([writes, origin]). The program calls this function with a token of its own;
+// values reach the page as JSON data, never as script text.
+//
+// The listing and the fill reach the documents of the page's frames that are of its own site, as a person
+// sees them inside the page; the elements of a frame belong to that frame's window, so kinds are told by
+// tag names, never by instanceof.
 //
 // The document and form properties are read through the prototypes' own getters: a page element named
 // "forms" or "elements" would otherwise stand in for them.
-(function (nameRules, submittedToken) {
+(function (submittedToken) {
 'use strict';
     const descriptor = (proto, name) => Object.getOwnPropertyDescriptor(proto, name);
     const getter = (proto, name) => descriptor(proto, name).get;
@@ -14,9 +17,11 @@
     const elementsOf = getter(HTMLFormElement.prototype, 'elements');
     const contentTypeOf = getter(Document.prototype, 'contentType');
     const tagsOf = Document.prototype.getElementsByTagName;
-    const isHtml = () => ['text/html', 'application/xhtml+xml'].includes(contentTypeOf.call(document));
+    const isHtmlDocument = (doc) => ['text/html', 'application/xhtml+xml'].includes(contentTypeOf.call(doc));
+    const isHtml = () => isHtmlDocument(document);
     const text = (v) => (v === undefined || v === null) ? '' : String(v);
     const nameOf = (element) => text(element.name);
+    const tagOf = (node) => node && node.nodeType === 1 ? text(node.tagName).toUpperCase() : '';
 
     // What the fill may change: 'text' for boxes that take text, 'list' for list boxes, '' for the rest
     // (hidden fields, buttons, file boxes, check boxes, radio buttons, disabled or read-only fields).
@@ -25,11 +30,12 @@
     const kindOf = (el) => {
         if (el.matches(':disabled'))
             return '';
-        if (el instanceof HTMLInputElement)
+        const tag = tagOf(el);
+        if (tag === 'INPUT')
             return !el.readOnly && TextTypes.has(inputTypeOf.call(el)) ? 'text' : '';
-        if (el instanceof HTMLTextAreaElement)
+        if (tag === 'TEXTAREA')
             return el.readOnly ? '' : 'text';
-        return el instanceof HTMLSelectElement ? 'list' : '';
+        return tag === 'SELECT' ? 'list' : '';
     };
 
     // Values go in through the prototypes' own setters, whatever the page has defined on its elements or
@@ -40,13 +46,16 @@
     const selectedIndex = descriptor(HTMLSelectElement.prototype, 'selectedIndex');
     const optionValueOf = getter(HTMLOptionElement.prototype, 'value');
     const optionTextOf = getter(HTMLOptionElement.prototype, 'text');
-    const sameText = (a, b) => a.trim().toLowerCase() === b.trim().toLowerCase();
-    const optionIndexFor = (select, value) => {
+    // Letter case, accents and surrounding blanks aside: "Québec" is "quebec".
+    const folded = (t) => t.trim().normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
+    // The first option whose value or text is the value, else one of its other spellings, in their order.
+    const optionIndexFor = (select, value, alternatives) => {
         const options = optionsOf.call(select);
-        for (let i = 0; i < options.length; ++i)
-            if (sameText(optionValueOf.call(options[i]), value) ||
-                sameText(optionTextOf.call(options[i]), value))
-                return i;
+        for (const wanted of [value].concat(alternatives || []).map(folded))
+            for (let i = 0; i < options.length; ++i)
+                if (folded(optionValueOf.call(options[i])) === wanted ||
+                    folded(optionTextOf.call(options[i])) === wanted)
+                    return i;
         return -1;
     };
     const tell = (el) => {
@@ -55,14 +64,14 @@
     };
     // True when the element took the value. A list box takes only one of its own options; a box that
     // refuses the text (a number box given letters) gets its old value back.
-    const writeField = (el, value) => {
+    const writeField = (el, value, alternatives) => {
         const kind = kindOf(el);
         if (kind === 'list') {
-            const index = optionIndexFor(el, value);
+            const index = optionIndexFor(el, value, alternatives);
             if (index < 0)
                 return false;
             selectedIndex.set.call(el, index);
-        } else if (kind === 'text' && el instanceof HTMLTextAreaElement) {
+        } else if (kind === 'text' && tagOf(el) === 'TEXTAREA') {
             textAreaValue.set.call(el, value);
         } else if (kind === 'text') {
             const before = inputValue.get.call(el);
@@ -78,32 +87,93 @@
         return true;
     };
 
+    // A field Fill wrote is tinted, as browsers tint what their autofill wrote, until the person edits it:
+    // their first input or change of their own gives the field its own colours back.
+    const Tint = [['background-color', 'rgb(255, 248, 196)'], ['color', 'rgb(0, 0, 0)']];
+    const tinted = new WeakSet();
+    const tint = (el) => {
+        if (tinted.has(el))
+            return;
+        tinted.add(el);
+        const style = el.style;
+        const saved = Tint.map(([property]) =>
+            [property, style.getPropertyValue(property), style.getPropertyPriority(property)]);
+        for (const [property, value] of Tint)
+            style.setProperty(property, value, 'important');
+        const untint = (e) => {
+            if (!e.isTrusted)
+                return;
+            for (const type of ['input', 'change'])
+                el.removeEventListener(type, untint, true);
+            for (const [property, value, priority] of saved)
+                if (value)
+                    style.setProperty(property, value, priority);
+                else
+                    style.removeProperty(property);
+            tinted.delete(el);
+        };
+        for (const type of ['input', 'change'])
+            el.addEventListener(type, untint, true);
+    };
+
     // A page can hold any number of elements and any amount of text; the listing takes at most this much, so
     // a Fill costs time in proportion to what a person could fill, never to the page's size.
     const MostElements = 2000;
     const LongestPart = 2000;
     const cut = (t) => t.length > LongestPart ? t.slice(0, LongestPart) : t;
 
-    // Every element of every form of the document in form order; a failure ends the list there. With
-    // formless set, the text boxes and list boxes outside any form follow in document order (pages that
-    // build their form by script often have no form element).
-    const fillElements = (formless) => {
-        const elements = [];
-        try {
-            const forms = formsOf.call(document);
-            for (let f = 0; f < forms.length && elements.length < MostElements; ++f) {
-                const inForm = elementsOf.call(forms[f]);
-                for (let e = 0; e < inForm.length && elements.length < MostElements; ++e)
-                    elements.push(inForm[e]);
-            }
-            if (formless)
-                for (const el of document.querySelectorAll('input, select, textarea')) {
-                    if (elements.length >= MostElements)
-                        break;
-                    if (el.form === null)
-                        elements.push(el);
+    // The top document, then the documents of its frames that it can reach (those of its own site), in
+    // document order, frames inside frames after them; at most MostDocuments. The frames of other sites,
+    // which no script of this page can reach, are answered beside them.
+    const MostDocuments = 20;
+    const framesOf = (doc) => Array.from(doc.querySelectorAll('iframe, frame'));
+    const reachableDocuments = () => {
+        const documents = [document];
+        const foreign = [];
+        for (let d = 0; d < documents.length; ++d) {
+            try {
+                for (const frame of framesOf(documents[d])) {
+                    let inner = null;
+                    try {
+                        inner = frame.contentDocument;
+                    } catch (error) {
+                    }
+                    if (inner && isHtmlDocument(inner)) {
+                        if (documents.length < MostDocuments)
+                            documents.push(inner);
+                    } else if (!inner) {
+                        foreign.push(frame);
+                    }
                 }
-        } catch (error) {
+            } catch (error) {
+            }
+        }
+        return [documents, foreign];
+    };
+
+    // Every element of every form of the documents in form order; a failure ends the list there. With
+    // formless set, the text boxes and list boxes outside any form of each document follow its forms' in
+    // document order (pages that build their form by script often have no form element).
+    const fillElements = (formless, documents) => {
+        const elements = [];
+        for (const doc of documents) {
+            try {
+                const forms = formsOf.call(doc);
+                for (let f = 0; f < forms.length && elements.length < MostElements; ++f) {
+                    const inForm = elementsOf.call(forms[f]);
+                    for (let e = 0; e < inForm.length && elements.length < MostElements; ++e)
+                        elements.push(inForm[e]);
+                }
+                if (formless)
+                    for (const el of doc.querySelectorAll('input, select, textarea')) {
+                        if (elements.length >= MostElements)
+                            break;
+                        if (el.form === null)
+                            elements.push(el);
+                    }
+            } catch (error) {
+                break;
+            }
         }
         return elements;
     };
@@ -126,16 +196,17 @@
     };
     const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) >= SmallestSide &&
                               Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) >= SmallestSide;
-    const visibilityChecker = () => {
+    const documentVisibilityChecker = (doc) => {
+        const view = doc.defaultView;
         const styles = new Map();
         const styleOf = (node) => {
             if (!styles.has(node))
-                styles.set(node, getComputedStyle(node));
+                styles.set(node, view.getComputedStyle(node));
             return styles.get(node);
         };
-        const root = document.documentElement;
-        const pageRight = Math.max(root.scrollWidth, window.innerWidth);
-        const pageBottom = Math.max(root.scrollHeight, window.innerHeight);
+        const root = doc.documentElement;
+        const pageRight = Math.max(root.scrollWidth, view.innerWidth);
+        const pageBottom = Math.max(root.scrollHeight, view.innerHeight);
         return (el) => {
             if (el.closest('[inert], [aria-hidden="true" i], [hidden]'))
                 return false;
@@ -145,22 +216,36 @@
             const box = el.getBoundingClientRect();
             if (box.width < SmallestSide || box.height < SmallestSide)
                 return false;
-            const left = box.left + window.scrollX;
-            const top = box.top + window.scrollY;
+            const left = box.left + view.scrollX;
+            const top = box.top + view.scrollY;
             if (left + box.width <= 0 || top + box.height <= 0 || left >= pageRight || top >= pageBottom)
                 return false;
             if (styleOf(el).visibility !== 'visible')
                 return false;
-            for (let node = el; node instanceof Element; node = node.parentElement) {
+            for (let node = el; node && node.nodeType === 1; node = node.parentElement) {
                 const style = styleOf(node);
                 if (parseFloat(style.opacity) < 0.1 || style.contentVisibility === 'hidden' || clipsAway(style))
                     return false;
-                if (node !== el && node !== root && node !== document.body && style.overflow !== 'visible' &&
+                if (node !== el && node !== root && node !== doc.body && style.overflow !== 'visible' &&
                     !overlap(box, node.getBoundingClientRect()))
                     return false;
             }
             return true;
         };
+    };
+    // An element of a frame is seen when it is seen in its frame and the frame is seen in its page.
+    const visibilityChecker = () => {
+        const checkers = new Map();
+        const isVisible = (el) => {
+            const doc = el.ownerDocument;
+            if (!checkers.has(doc))
+                checkers.set(doc, documentVisibilityChecker(doc));
+            if (!checkers.get(doc)(el))
+                return false;
+            const frame = doc === document ? null : doc.defaultView.frameElement;
+            return doc === document || (frame !== null && isVisible(frame));
+        };
+        return isVisible;
     };
 
     // The form an element is sent with; the fields outside any form go with the nearest part of the page
@@ -172,7 +257,7 @@
     // The first characters of a node's text, read no further than needed.
     const textStart = (node, most) => {
         let out = '';
-        const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+        const walker = node.ownerDocument.createTreeWalker(node, NodeFilter.SHOW_TEXT);
         for (let t = walker.nextNode(); t && out.length < most; t = walker.nextNode())
             out += t.data.slice(0, most - out.length);
         return out;
@@ -181,7 +266,7 @@
         const words = [group.id, group.getAttribute('name'), group.getAttribute('class'),
                        group.getAttribute('action'), group.getAttribute('aria-label'), group.getAttribute('role')];
         for (const button of group.querySelectorAll('button, input[type=submit], input[type=image]'))
-            words.push(button instanceof HTMLInputElement ? cut(text(button.value)) : textStart(button, 100));
+            words.push(tagOf(button) === 'INPUT' ? cut(text(button.value)) : textStart(button, 100));
         words.push(textStart(group, LongestHint));
         return words.map((w) => cut(text(w))).join(' ').replace(/\s+/g, ' ').trim().slice(0, 2 * LongestHint);
     };
@@ -189,7 +274,8 @@
         const indexes = new Map();
         const hints = [];
         const groupOf = (el) => {
-            const group = el.form || el.closest(Containers) || document.body || document.documentElement;
+            const doc = el.ownerDocument;
+            const group = el.form || el.closest(Containers) || doc.body || doc.documentElement;
             if (!indexes.has(group)) {
                 indexes.set(group, hints.length);
                 hints.push(groupHints(group));
@@ -220,7 +306,7 @@
     };
     const holdsControl = (node, field) =>
         node.matches(Controls) || node.querySelector(Controls) !== null ||
-        (node instanceof HTMLLabelElement && node.control !== null && node.control !== field);
+        (tagOf(node) === 'LABEL' && node.control !== null && node.control !== field);
     const textBefore = (field) => {
         let before = '';
         for (let node = field.previousSibling; node && before.length < LongestText;
@@ -248,9 +334,10 @@
         }
         before = squeeze(before);
         const cell = field.parentNode;
-        if (!before && cell instanceof HTMLTableCellElement) {
+        const isCell = (node) => ['TD', 'TH'].includes(tagOf(node));
+        if (!before && isCell(cell)) {
             const previous = cell.previousElementSibling;
-            if (previous instanceof HTMLTableCellElement && !holdsControl(previous, field))
+            if (isCell(previous) && !holdsControl(previous, field))
                 before = plainText(previous);
         }
         return before;
@@ -258,10 +345,14 @@
     // Each label element under the control it labels, found once: asking each field for its labels
     // searches the whole document every time.
     let labelsByControl = null;
+    const labelledDocuments = new Set();
     const labelElementsOf = (field) => {
-        if (!labelsByControl) {
+        if (!labelsByControl)
             labelsByControl = new Map();
-            for (const label of tagsOf.call(document, 'LABEL')) {
+        const doc = field.ownerDocument;
+        if (!labelledDocuments.has(doc)) {
+            labelledDocuments.add(doc);
+            for (const label of tagsOf.call(doc, 'LABEL')) {
                 const control = label.control;
                 if (control)
                     labelsByControl.set(control, (labelsByControl.get(control) || []).concat(label));
@@ -280,72 +371,105 @@
                 texts.push(plainText(label));
         texts.push(squeeze(text(field.getAttribute('aria-label'))));
         for (const id of text(field.getAttribute('aria-labelledby')).split(/\s+/)) {
-            const labelling = id ? document.getElementById(id) : null;
+            const labelling = id ? field.ownerDocument.getElementById(id) : null;
             if (labelling)
                 texts.push(plainText(labelling));
         }
-        if (!(field instanceof HTMLSelectElement))
-            texts.push(squeeze(text(field.placeholder)));
+        if (tagOf(field) !== 'SELECT')
+            texts.push(squeeze(text(field.getAttribute('placeholder'))));
         texts.push(textBefore(field));
         return texts.filter((t) => t !== '');
     };
-    // Whether a name rule decides the field by its name, as the program will find: then its labels are
-    // not needed. A name the program cannot read back as itself (see ExtractFieldCandidates) decides
-    // nothing.
-    const lowerAscii = (t) => t.replace(/[A-Z]/g, (c) => c.toLowerCase());
-    const holdsAll = (t, fragments) => fragments.every((f) => t.includes(f));
-    const holdsAny = (t, fragments) => fragments.some((f) => t.includes(f));
-    const anyOf = (texts) => new RegExp(texts.map((t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('|'));
-    // No row holds without the first of its fragments, so one expression passes over most names at once.
-    const someFirstFragment = anyOf(nameRules.rows.map(([all]) => all[0]));
-    const phrasesWhere = (whole) =>
-        nameRules.phrases.filter(([isWhole]) => isWhole === whole).flatMap(([, phrases]) => phrases);
-    const somePhrase = anyOf(phrasesWhere(false));
-    const wholePhrases = new Set(phrasesWhere(true));
-    const decidedByName = (name) => {
-        if (!name || /^[\x00-\x20]|[\x00-\x20]$|;|TagName :/.test(name))
-            return false;
-        const lowered = lowerAscii(name);
-        const rowHolds = ([all, any, none]) =>
-            holdsAll(lowered, all) && (!any.length || holdsAny(lowered, any)) && !holdsAny(lowered, none);
-        if (someFirstFragment.test(lowered) && nameRules.rows.some(rowHolds))
-            return true;
-        const folded = lowered.replace(/[^a-z0-9]/g, '');
-        return wholePhrases.has(folded) || somePhrase.test(folded);
+    // The language the page says a field is in: the nearest lang attribute, in its frame or around the
+    // frame; its primary subtag in small letters.
+    const languageOf = (el) => {
+        for (let node = el; node; node = node.ownerDocument.defaultView.frameElement) {
+            const holder = node.closest('[lang]');
+            const lang = holder ? text(holder.getAttribute('lang')).trim() : '';
+            if (lang)
+                return lang.split('-')[0].toLowerCase();
+            if (node.ownerDocument === document)
+                break;
+        }
+        return '';
+    };
+    // Whether a field still waits for the person: an empty box (or one holding only "http://"), a list at an
+    // option without a value ("Please select").
+    const isEmptyField = (el) => {
+        if (tagOf(el) === 'SELECT') {
+            const index = selectedIndex.get.call(el);
+            return index < 0 || optionValueOf.call(optionsOf.call(el)[index]) === '';
+        }
+        const value = tagOf(el) === 'TEXTAREA' ? textAreaValue.get.call(el) : inputValue.get.call(el);
+        return /^\s*(https?:\/\/)?\s*$/i.test(value);
+    };
+    const maxLengthOf = (el) => {
+        const limit = parseInt(text(el.getAttribute('maxlength')), 10);
+        return Number.isInteger(limit) && limit >= 0 ? limit : -1;
+    };
+    // The frames of other sites a person sees, large enough to hold a form, by host.
+    const SmallestFrame = [120, 60];
+    const foreignHosts = (frames, isVisible) => {
+        const hosts = [];
+        for (const frame of frames) {
+            try {
+                const box = frame.getBoundingClientRect();
+                if (box.width < SmallestFrame[0] || box.height < SmallestFrame[1] || !isVisible(frame))
+                    continue;
+                const address = new URL(text(frame.getAttribute('src')), frame.ownerDocument.baseURI);
+                if (['http:', 'https:'].includes(address.protocol) && !hosts.includes(address.hostname))
+                    hosts.push(address.hostname);
+            } catch (error) {
+            }
+        }
+        return hosts.slice(0, 5);
     };
 
     // A form that Fill wrote into, sent by the person: the submit comes right after a click or key of
     // their own (not one a script made) inside that form, while the page has their activation. A search,
     // a log-in or a form the page sends by itself is none of these. The program hears of it through the
     // console, as the token it gave, which the page's own scripts never see.
+    // A frame's document is watched from the first Fill that writes into it.
     const filledForms = new WeakSet();
+    const watched = new WeakSet();
     let lastInput = {target: null, time: -Infinity};
-    for (const type of ['click', 'keydown'])
-        document.addEventListener(type, (e) => {
-            if (e.isTrusted)
-                lastInput = {target: e.target, time: performance.now()};
-        }, true);
     const PersonsInputMs = 2000;
-    document.addEventListener('submit', (e) => {
-        const form = e.target;
-        const byPerson = e.isTrusted && lastInput.target instanceof Node && form instanceof HTMLFormElement &&
-                         form.contains(lastInput.target) && performance.now() - lastInput.time < PersonsInputMs &&
-                         (!navigator.userActivation || navigator.userActivation.isActive);
-        if (byPerson && filledForms.has(form))
-            console.debug(submittedToken);
-    }, true);
+    const watch = (doc) => {
+        if (watched.has(doc))
+            return;
+        watched.add(doc);
+        for (const type of ['click', 'keydown'])
+            doc.addEventListener(type, (e) => {
+                if (e.isTrusted)
+                    lastInput = {target: e.target, time: performance.now()};
+            }, true);
+        doc.addEventListener('submit', (e) => {
+            const form = e.target;
+            const activation = doc.defaultView.navigator.userActivation;
+            const byPerson = e.isTrusted && lastInput.target && typeof lastInput.target.nodeType === 'number' &&
+                             tagOf(form) === 'FORM' && form.contains(lastInput.target) &&
+                             performance.now() - lastInput.time < PersonsInputMs &&
+                             (!activation || activation.isActive);
+            if (byPerson && filledForms.has(form))
+                console.debug(submittedToken);
+        }, true);
+    };
+    watch(document);
 
-// Answers null when the document is not HTML, else the JSON text of {origin, url, groups, rows}: a row
-// [name, id, tag, toString, innerText, innerHTML] for each form element in form order, each part cut to
-// LongestPart; a failure ends the listing, keeping what was read. One text crosses over to the program far
-// faster than as many values as the page has elements.
+// Answers null when the document is not HTML, else the JSON text of {origin, url, groups, rows, frames}: a
+// row [name, id, tag, toString, innerText, innerHTML] for each form element of the top document in form
+// order, each part cut to LongestPart; a failure ends the listing, keeping what was read. One text crosses
+// over to the program far faster than as many values as the page has elements.
 // With onlyLabelled set, a value without the text "Name :" in some letter case comes back empty.
-// With withFields set, the fields outside any form are listed too, and each row also holds the element's
-// kind (see kindOf), autocomplete attribute, the texts that label it (with withLabels set, when no name
-// rule decides it by its name), its input type, whether a person sees it, and its group: an index into
-// groups, which hold what each form says of itself.
+// With withFields set, the fields outside any form are listed too, then those of the frames of the page's
+// own site (see reachableDocuments), and each row also holds the element's kind (see kindOf), autocomplete
+// attribute, the texts that label it (with withLabels set), its input type, whether a person sees it, its
+// group (an index into groups, which hold what each form says of itself), its maxlength (-1 for none),
+// whether it still waits for the person (see isEmptyField) and its language (see languageOf); frames then
+// names the hosts of the frames of other sites a person sees.
 const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
     labelsByControl = null;
+    labelledDocuments.clear();
     const part = (v) => {
         const t = cut(text(v));
         return !onlyLabelled || /name :/i.test(t) ? t : '';
@@ -362,30 +486,33 @@ const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
     // stands in for it.
     const markup = (el, all) => part(all.length > LongestPart ? all : el.innerHTML);
     // A search box (the page's own search, beside the form to fill) is known by its name alone.
-    const searchAreas = Array.from(document.querySelectorAll('[role=search]'));
-    const isSearchBox = (el) => (el instanceof HTMLInputElement && inputTypeOf.call(el) === 'search') ||
+    if (!isHtml())
+        return null;
+    const [documents, foreignFrames] = withFields ? reachableDocuments() : [[document], []];
+    const searchAreas = documents.flatMap((doc) => Array.from(doc.querySelectorAll('[role=search]')));
+    const isSearchBox = (el) => (tagOf(el) === 'INPUT' && inputTypeOf.call(el) === 'search') ||
                                 searchAreas.some((area) => area.contains(el));
     const isVisible = visibilityChecker();
     const [groupOf, groups] = groupsOf();
     const fieldParts = (el) => {
         const kind = kindOf(el);
-        const type = el instanceof HTMLInputElement ? inputTypeOf.call(el) : '';
+        const type = tagOf(el) === 'INPUT' ? inputTypeOf.call(el) : '';
         const group = groupOf(el);
+        const language = languageOf(el);
         if (!kind || isSearchBox(el))
-            return [kind, '', [], type, false, group];
+            return [kind, '', [], type, false, group, -1, false, language];
         const visible = isVisible(el);
         let labels = [];
         try {
-            labels = visible && withLabels && !decidedByName(nameOf(el)) ? labelsOf(el) : [];
+            labels = visible && withLabels ? labelsOf(el) : [];
         } catch (error) {
         }
-        return [kind, cut(text(el.getAttribute('autocomplete'))), labels, type, visible, group];
+        return [kind, cut(text(el.getAttribute('autocomplete'))), labels, type, visible, group, maxLengthOf(el),
+                isEmptyField(el), language];
     };
-    if (!isHtml())
-        return null;
     const rows = [];
     try {
-        for (const el of fillElements(withFields)) {
+        for (const el of fillElements(withFields, documents)) {
             const all = text(el.textContent);
             const row = [cut(nameOf(el)), part(el.id), part(el.tagName), part(el.toString()),
                          renderedText(el, all), markup(el, all)];
@@ -393,7 +520,8 @@ const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
         }
     } catch (error) {
     }
-    return JSON.stringify({origin: location.origin, url: location.href, groups: groups, rows: rows});
+    return JSON.stringify({origin: location.origin, url: location.href, groups: groups, rows: rows,
+                           frames: foreignHosts(foreignFrames, isVisible)});
 };
 
 // Given [[name, value], ...] answers one flag per pair, "1" or "0" in one text: whether that pass set at
@@ -434,17 +562,19 @@ const setFormFieldValues = (pairs) => {
     return results.join('');
 };
 
-// Given [[index, name, value, isPassword], ...], the index counting the elements as the listing with fields
-// does, writes each value into the element at its index when the document is still the one listed (origin),
-// the element still bears the name, a person still sees it, and the value goes where it belongs: a password
-// into a password box only, anything else never into one. Answers how many elements took a value.
 let lastFilled = null;
+// Given [[index, name, value, isPassword, alternatives], ...], the index counting the elements as the
+// listing with fields does, writes each value into the element at its index when the document is still the
+// one listed (origin), the element still bears the name, a person still sees it, and the value goes where it
+// belongs: a password into a password box only, anything else never into one. A list box may take one of
+// the alternatives instead. Each element written is tinted until the person edits it. Answers how many
+// elements took a value.
 const fillFormFields = ([writes, origin]) => {
     if (!isHtml() || location.origin !== origin)
         return 0;
-    const elements = fillElements(true);
+    const elements = fillElements(true, reachableDocuments()[0]);
     const isVisible = visibilityChecker();
-    const isPasswordBox = (el) => el instanceof HTMLInputElement && inputTypeOf.call(el) === 'password';
+    const isPasswordBox = (el) => tagOf(el) === 'INPUT' && inputTypeOf.call(el) === 'password';
     // Every check is made before the first write: a write changes the page, and a check after it would
     // have the engine lay the page out again for every field.
     const checked = writes.map(([index, name, , isPassword]) => {
@@ -456,13 +586,16 @@ const fillFormFields = ([writes, origin]) => {
         }
     });
     const filled = new Set();
-    writes.forEach(([index, , value], w) => {
+    writes.forEach(([index, , value, , alternatives], w) => {
         try {
-            if (checked[w] && writeField(checked[w], value)) {
+            if (checked[w] && writeField(checked[w], value, alternatives)) {
                 filled.add(index);
+                tint(checked[w]);
                 lastFilled = checked[w];
-                if (checked[w].form)
+                if (checked[w].form) {
                     filledForms.add(checked[w].form);
+                    watch(checked[w].ownerDocument);
+                }
             }
         } catch (error) {
         }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
@@ -43,6 +44,18 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
 {
     FUi->setupUi(this);
     SetUpToolbar();
+    // Waiting for a late form is a timer, not a loop of its own: the window stays as it is meanwhile.
+    FFieldsTimer = new QTimer(this);
+    FFieldsTimer->setInterval(250);
+    connect(FFieldsTimer, &QTimer::timeout, this, [this] {
+        if (FFilling)
+            return;
+        FFieldsTimer->stop();
+        RunGuarded(FMessages, [this] {
+            if (!TryFill())
+                FFieldsTimer->start();
+        });
+    });
 
     connect(FUi->btnHome, &QToolButton::clicked, this, Guarded(FMessages, [this] { btnHomeClick(); }));
     connect(FUi->btnBack, &QToolButton::clicked, this, &TBrowserPane::btnBackClick);
@@ -64,6 +77,11 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
     TEmbeddedWB* page = FUi->EmbeddedWB1;
     connect(page, &TEmbeddedWB::ProgressChange, this, &TBrowserPane::EmbeddedWB1ProgressChange);
     connect(page, &TEmbeddedWB::UrlChanged, this, [this](const QUrl& url) {
+        // A Fill waiting for a form belongs to the page it was pressed on.
+        if (FFieldsTimer->isActive()) {
+            StopWaitingForFields();
+            emit StatusTextChanged(QString());
+        }
         ShowAddress(url);
         ShowHistoryState();
     });
@@ -181,15 +199,49 @@ void TBrowserPane::btnFillClick()
     FillPageForm();
 }
 
-TBrowserPane::TFillResult TBrowserPane::FillPageForm(TFillAsk ask)
+void TBrowserPane::FillPageForm()
 {
+    if (FFilling)
+        return;
+    StopWaitingForFields();
+    if (!FSelectedProject || !FSelectedProject())
+        return;
+    FFillStarted.start();
+    if (!TryFill()) {
+        emit StatusTextChanged(tr("Waiting for the page to show its form\u2026"));
+        FFieldsTimer->start();
+    }
+}
+
+bool TBrowserPane::FillPending() const
+{
+    return FFilling || FFieldsTimer->isActive();
+}
+
+void TBrowserPane::StopWaitingForFields()
+{
+    FFieldsTimer->stop();
+}
+
+bool TBrowserPane::TryFill()
+{
+    return FillOnce(TFillAsk::Ask, FFillStarted.elapsed() < FieldsWaitMs) != TFillResult::NoBoxYet;
+}
+
+TBrowserPane::TFillResult TBrowserPane::FillOnce(TFillAsk ask, bool mayWait)
+{
+    // The project is asked for again at each try: the selection may have changed while the page was awaited.
     const TDProject* project = FSelectedProject ? FSelectedProject() : nullptr;
     if (!project)
         return TFillResult::NotHere;
+    FFilling = true;
+    const auto done = qScopeGuard([this] { FFilling = false; });
     const TFillValues values = TFillValues::FromProject(*project, FLineTurn ? FLineTurn() : 0);
     const bool byHints = ProgramSettings().FillByHints;
     TEmbeddedWB* browser = FUi->EmbeddedWB1;
     const TFormListing listing = browser->ListFormFields(byHints);
+    if (listing.IsHtml && !listing.HasVisibleFields() && listing.ForeignFrames.isEmpty() && mayWait)
+        return TFillResult::NoBoxYet;
     TFillPlan plan =
         PlanFormFill(ExtractFieldCandidates(listing.Lines), listing.Fields, values, byHints, listing.Groups);
     // Asked only when there is something to write: the page's site is judged on the address of the
@@ -199,7 +251,12 @@ TBrowserPane::TFillResult TBrowserPane::FillPageForm(TFillAsk ask)
         emit StatusTextChanged(tr("Nothing filled: this page is on %1").arg(SiteDisplayName(SiteOf(page))));
         return TFillResult::NotHere;
     }
-    TFillOutcome outcome{0, plan.HiddenLeft, plan.FormsLeft, false};
+    TFillOutcome outcome;
+    outcome.HiddenLeft = plan.HiddenLeft;
+    outcome.FormsLeft = plan.FormsLeft;
+    outcome.TooLong = plan.TooLong;
+    outcome.ForeignFrames = listing.ForeignFrames;
+    outcome.LeftForYou = plan.LeftForYou;
     if (plan.WritesPassword() && page.scheme() != QLatin1String("https") && !MayPutPasswordOn(page)) {
         plan.LeavePasswordOut();
         outcome.PasswordLeftOut = true;
@@ -227,15 +284,14 @@ void TBrowserPane::TryRunFill()
     const bool timeUp = FRunWaited.elapsed() >= RunFormWaitMs;
     if ((!FRunPageLoaded || browser->Busy()) && !timeUp)
         return;
-    const TFillResult result = FillPageForm(TFillAsk::Run);
-    if (result == TFillResult::NothingToFill && !timeUp)
+    if (FFilling)
+        return;
+    const TFillResult result = FillOnce(TFillAsk::Run, !timeUp);
+    if (result == TFillResult::NoBoxYet)
         return;
     FRunTimer->stop();
     if (result == TFillResult::Filled)
         browser->FocusFilledForm();
-    else if (result == TFillResult::NothingToFill)
-        emit StatusTextChanged(
-            tr("No form to fill showed on this page within %1 seconds.").arg(RunFormWaitMs / 1000));
 }
 
 QWidget* TBrowserPane::PageWidget() const

@@ -62,25 +62,16 @@ public:
     void btnStopClick();
     void btnRefreshClick();
     void btnFillClick();
-    // What a Fill did: wrote into the page, found nothing to write (yet), or was not let write there.
-    enum class TFillResult
-    {
-        Filled,
-        NothingToFill,
-        NotHere
-    };
-    // Ask: the questions of another site and of a password on an unencrypted page are asked. Run: a page on
-    // another site is left alone without a question (the run goes on), and so is the password of an
-    // unencrypted page unless the user let it in for the directory before.
-    enum class TFillAsk
-    {
-        Ask,
-        Run
-    };
-    TFillResult FillPageForm(TFillAsk ask = TFillAsk::Ask);
+    // Fills the page's forms from the selected project. A page whose script has not drawn its form yet is
+    // listed again, from a timer, until a box appears or FieldsWaitMs have passed; the report then follows.
+    void FillPageForm();
+    // A Fill is waiting for the page's form to appear.
+    bool FillPending() const;
+    static constexpr int FieldsWaitMs = 5000;
     // The run's Fill: once the page has loaded and its form shows (a form drawn by script included, for up
-    // to RunFormWaitMs), fills it and puts the focus into the page, on the first field left for the person or
-    // on the form's send button.
+    // to RunFormWaitMs), fills it without asking about another site (a page there is left alone and the run
+    // goes on) and puts the focus into the page, on the first field left for the person or on the form's
+    // send button.
     void FillWhenFormShows();
     static constexpr int RunFormWaitMs = 10000;
     // The page, for the window's F6 round (the address bar is FocusAddress).
@@ -111,8 +102,29 @@ signals:
 
 private:
     void SetUpToolbar();
-    bool MayFillOn(const QUrl& page, TFillAsk ask);
+    // What one Fill did: wrote into the page; found boxes but nothing to write; found no box yet (the page
+    // may still draw its form); was not let write there.
+    enum class TFillResult
+    {
+        Filled,
+        NothingToFill,
+        NoBoxYet,
+        NotHere
+    };
+    // Ask: the questions of another site and of a password on an unencrypted page are asked. Run: a page on
+    // another site is left alone without a question.
+    enum class TFillAsk
+    {
+        Ask,
+        Run
+    };
+    // One Fill of the page as it is now; with mayWait, a page without a box yet is left for a later try.
+    TFillResult FillOnce(TFillAsk ask, bool mayWait);
+    // One try of the Fill started at FFillStarted; false when the page shows no box yet and may still.
+    bool TryFill();
     void TryRunFill();
+    void StopWaitingForFields();
+    bool MayFillOn(const QUrl& page, TFillAsk ask);
     bool MayPutPasswordOn(const QUrl& page);
     void ShowAddress(const QUrl& url);
     void ShowHistoryState();
@@ -125,6 +137,11 @@ private:
     // The answers to "put the password in an unencrypted page?", by directory (or site, for a page of none).
     QHash<QString, bool> FPasswordAnswers;
     TFilledLines FLastFilledLines;
+    // A Fill waiting for the page's form: the next listing, and when the Fill was pressed.
+    QTimer* FFieldsTimer = nullptr;
+    QElapsedTimer FFillStarted;
+    // A try under way: its listing waits for the page, and a second press must not start another.
+    bool FFilling = false;
     // The run's wait for a form: polled until it shows or the time is up.
     QTimer* FRunTimer = nullptr;
     QElapsedTimer FRunWaited;

@@ -42,15 +42,15 @@ QByteArray AsJsonText(const QString& text)
     return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
 }
 
-// The page script (QuillonForms.js) called with the name rules it carries.
+// The page script (QuillonForms.js) called with the token it says when a filled form is sent.
 QString FormLibrary(const QString& submittedToken)
 {
     RegisterFormScript();
     QFile script(QStringLiteral(":/browser/QuillonForms.js"));
     if (!script.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(script.readAll()) + QStringLiteral("(") + QString::fromUtf8(NameRulesAsJson()) +
-           QStringLiteral(", ") + QString::fromUtf8(AsJsonText(submittedToken)) + QStringLiteral(");");
+    return QString::fromUtf8(script.readAll()) + QStringLiteral("(") +
+           QString::fromUtf8(AsJsonText(submittedToken)) + QStringLiteral(");");
 }
 
 void InstallFormLibrary(QWebEnginePage* page, const QString& submittedToken)
@@ -88,7 +88,8 @@ QByteArray WritesAsJson(const QList<TFieldWrite>& writes, const QString& origin)
 {
     QJsonArray rows;
     for (const TFieldWrite& w : writes)
-        rows.append(QJsonArray{w.Element, w.Name, w.Value, w.Password});
+        rows.append(
+            QJsonArray{w.Element, w.Name, w.Value, w.Password, QJsonArray::fromStringList(w.Alternatives)});
     return AsJson(QJsonArray{rows, origin});
 }
 
@@ -103,7 +104,7 @@ TFieldKind KindFromPage(const QString& kind)
 
 // The parts of a listing row: the six of its element line, then with fields the rest.
 constexpr qsizetype LineParts = 6;
-constexpr qsizetype FieldParts = 12;
+constexpr qsizetype FieldParts = 15;
 
 TFormField FieldFromRow(const QJsonArray& parts)
 {
@@ -116,6 +117,9 @@ TFormField FieldFromRow(const QJsonArray& parts)
     field.InputType = parts[9].toString();
     field.Visible = parts[10].toBool();
     field.Group = parts[11].toInt();
+    field.MaxLength = parts[12].toInt(-1);
+    field.Empty = parts[13].toBool();
+    field.Language = parts[14].toString();
     return field;
 }
 
@@ -426,6 +430,8 @@ TFormListing TEmbeddedWB::ListElements(TElementText text, bool withFields, bool 
     listing.Url = listed.value(QLatin1String("url")).toString();
     for (const QJsonValue& hints : listed.value(QLatin1String("groups")).toArray())
         listing.Groups.append({hints.toString()});
+    for (const QJsonValue& host : listed.value(QLatin1String("frames")).toArray())
+        listing.ForeignFrames.append(host.toString());
     const qsizetype partCount = withFields ? FieldParts : LineParts;
     for (const QJsonValue& row : listed.value(QLatin1String("rows")).toArray()) {
         const QJsonArray parts = row.toArray();

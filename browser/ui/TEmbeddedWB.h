@@ -77,9 +77,11 @@ public:
     // Lists every element of every form of the top-level document, one line each (see ElementLine). Leaves
     // the list untouched when no HTML document is loaded; a failure part-way keeps the lines read so far.
     void ListFormElements(QStringList& list, TElementText text = TElementText::Whole);
-    // ListFormElements with NameLabelsOnly, the fields outside any form after the forms' elements and, for
-    // each element, what the fill needs of it; label texts only with withLabels. The listing is bounded
-    // (elements listed, characters per text), so a page's size does not decide a Fill's time.
+    // ListFormElements with NameLabelsOnly, the fields outside any form after the forms' elements, then the
+    // same for each frame of the page's own site and, for each element, what the fill needs of it; label
+    // texts only with withLabels. The hosts of the frames of other sites a person sees come with it. The
+    // listing is bounded (documents and elements listed, characters per text), so a page's size does not
+    // decide a Fill's time.
     TFormListing ListFormFields(bool withLabels);
 
     // Every write below leaves alone what the user cannot see or edit as text (hidden fields, buttons, file
@@ -93,8 +95,9 @@ public:
     QList<bool> SetFormFieldValues(const QList<TFieldAssignment>& assignments);
     // Writes each value into the element at its place in ListFormFields's list when the document is still
     // the one listed (its origin), that element still bears the name, is still visible, and is a password
-    // box exactly when the value is the password; all in one trip to the page. The number of elements that
-    // took a value.
+    // box exactly when the value is the password; all in one trip to the page. A list box may take one of
+    // the write's alternatives. Each element written is tinted (a light background, as browsers' autofill
+    // marks what it wrote) until the person edits it. The number of elements that took a value.
     int FillFormFields(const QList<TFieldWrite>& writes, const QString& origin);
     // After a Fill: the keyboard focus goes into the page, on the first empty visible box of the form filled
     // last, or on its send button. False when neither is there (the focus then stays where it was).

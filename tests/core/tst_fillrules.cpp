@@ -18,45 +18,87 @@ class TestFillRules : public QObject
     Q_OBJECT
 
 private slots:
-    void rowsAndResultingValue_data()
+    void namesAndResultingValue_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QList<int>>("rows");
         QTest::addColumn<QString>("value"); // what stays in the field; null when nothing is written
 
-        QTest::newRow("first_name") << "first_name" << QList<int>{1, 2} << "Ada";
-        QTest::newRow("lastname") << "lastname" << QList<int>{1, 3} << "Lovelace";
-        QTest::newRow("username") << "username" << QList<int>{1, 4} << "ada_l";
+        QTest::newRow("first_name") << "first_name"
+                                    << "Ada";
+        QTest::newRow("lastname") << "lastname"
+                                  << "Lovelace";
+        QTest::newRow("username") << "username"
+                                  << "ada_l";
         // The name table alone gives the full name; the phrase rules read it as the user name it asks for.
-        QTest::newRow("user_name") << "user_name" << QList<int>{1} << "ada_l";
-        QTest::newRow("email_address") << "email_address" << QList<int>{6, 18} << "ada@example.org";
-        QTest::newRow("website_url") << "website_url" << QList<int>{12, 14} << "http://ada.example.org/";
-        QTest::newRow("site_title") << "site_title" << QList<int>{13} << "Engines";
-        QTest::newRow("recip_url") << "recip_url" << QList<int>{15} << "http://ada.example.org/links.html";
-        QTest::newRow("source_url") << "source_url" << QList<int>{15} << "http://ada.example.org/links.html";
-        QTest::newRow("directory_url")
-            << "directory_url" << QList<int>{15} << "http://ada.example.org/links.html";
-        QTest::newRow("state_province") << "state_province" << QList<int>{8, 9} << "Middlesex";
-        QTest::newRow("postal_zip") << "postal_zip" << QList<int>{10, 11} << "NW1 2AB";
-        QTest::newRow("description") << "description" << QList<int>{16} << "Notes on engines";
-        QTest::newRow("confirm_password") << "confirm_password" << QList<int>{5} << "p4ss";
-        QTest::newRow("category") << "category" << QList<int>{} << QString();
+        QTest::newRow("user_name") << "user_name"
+                                   << "ada_l";
+        QTest::newRow("email_address") << "email_address"
+                                       << "ada@example.org";
+        QTest::newRow("website_url") << "website_url"
+                                     << "http://ada.example.org/";
+        QTest::newRow("site_title") << "site_title"
+                                    << "Engines";
+        QTest::newRow("recip_url") << "recip_url"
+                                   << "http://ada.example.org/links.html";
+        QTest::newRow("source_url") << "source_url"
+                                    << "http://ada.example.org/links.html";
+        QTest::newRow("directory_url") << "directory_url"
+                                       << "http://ada.example.org/links.html";
+        QTest::newRow("state_province") << "state_province"
+                                        << "Middlesex";
+        QTest::newRow("postal_zip") << "postal_zip"
+                                    << "NW1 2AB";
+        QTest::newRow("description") << "description"
+                                     << "Notes on engines";
+        QTest::newRow("confirm_password") << "confirm_password"
+                                          << "p4ss";
+        QTest::newRow("category") << "category" << QString();
         // Capitals are lowered for the test only; the write keeps the page's spelling.
-        QTest::newRow("Email") << "Email" << QList<int>{18} << "ada@example.org";
-        QTest::newRow("CITY") << "CITY" << QList<int>{7} << "London";
-        QTest::newRow("keywords") << "keywords" << QList<int>{17} << "engines, notes";
-        QTest::newRow("empty") << "" << QList<int>{} << QString();
+        QTest::newRow("Email") << "Email"
+                               << "ada@example.org";
+        QTest::newRow("CITY") << "CITY"
+                              << "London";
+        QTest::newRow("keywords") << "keywords"
+                                  << "engines, notes";
+        QTest::newRow("empty") << "" << QString();
     }
-    void rowsAndResultingValue()
+    void namesAndResultingValue()
     {
         QFETCH(QString, name);
-        QFETCH(QList<int>, rows);
         QFETCH(QString, value);
 
-        QCOMPARE(MatchingFieldNameRules(name), rows);
         const TFieldChoice choice = ChooseByName(name, TFillValues::FromProject(SampleProject()));
         QCOMPARE(choice.Action,
                  value.isNull() ? TFieldChoice::TAction::Unknown : TFieldChoice::TAction::Write);
+        QCOMPARE(choice.Value, value);
+    }
+
+    // Every rule's example, from a real form of its language, reads as the rule says, in its language and
+    // on a page that names none.
+    void everyRuleDecidesItsExample_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("example");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("value");
+        const TFillValues values = TFillValues::FromProject(SampleProject());
+        for (const TRuleExample& rule : RuleExamples()) {
+            const QString value = rule.Source ? values.*rule.Source : QString();
+            for (const QString& language : {rule.Language, QString()})
+                QTest::addRow("%s %s%s", qPrintable(rule.Language), qPrintable(rule.Example),
+                              language.isEmpty() ? " (no language)" : "")
+                    << language << rule.Example << int(rule.Action) << value;
+        }
+    }
+    void everyRuleDecidesItsExample()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, example);
+        QFETCH(int, action);
+        QFETCH(QString, value);
+        const TFieldChoice choice =
+            ChooseByName(example, TFillValues::FromProject(SampleProject()), language);
+        QCOMPARE(int(choice.Action), action);
         QCOMPARE(choice.Value, value);
     }
 
@@ -65,53 +107,327 @@ private slots:
     void phraseRules_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("row");       // 0: no phrase row, the name table decides
-        QTest::addColumn<QString>("value"); // null: left alone
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("value");
 
-        QTest::newRow("Site Name") << "Site Name" << 11 << "Engines";
-        QTest::newRow("site_name") << "site_name" << 11 << "Engines";
-        QTest::newRow("WebsiteName") << "WebsiteName" << 11 << "Engines";
-        QTest::newRow("Business Name:") << "Business Name:" << 11 << "Engines";
-        QTest::newRow("company_name") << "company_name" << 10 << QString();
-        QTest::newRow("Company website") << "Company website" << 8 << "http://ada.example.org/";
-        QTest::newRow("linkback_url") << "linkback_url" << 7 << "http://ada.example.org/links.html";
-        QTest::newRow("Link back URL") << "Link back URL" << 7 << "http://ada.example.org/links.html";
-        QTest::newRow("Reciprocal page") << "Reciprocal page" << 7 << "http://ada.example.org/links.html";
+        const int write = int(TFieldChoice::TAction::Write);
+        const int leave = int(TFieldChoice::TAction::Leave);
+        const int unknown = int(TFieldChoice::TAction::Unknown);
+        QTest::newRow("Site Name") << "Site Name" << write << "Engines";
+        QTest::newRow("site_name") << "site_name" << write << "Engines";
+        QTest::newRow("WebsiteName") << "WebsiteName" << write << "Engines";
+        QTest::newRow("Business Name:") << "Business Name:" << write << "Engines";
+        QTest::newRow("Product name") << "Product name" << write << "Engines";
+        QTest::newRow("company_name") << "company_name" << leave << "";
+        QTest::newRow("Company website") << "Company website" << write << "http://ada.example.org/";
+        QTest::newRow("linkback_url") << "linkback_url" << write << "http://ada.example.org/links.html";
+        QTest::newRow("Link back URL") << "Link back URL" << write << "http://ada.example.org/links.html";
+        QTest::newRow("Reciprocal page") << "Reciprocal page" << write << "http://ada.example.org/links.html";
         QTest::newRow("Business Website Address")
-            << "Business Website Address" << 8 << "http://ada.example.org/";
-        QTest::newRow("Website") << "Website:" << 9 << "http://ada.example.org/";
-        QTest::newRow("website_title") << "website_title" << 0 << "Engines";
-        QTest::newRow("website_description") << "website_description" << 0 << "Notes on engines";
-        QTest::newRow("tags") << "tags" << 13 << "engines, notes";
-        QTest::newRow("Anchor text") << "Anchor text" << 12 << "Engines";
-        QTest::newRow("Phone (with state code)") << "Phone (with state code)" << 3 << QString();
-        QTest::newRow("captcha_name") << "captcha_name" << 2 << QString();
-        QTest::newRow("Security code") << "Security code" << 2 << QString();
-        QTest::newRow("Comments for the editor") << "Comments for the editor" << 4 << QString();
-        QTest::newRow("Search keywords") << "Search keywords" << 1 << QString();
-        QTest::newRow("Surname") << "Surname" << 15 << "Lovelace";
-        QTest::newRow("Postcode") << "Postcode" << 17 << "NW1 2AB";
-        QTest::newRow("County") << "County" << 19 << "Middlesex";
-        QTest::newRow("Country") << "Country" << 0 << QString();
-        QTest::newRow("Your e-mail address") << "Your e-mail address" << 0 << "ada@example.org";
-        QTest::newRow("Your name") << "Your name" << 0 << "Ada Lovelace";
-        QTest::newRow("social_facebook_url") << "social_facebook_url" << 5 << QString();
-        QTest::newRow("address_2") << "address_2" << 6 << QString();
-        QTest::newRow("Address line 2") << "Address line 2" << 6 << QString();
-        QTest::newRow("address_1") << "address_1" << 0 << "1 Analytical Way";
+            << "Business Website Address" << write << "http://ada.example.org/";
+        QTest::newRow("Website") << "Website:" << write << "http://ada.example.org/";
+        QTest::newRow("website_title") << "website_title" << write << "Engines";
+        QTest::newRow("website_description") << "website_description" << write << "Notes on engines";
+        QTest::newRow("tags") << "tags" << write << "engines, notes";
+        QTest::newRow("Anchor text") << "Anchor text" << write << "Engines";
+        QTest::newRow("Phone (with state code)") << "Phone (with state code)" << leave << "";
+        QTest::newRow("captcha_name") << "captcha_name" << leave << "";
+        QTest::newRow("Security code") << "Security code" << leave << "";
+        QTest::newRow("Comments for the editor") << "Comments for the editor" << leave << "";
+        QTest::newRow("Search keywords") << "Search keywords" << leave << "";
+        QTest::newRow("Surname") << "Surname" << write << "Lovelace";
+        QTest::newRow("Postcode") << "Postcode" << write << "NW1 2AB";
+        QTest::newRow("County") << "County" << write << "Middlesex";
+        QTest::newRow("Country") << "Country" << unknown << "";
+        QTest::newRow("Your e-mail address") << "Your e-mail address" << write << "ada@example.org";
+        QTest::newRow("Your name") << "Your name" << write << "Ada Lovelace";
+        QTest::newRow("social_facebook_url") << "social_facebook_url" << leave << "";
+        QTest::newRow("address_2") << "address_2" << leave << "";
+        QTest::newRow("Address line 2") << "Address line 2" << leave << "";
+        QTest::newRow("address_1") << "address_1" << write << "1 Analytical Way";
+        // The people a form asks for are the submitter.
+        QTest::newRow("Contact person") << "Contact person" << write << "Ada Lovelace";
+        QTest::newRow("Owner") << "Owner" << write << "Ada Lovelace";
+        QTest::newRow("Submitted by") << "Submitted by:" << write << "Ada Lovelace";
+        QTest::newRow("owner_email") << "owner_email" << write << "ada@example.org";
+        QTest::newRow("Contact person e-mail") << "Contact person e-mail" << write << "ada@example.org";
+        QTest::newRow("What is your site about?")
+            << "What is your site about?" << write << "Notes on engines";
+        // Other pages of the site are the person's to pick.
+        QTest::newRow("Deep link 1 title") << "Deep link 1 title" << leave << "";
+        QTest::newRow("deeplink_url_1") << "deeplink_url_1" << leave << "";
+        QTest::newRow("Additional URL") << "Additional URL" << leave << "";
+        // The e-mail words come before the address and name words they hold.
+        QTest::newRow("E-mail address") << "E-mail address" << write << "ada@example.org";
+        QTest::newRow("Confirm e-mail") << "Confirm e-mail" << write << "ada@example.org";
+        QTest::newRow("Retype") << "Retype:" << int(TFieldChoice::TAction::Repeat) << "";
+        QTest::newRow("Login password") << "Login password" << write << "p4ss";
     }
     void phraseRules()
     {
         QFETCH(QString, text);
-        QFETCH(int, row);
+        QFETCH(int, action);
         QFETCH(QString, value);
 
-        QCOMPARE(MatchingPhraseRule(text), row);
         const TFieldChoice choice = ChooseByName(text, TFillValues::FromProject(SampleProject()));
+        QCOMPARE(int(choice.Action), action);
+        QCOMPARE(choice.Value, value);
+    }
+
+    // A word of one language never reads a field of another: French "nom" is the last name where the page
+    // is French, and no English word; accents and letter case do not count.
+    void languages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value"); // null: nothing written
+
+        QTest::newRow("fr nom") << "fr"
+                                << "Nom"
+                                << "Lovelace";
+        QTest::newRow("fr Votre nom") << "fr"
+                                      << "Votre nom :"
+                                      << "Lovelace";
+        QTest::newRow("fr prénom") << "fr"
+                                   << "Prénom"
+                                   << "Ada";
+        QTest::newRow("fr PRENOM") << "fr"
+                                   << "PRENOM"
+                                   << "Ada";
+        QTest::newRow("fr nom du site") << "fr"
+                                        << "Nom du site"
+                                        << "Engines";
+        QTest::newRow("fr mots-clés") << "fr"
+                                      << "Mots-clés"
+                                      << "engines, notes";
+        QTest::newRow("fr mots cles, no accents") << "fr"
+                                                  << "mots_cles"
+                                                  << "engines, notes";
+        QTest::newRow("fr adresse URL") << "fr"
+                                        << "Adresse URL"
+                                        << "http://ada.example.org/";
+        QTest::newRow("fr adresse") << "fr"
+                                    << "Adresse"
+                                    << "1 Analytical Way";
+        QTest::newRow("en name") << "en"
+                                 << "Name"
+                                 << "Ada Lovelace";
+        QTest::newRow("en nom is no word") << "en"
+                                           << "Nom" << QString();
+        QTest::newRow("es nombre is no nom") << "es"
+                                             << "Nombre"
+                                             << "Ada";
+        QTest::newRow("es nombre y apellidos") << "es"
+                                               << "Nombre y apellidos"
+                                               << "Ada Lovelace";
+        QTest::newRow("es apellidos") << "es"
+                                      << "Apellidos"
+                                      << "Lovelace";
+        QTest::newRow("es enlace recíproco") << "es"
+                                             << "la página donde está nuestro enlace"
+                                             << "http://ada.example.org/links.html";
+        QTest::newRow("de vorname") << "de"
+                                    << "vorname"
+                                    << "Ada";
+        QTest::newRow("de nachname") << "de"
+                                     << "nachname"
+                                     << "Lovelace";
+        QTest::newRow("de Straße") << "de"
+                                   << "STRASSE"
+                                   << "1 Analytical Way";
+        QTest::newRow("de E-Mail-Adresse") << "de"
+                                           << "E-Mail-Adresse"
+                                           << "ada@example.org";
+        QTest::newRow("de PLZ / Ort") << "de"
+                                      << "Ort"
+                                      << "London";
+        QTest::newRow("de ort is no word in Sort") << "de"
+                                                   << "Sortierung" << QString();
+        QTest::newRow("it nome") << "it"
+                                 << "Nome"
+                                 << "Ada";
+        QTest::newRow("it cognome") << "it"
+                                    << "Cognome"
+                                    << "Lovelace";
+        QTest::newRow("it CAP") << "it"
+                                << "CAP"
+                                << "NW1 2AB";
+        QTest::newRow("en cap is no postal code") << "en"
+                                                  << "Cap" << QString();
+        QTest::newRow("it cap is no captcha") << "it"
+                                              << "Captcha" << QString();
+        QTest::newRow("pt sobrenome") << "pt"
+                                      << "Sobrenome"
+                                      << "Lovelace";
+        QTest::newRow("pt senha in a text box's name") << "pt"
+                                                       << "senha"
+                                                       << "p4ss";
+        QTest::newRow("nl achternaam") << "nl"
+                                       << "Achternaam"
+                                       << "Lovelace";
+        QTest::newRow("nl naam van de website") << "nl"
+                                                << "Naam van de website"
+                                                << "Engines";
+        QTest::newRow("nl words are not German") << "de"
+                                                 << "Achternaam" << QString();
+        QTest::newRow("German words are not Dutch") << "nl"
+                                                    << "Nachname"
+                                                    << "Ada Lovelace";
+        QTest::newRow("a page of no language reads them all") << ""
+                                                              << "Nachname"
+                                                              << "Lovelace";
+    }
+    void languages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        const TFieldChoice choice = ChooseByName(text, TFillValues::FromProject(SampleProject()), language);
         if (value.isNull())
-            QCOMPARE(choice.Action, row ? TFieldChoice::TAction::Leave : TFieldChoice::TAction::Unknown);
+            QVERIFY2(choice.Action != TFieldChoice::TAction::Write, qPrintable(choice.Value));
         else
             QCOMPARE(choice, (TFieldChoice{TFieldChoice::TAction::Write, value}));
+    }
+
+    void genericNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("generic");
+        for (const char* name : {"name", "text", "value", "input1", "field_3", "entry.123", "fld[4]", "q1",
+                                 "f3", "Field-12", "campo1", "7"})
+            QTest::newRow(name) << name << true;
+        for (const char* name :
+             {"email", "first_name", "names", "title2", "f", "q", "site_url", "", "username"})
+            QTest::newRow(*name ? name : "empty") << name << false;
+    }
+    void genericNames()
+    {
+        QFETCH(QString, name);
+        QTEST(IsGenericFieldName(name), "generic");
+    }
+
+    void valuesWithinALimit_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("source"); // title, description, keywords or email
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("within"); // null: left
+        const QString title = "A History of the Analytical Engine and its Programs";
+        QTest::newRow("no limit") << title << QStringList{title} << "title" << -1 << title;
+        QTest::newRow("fits exactly") << "Engines" << QStringList{"Engines"} << "title" << 7 << "Engines";
+        QTest::newRow("the first line that fits")
+            << title << QStringList{title, "Analytical Engine history", "Engines"} << "title" << 30
+            << "Analytical Engine history";
+        QTest::newRow("cut after the last whole word")
+            << title << QStringList{title, "A much longer second title than the box takes"} << "title" << 40
+            << "A History of the Analytical Engine and";
+        QTest::newRow("no whole word fits") << "Supercalifragilistic" << QStringList{"Supercalifragilistic"}
+                                            << "description" << 5 << QString();
+        QTest::newRow("a cut description drops the comma")
+            << "Notes on engines, looms and tables" << QStringList{"Notes on engines, looms and tables"}
+            << "description" << 17 << "Notes on engines";
+        QTest::newRow("keywords: whole keywords only")
+            << "analytical engine, difference engine, looms"
+            << QStringList{"analytical engine, difference engine, looms"} << "keywords" << 30
+            << "analytical engine";
+        QTest::newRow("keywords: none fits")
+            << "analytical engine, looms" << QStringList{} << "keywords" << 8 << QString();
+        QTest::newRow("an e-mail address is never cut")
+            << "ada@example.org" << QStringList{} << "email" << 10 << QString();
+    }
+    void valuesWithinALimit()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, source);
+        QFETCH(int, maxLength);
+        const TFieldChoice::TSource member = source == "title"         ? &TFillValues::FirstTitle
+                                             : source == "description" ? &TFillValues::FirstDescription
+                                             : source == "keywords"    ? &TFillValues::FirstKeywords
+                                                                       : &TFillValues::Email;
+        QTEST(ValueWithin(value, lines, member, maxLength), "within");
+    }
+
+    void regionSpellings_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QStringList>("spellings");
+        QTest::newRow("US name") << "California" << QStringList{"California", "CA"};
+        QTest::newRow("US code, any case") << "ny" << QStringList{"NY", "New York"};
+        QTest::newRow("Canadian name without its accent") << "quebec" << QStringList{"Québec", "QC"};
+        QTest::newRow("Canadian code") << "ON" << QStringList{"ON", "Ontario"};
+        QTest::newRow("Australian name") << "New South Wales" << QStringList{"New South Wales", "NSW"};
+        QTest::newRow("a code of two countries")
+            << "WA" << QStringList{"WA", "Washington", "Western Australia"};
+        QTest::newRow("a county") << "Middlesex" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void regionSpellings()
+    {
+        QFETCH(QString, region);
+        QTEST(RegionSpellings(region), "spellings");
+    }
+
+    // The box's type overrules what its name or label says, boxes that repeat the one before take its
+    // value, values longer than a box takes are left and named, and the empty boxes of the form filled are
+    // named for the person.
+    void planByTypeLimitRepeatAndWhatIsLeft()
+    {
+        const auto box = [](const char* name, const char* type, QStringList labels = {}, int maxLength = -1,
+                            int group = 0) {
+            TFormField field{name, TFieldKind::Text, {}, labels, type, true, group};
+            field.MaxLength = maxLength;
+            return field;
+        };
+        TFormField category{"cat", TFieldKind::List, {}, {"Category:"}, {}, true, 0};
+        TFormField chosen{"pr", TFieldKind::List, {}, {"PageRank"}, {}, true, 0};
+        chosen.Empty = false;
+        const QList<TFormField> fields{
+            box("website", "url", {"Adresse"}), // 0: a title or street by its words, an address box
+            box("login", "email", {"Login"}),   // 1: an e-mail box takes the e-mail address
+            box("contact_name", "tel", {"Contact number"}), // 2: a telephone box takes nothing
+            box("postal", "number"),                        // 3: "NW1 2AB" is no number
+            box("em", "text", {"E-mail"}),                  // 4
+            box("again", "text", {"Retype"}),               // 5: repeats the e-mail box
+            box("pw", "password", {"Password"}),            // 6
+            box("pw2", "password", {"Confirm"}),            // 7: repeats the password
+            box("title", "text", {"Title"}, 4),             // 8: no line and no whole word fits
+            box("contact_email", "email", {"E-mail"}, 8),   // 9: never cut
+            category,                                       // 10: left for the person
+            chosen,                                         // 11: already chosen
+            box("code", "text", {"Security code *"}),       // 12: left for the person
+            box("other_email", "email", {"E-mail"}, -1, 1), // 13: another form, left alone
+            box("other_title", "text", {"Title"}, -1, 1),   // 14
+            box("other_note", "text", {"Note"}, -1, 1),     // 15: not named, its form is left
+        };
+        QStringList names;
+        for (const TFormField& f : fields)
+            names.append(f.Name);
+        TFillValues values = TFillValues::FromProject(SampleProject());
+        const TFillPlan plan = PlanFormFill(names, fields, values, true, {{"a"}, {"b"}});
+        QCOMPARE(plan.Writes, (QList<TFieldWrite>{{0, "website", "http://ada.example.org/"},
+                                                  {1, "login", "ada@example.org"},
+                                                  {4, "em", "ada@example.org"},
+                                                  {5, "again", "ada@example.org"},
+                                                  {6, "pw", "p4ss", true},
+                                                  {7, "pw2", "p4ss", true}}));
+        QCOMPARE(plan.TooLong, (QStringList{"Title", "E-mail"}));
+        QCOMPARE(plan.LeftForYou, (QStringList{"Contact number", "postal", "Category", "Security code"}));
+        QCOMPARE(plan.FormsLeft, QStringList{"another form"});
+    }
+
+    void aStateListTakesEitherSpelling()
+    {
+        TDProject project = SampleProject();
+        project.State = QStringLiteral("CA");
+        const TFillPlan plan = PlanFormFill(
+            {"state", "region"},
+            {{"state", TFieldKind::List, {}, {"State"}}, {"region", TFieldKind::Text, {}, {"State"}}},
+            TFillValues::FromProject(project), true);
+        // The list may offer the full name; a text box takes the project's own spelling.
+        QCOMPARE(plan.Writes,
+                 (QList<TFieldWrite>{{0, "state", "CA", false, {"California"}}, {1, "region", "CA"}}));
     }
 
     void autocompleteTokens_data()
@@ -207,10 +523,30 @@ private slots:
                                  {"title", TFieldKind::List, {}, {}},
                                  {"url", text, {}, {}}}
             << true << QList<TFieldWrite>{{1, "title", "Engines"}, {2, "url", "http://ada.example.org/"}};
-        QTest::newRow("a name the rules decide wins over its labels")
-            << QStringList{"url", "company_name"}
-            << QList<TFormField>{{"url", text, "email", {"Title"}}, {"company_name", text, {}, {"Your name"}}}
-            << true << QList<TFieldWrite>{{0, "url", "http://ada.example.org/"}};
+        // A person reads the label: where it and the name disagree, the label decides, unless it says
+        // nothing a rule knows; a name that marks a field to leave stays left.
+        QTest::newRow("the autocomplete token and the labels decide over a name")
+            << QStringList{"url", "company_name", "name", "title"}
+            << QList<TFormField>{{"url", text, "email", {"Title"}},
+                                 {"company_name", text, {}, {"Your name"}},
+                                 {"name", text, {}, {"Website name"}},
+                                 {"title", text, {}, {"Please fill in"}}}
+            << true
+            << QList<TFieldWrite>{
+                   {0, "url", "ada@example.org"}, {2, "name", "Engines"}, {3, "title", "Engines"}};
+        QTest::newRow("a generic name never decides against a label")
+            << QStringList{"name", "text", "input2", "field_3", "entry.123", "name"}
+            << QList<TFormField>{{"name", text, {}, {"Category"}},
+                                 {"text", text, {}, {"What is your site about?"}},
+                                 {"input2", text, {}, {"Website URL"}},
+                                 {"field_3", text, {}, {"Your favourite colour"}},
+                                 {"entry.123", text, {}, {"Contact person"}},
+                                 {"name", text, {}, {}}}
+            << true
+            << QList<TFieldWrite>{{1, "text", "Notes on engines"},
+                                  {2, "input2", "http://ada.example.org/"},
+                                  {4, "entry.123", "Ada Lovelace"},
+                                  {5, "name", "Ada Lovelace"}};
         QTest::newRow("autocomplete, then the first label a rule knows")
             << QStringList{"f1", "", "f3", "f4"}
             << QList<TFormField>{{"f1", text, "off", {"Field 1", "Your e-mail"}},
@@ -344,6 +680,22 @@ private slots:
         QTest::newRow("one hidden") << 1 << 1 << QStringList{} << false
                                     << QString::fromUtf8("Filled 1 field \u00b7 1 hidden field left alone");
         QTest::newRow("nothing left") << 2 << 0 << QStringList{} << false << "Filled 2 fields";
+    }
+    void fillReportEndsWithWhatIsLeftForThePerson()
+    {
+        TFillOutcome outcome;
+        outcome.Filled = 4;
+        outcome.TooLong = {"E-mail"};
+        outcome.ForeignFrames = {"forms.example"};
+        outcome.LeftForYou = {"Category", "Security code"};
+        QCOMPARE(FillReport(outcome),
+                 QString::fromUtf8(
+                     "Filled 4 fields \u00b7 too long for its box, so left: E-mail \u00b7 A form from "
+                     "forms.example inside this page was not filled: open it on its own \u00b7 Left "
+                     "for you: Category, Security code"));
+        outcome.LeftForYou = {"a", "b", "c", "d", "e", "f", "g", "h"};
+        QVERIFY2(FillReport(outcome).endsWith(QStringLiteral("Left for you: a, b, c, d, e, f and 2 more")),
+                 qPrintable(FillReport(outcome)));
     }
     void fillReportSaysWhatWasLeft()
     {

@@ -534,7 +534,8 @@ private slots:
         else if (command == QLatin1String("address"))
             QTRY_COMPARE(QApplication::focusWidget(), window.Control<QWidget>("edtAddress"));
         else
-            QTRY_COMPARE(window.Control<QLabel>("MainStatusPanel")->text(), FillReport(0));
+            QTRY_COMPARE_WITH_TIMEOUT(window.Control<QLabel>("MainStatusPanel")->text(), FillReport(0),
+                                      TBrowserPane::FieldsWaitMs + 5000);
         QVERIFY(window.Messages->Shown.isEmpty());
     }
 

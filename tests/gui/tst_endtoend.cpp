@@ -79,12 +79,14 @@ const QList<TPage>& Pages()
           {"OWNER_EMAIL", "ann@example.org"},
           {"RECPR_URL", "https://garden-shop.example.org/links.html"},
           {"CATEGORY_ID", "0"},
-          {"DEEPLINK_TITLE1", "Garden Shop - Seeds and Tools"},
-          {"DEEPLINK_URL1", "https://garden-shop.example.org/"},
+          // Deep links are other pages of the site, which the person picks.
+          {"DEEPLINK_TITLE1", ""},
+          {"DEEPLINK_URL1", ""},
           {"CAPTCHA", ""},
           {"LINK_TYPE", "normal"},
           {"continue", "Continue"}},
-         "Filled 11 fields"},
+         "Filled 7 fields \u00b7 Left for you: Deep link 1, DEEPLINK_URL1, Deep link 2, DEEPLINK_URL2, "
+         "Captcha"},
         {"Listing Directory",
          "links-listing.html",
          {{"listing_title", "Garden Shop - Seeds and Tools"},
@@ -214,7 +216,7 @@ void TestEndToEnd::submissionRoad()
         const QJsonObject fields = FieldsOnPage(F.Control<TEmbeddedWB>("EmbeddedWB1")->View()->page());
         for (const auto& [name, value] : page.Expected)
             QCOMPARE(fields.value(name).toString(), value);
-        QCOMPARE(F.Control<QLabel>("MainStatusPanel")->text(), QLatin1String(page.Status));
+        QCOMPARE(F.Control<QLabel>("MainStatusPanel")->text(), QString::fromUtf8(page.Status));
     }
 
     for (const TTestHttpServer::TRequest& request : server.Requests)

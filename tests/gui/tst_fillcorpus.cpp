@@ -11,9 +11,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <cstdio>
@@ -24,18 +26,35 @@ namespace {
 const char* const SnapshotScript = R"JS(
 (function () {
     const elements = [];
-    const all = [];
-    for (const form of document.forms)
-        all.push(...form.elements);
-    all.push(...Array.from(document.querySelectorAll('input, select, textarea')).filter((el) => !el.form));
-    for (const el of all) {
-        if (el.matches('button, input[type=submit], input[type=reset], input[type=button], ' +
-                       'input[type=image], fieldset, output, object'))
-            continue;
-        const value = el instanceof HTMLSelectElement
-            ? Array.from(el.selectedOptions, (o) => o.value).join('|') : el.value;
-        elements.push({key: el.name || el.id || el.tagName, expect: el.dataset.expect ?? null,
-                       value: value, checked: !!el.checked});
+    // The top document, then each frame whose document the page can reach, as a person sees them all.
+    const documents = [[document, '']];
+    for (let d = 0; d < documents.length; ++d)
+        for (const frame of documents[d][0].querySelectorAll('iframe, frame')) {
+            let inner = null;
+            try { inner = frame.contentDocument; } catch (e) {}
+            if (inner)
+                documents.push([inner, documents[d][1] + (frame.name || frame.id || 'frame' + d) + '/']);
+        }
+    for (const [doc, prefix] of documents) {
+        const all = [];
+        for (const form of doc.forms)
+            all.push(...form.elements);
+        all.push(...Array.from(doc.querySelectorAll('input, select, textarea')).filter((el) => !el.form));
+        for (const el of all) {
+            if (el.matches('button, input[type=submit], input[type=reset], input[type=button], ' +
+                           'input[type=image], fieldset, output, object'))
+                continue;
+            const value = el.tagName === 'SELECT'
+                ? Array.from(el.selectedOptions, (o) => o.value).join('|') : el.value;
+            // What the markup gave it, for a form the page draws only after its load.
+            const options = el.tagName === 'SELECT' ? Array.from(el.options) : [];
+            const chosen = options.filter((o) => o.defaultSelected);
+            const initial = el.tagName === 'SELECT'
+                ? (chosen.length ? chosen : options.slice(0, 1)).map((o) => o.value).join('|') : el.defaultValue;
+            elements.push({key: prefix + (el.name || el.id || el.tagName), expect: el.dataset.expect ?? null,
+                           value: value, checked: !!el.checked, initial: initial,
+                           initialChecked: !!el.defaultChecked});
+        }
     }
     return JSON.stringify(elements);
 })()
@@ -94,6 +113,28 @@ struct TScore
     }
 };
 
+// The sample project with the changes a page asks for in <meta name="sample-project" content="State=CA">
+// (fields of the project, separated by ";"): a page of US states needs a project that lives in one.
+TDProject ProjectFor(const QString& file)
+{
+    TDProject project = SampleProject();
+    QFile page(TestDataPath(QStringLiteral("forms/") + file));
+    if (!page.open(QIODevice::ReadOnly))
+        return project;
+    static const QRegularExpression meta(
+        QStringLiteral("<meta name=\"sample-project\" content=\"([^\"]*)\""));
+    const QRegularExpressionMatch found = meta.match(QString::fromUtf8(page.readAll()));
+    for (const QString& change : found.captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString field = change.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = change.section(QLatin1Char('='), 1).trimmed();
+        if (field == QLatin1String("State"))
+            project.State = value;
+        else
+            qFatal("%s: the corpus knows no project field %s", qPrintable(file), qPrintable(field));
+    }
+    return project;
+}
+
 void PrintRow(const QString& form, const TScore& score)
 {
     std::printf("%-28s %6d %6d %6d %6d %6d %9.3f\n", qPrintable(form), score.Fields, score.Asked, score.Right,
@@ -108,11 +149,22 @@ class TestFillCorpus : public QObject
 
     std::unique_ptr<TBrowserTestWindow> FWindow;
     TTestHttpServer FServer;
+    TDProject FProject;
+
+    void UseProject(const TDProject& project)
+    {
+        FProject = project;
+        FWindow->WriteProjects(QList<TDProject>{project});
+        FWindow->Open();
+        ProjectSelectorIn(FWindow->Window.get())->setCurrentIndex(0);
+    }
 
     // Fills one page and scores each element; what went wrong is listed.
     TScore FillAndScore(const QString& file, QStringList& faults)
     {
         TScore score;
+        if (const TDProject project = ProjectFor(file); project.State != FProject.State)
+            UseProject(project);
         if (!FWindow->LoadDirectory(FServer.Url(QLatin1Char('/') + file))) {
             faults.append(file + QStringLiteral(": did not load"));
             return score;
@@ -120,14 +172,23 @@ class TestFillCorpus : public QObject
         QWebEnginePage* page = FWindow->Browser()->Page();
         const QJsonArray before = Snapshot(page);
         FWindow->FillSayingYesToThePassword();
-        const QJsonArray after = Snapshot(page);
-        if (before.size() != after.size() || before.isEmpty()) {
-            faults.append(file + QStringLiteral(": the elements changed"));
+        QJsonArray after = Snapshot(page);
+        // A form that comes late is measured once it is there, whatever Fill made of it.
+        if (after.isEmpty() && QTest::qWaitFor([&] { return !Snapshot(page).isEmpty(); }, 8000))
+            after = Snapshot(page);
+        if (after.isEmpty()) {
+            faults.append(file + QStringLiteral(": no elements"));
             return score;
         }
-        const TFillValues values = TFillValues::FromProject(SampleProject());
+        // A page that drew its form after the load is measured against what its markup gave the fields.
+        const bool drawnLate = before.size() != after.size();
+        const TFillValues values = TFillValues::FromProject(FProject);
         for (qsizetype i = 0; i < after.size(); ++i) {
-            const QJsonObject was = before[i].toObject();
+            QJsonObject was = drawnLate ? QJsonObject() : before[i].toObject();
+            if (drawnLate) {
+                was.insert("value", after[i].toObject().value("initial"));
+                was.insert("checked", after[i].toObject().value("initialChecked"));
+            }
             const QJsonObject is = after[i].toObject();
             const QString token = is.value("expect").toString();
             const QString expected =
@@ -158,10 +219,7 @@ private slots:
     void initTestCase()
     {
         FWindow = std::make_unique<TBrowserTestWindow>();
-        const TDProject project = SampleProject();
-        FWindow->WriteProjects(QList<TDProject>{project});
-        FWindow->Open();
-        ProjectSelectorIn(FWindow->Window.get())->setCurrentIndex(0);
+        UseProject(SampleProject());
         FServer.ServeFolder(TestDataPath(QStringLiteral("forms")));
     }
 

@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(Value("title"), QStringLiteral("Engines"));
         QCOMPARE(Value("password_check"), QString());
         QCOMPARE(Value("password"), QString());
-        QCOMPARE(Status(), QStringLiteral("Filled 1 field"));
+        QCOMPARE(Status(), QString::fromUtf8("Filled 1 field \u00b7 Left for you: password"));
         QVERIFY(FWindow->Messages->Shown.isEmpty());
     }
 

@@ -353,7 +353,8 @@ private slots:
                            "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\n");
         ReloadProgramSettings();
         QCOMPARE(AllValues(), (QStringList{"", "", "ada@example.org"}));
-        QCOMPARE(Status(), QStringLiteral("Filled 1 field"));
+        // Without the labels, the boxes left are named by their names.
+        QCOMPARE(Status(), QString::fromUtf8("Filled 1 field \u00b7 Left for you: f2"));
         Fill();
         QCOMPARE(AllValues(), (QStringList{"ada@example.org", "Engines", "ada@example.org"}));
     }
@@ -413,19 +414,161 @@ private slots:
         QCOMPARE(Values("title"), (QStringList{"Engines", "Engines", "Engines"}));
     }
 
-    void formInsideAnIframeIsUntouched()
+    void formsInFramesOfThePagesSiteAreFilledLikeThePage()
     {
-        Open("<form><input name=city></form>"
-             "<iframe srcdoc=\"<form><input name=email value=inner><input name=city "
-             "value=inner></form>\"></iframe>");
-        QTRY_COMPARE(Eval("document.querySelector('iframe').contentDocument.readyState").toString(),
+        // Each part holds one field of the site, so each is a submission form as much as the others.
+        Open(
+            "<form><input name=city><input name=url></form>"
+            "<iframe srcdoc=\"<form lang=fr><label>Nom <input name=n value=inner></label><input name=title "
+            "value=inner></form><iframe srcdoc='<textarea name=description></textarea>'></iframe>\"></iframe>"
+            "<iframe style='display:none' srcdoc=\"<input name=zip value=hidden>\"></iframe>");
+        const QString inner = QStringLiteral("document.querySelector('iframe').contentDocument");
+        QTRY_COMPARE(Eval(inner + ".querySelector('iframe').contentDocument.readyState").toString(),
+                     QStringLiteral("complete"));
+        QTRY_COMPARE(Eval("document.querySelectorAll('iframe')[1].contentDocument.readyState").toString(),
                      QStringLiteral("complete"));
         Fill();
-        QCOMPARE(Value("city"), QStringLiteral("London"));
-        QCOMPARE(Eval("Array.from(document.querySelector('iframe').contentDocument.forms[0].elements, e => "
-                      "e.value)")
-                     .toStringList(),
-                 (QStringList{"inner", "inner"}));
+        QCOMPARE(AllValues(), (QStringList{"London", "http://ada.example.org/"}));
+        // The frame's own language reads its labels; a frame in the frame is reached too.
+        QCOMPARE(Eval("Array.from(" + inner + ".forms[0].elements, e => e.value)").toStringList(),
+                 (QStringList{"Lovelace", "Engines"}));
+        QCOMPARE(Eval(inner + ".querySelector('iframe').contentDocument.querySelector('textarea').value")
+                     .toString(),
+                 QStringLiteral("Notes on engines"));
+        // A frame a person does not see is not written.
+        QCOMPARE(Eval("document.querySelectorAll('iframe')[1].contentDocument.querySelector('input').value")
+                     .toString(),
+                 QStringLiteral("hidden"));
+        QCOMPARE(Status(), QString::fromUtf8("Filled 5 fields \u00b7 1 hidden field left alone"));
+    }
+
+    void aFormFromAnotherSiteInAFrameIsNamed()
+    {
+        TTestHttpServer other(QHostAddress(QStringLiteral("127.0.0.2")));
+        if (!other.IsListening())
+            QSKIP("127.0.0.2 is not available here");
+        TTestHttpServer::TResponse form;
+        form.Body = "<!doctype html><form><input name=email value=theirs></form>";
+        other.Route("/form", form);
+        Open("<!doctype html><form><input name=title></form><iframe width=500 height=300 src='" +
+             other.Url("/form").toUtf8() + "'></iframe><iframe width=1 height=1 src='" +
+             other.Url("/pixel").toUtf8() + "'></iframe>");
+        QTRY_VERIFY(std::any_of(other.Requests.begin(), other.Requests.end(),
+                                [](const TTestHttpServer::TRequest& r) { return r.Path == "/form"; }));
+        Fill();
+        QCOMPARE(Value("title"), QStringLiteral("Engines"));
+        QCOMPARE(Status(),
+                 QString::fromUtf8("Filled 1 field \u00b7 A form from 127.0.0.2 inside this page was not "
+                                   "filled: open it on its own"));
+    }
+
+    void whatFillWroteIsTintedUntilThePersonEditsIt()
+    {
+        Open("<!doctype html><form><input id=t name=title style='background-color: rgb(1, 2, 3)'>"
+             "<input id=e name=email><input id=c name=category></form>");
+        const auto background = [this](const char* id) {
+            return Eval(QStringLiteral("getComputedStyle(document.getElementById('%1')).backgroundColor")
+                            .arg(QLatin1String(id)))
+                .toString();
+        };
+        const QString untouched = background("c");
+        Fill();
+        const QString tint = QStringLiteral("rgb(255, 248, 196)");
+        QCOMPARE(background("t"), tint);
+        QCOMPARE(background("e"), tint);
+        QCOMPARE(background("c"), untouched);
+        // A page's script writing the field is no edit of the person's.
+        Eval("document.getElementById('t').dispatchEvent(new Event('input', {bubbles: true}))");
+        QCOMPARE(background("t"), tint);
+        FWindow->Window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow->Window.get()));
+        QWidget* surface = Browser()->View()->focusProxy();
+        QTRY_VERIFY(surface);
+        for (int attempt = 0; attempt < 20 && Value("title") == QLatin1String("Engines"); ++attempt) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, ElementCentre(Page(), "t"));
+            QTest::keyClick(surface, Qt::Key_End);
+            QTest::keyClick(surface, Qt::Key_S);
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE(Value("title"), QStringLiteral("Enginess"));
+        QTRY_COMPARE(background("t"), QStringLiteral("rgb(1, 2, 3)"));
+        QCOMPARE(background("e"), tint);
+        FWindow->Window->hide();
+    }
+
+    void aFormDrawnAfterTheLoadIsAwaited()
+    {
+        Open("<!doctype html><div id=app>Loading...</div><script>setTimeout(() => {"
+             "document.getElementById('app').innerHTML = '<form><label>Title <input name=t></label>"
+             "<label>Category <select name=c><option value=\\'\\'>Choose</option><option>Arts</option>"
+             "</select></label></form>'; }, 1200);</script>");
+        FWindow->Control<QToolButton>("btnFill")->click();
+        auto* pane = FWindow->Control<TBrowserPane>("panBrowser");
+        QVERIFY(pane->FillPending());
+        QCOMPARE(Status(), QString::fromUtf8("Waiting for the page to show its form\u2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->FillPending(), TBrowserPane::FieldsWaitMs + 2000);
+        QCOMPARE(Value("t"), QStringLiteral("Engines"));
+        QCOMPARE(Status(), QString::fromUtf8("Filled 1 field \u00b7 Left for you: Category"));
+    }
+
+    void openingAnotherPageEndsTheWait()
+    {
+        Open("<!doctype html><p>The form comes later</p>");
+        FWindow->Control<QToolButton>("btnFill")->click();
+        auto* pane = FWindow->Control<TBrowserPane>("panBrowser");
+        QVERIFY(pane->FillPending());
+        OpenForm("<input name=title>");
+        QVERIFY(!pane->FillPending());
+        QCOMPARE(Status(), QString());
+        QCOMPARE(Value("title"), QString());
+    }
+
+    void stateListsTakeNamesAndCodes_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("US code, list of names")
+            << "CA" << QByteArray("<option>Alabama</option><option>California</option>") << "California";
+        QTest::newRow("US name, list of codes")
+            << "new york" << QByteArray("<option value=NJ>NJ</option><option value=NY>NY</option>") << "NY";
+        QTest::newRow("Canadian name without accent, list with it")
+            << "Quebec" << QByteArray("<option>Ontario</option><option>Québec</option>") << "Québec";
+        QTest::newRow("Canadian code, list of names")
+            << "ON" << QByteArray("<option value=on-1>Ontario</option><option>Quebec</option>") << "on-1";
+        QTest::newRow("Australian name, list of codes")
+            << "Victoria" << QByteArray("<option>NSW</option><option>VIC</option>") << "VIC";
+        QTest::newRow("Australian code, list of names")
+            << "WA" << QByteArray("<option>Victoria</option><option>Western Australia</option>")
+            << "Western Australia";
+    }
+    void stateListsTakeNamesAndCodes()
+    {
+        QFETCH(QString, state);
+        QFETCH(QByteArray, options);
+        TDProject project = SampleProject();
+        project.State = state;
+        UseProject(project);
+        OpenForm("<label>State <select name=st><option value=''>Select</option>" + options +
+                 "</select></label>");
+        Fill();
+        QTEST(Value("st"), "chosen");
+    }
+
+    void aValueLongerThanTheBoxTakesIsNeverCut()
+    {
+        TDProject project = SampleProject();
+        project.Titles =
+            QStringLiteral("The Analytical Engine and its programs$$Engines and looms of the age");
+        UseProject(project);
+        OpenForm("<label>Title <input name=title maxlength=30></label>"
+                 "<label>Short title <input name=short_title maxlength=12></label>"
+                 "<label>E-mail <input name=email maxlength=10></label>");
+        Fill();
+        QCOMPARE(Value("title"), QStringLiteral("Engines and looms of the age"));
+        QCOMPARE(Value("short_title"), QStringLiteral("The"));
+        QCOMPARE(Value("email"), QString());
+        QCOMPARE(Status(), QString::fromUtf8("Filled 2 fields \u00b7 too long for its box, so left: E-mail"));
     }
 
     void emptyProjectValueOverwritesPrefilledField()
@@ -622,7 +765,7 @@ private slots:
                               << QStringList{"Engines",
                                              "http://ada.example.org/",
                                              "http://ada.example.org/links.html",
-                                             "http://ada.example.org/",
+                                             "", // a deep link is for another page of the site
                                              "Ada",
                                              "ada@example.org",
                                              "NW1 2AB",

@@ -152,12 +152,16 @@ public:
             ->OpenDirectory({QStringLiteral("Test Directory"), url, {}});
         return WaitForLoad();
     }
-    // Presses Fill, answering yes if asked to put the password into a page that is not encrypted (the test
-    // servers speak plain http); that question is taken off the messages shown, every other one stays.
+    // Presses Fill and waits until it has written (a Fill on a page without a form yet waits for it),
+    // answering yes if asked to put the password into a page that is not encrypted (the test servers speak
+    // plain http); that question is taken off the messages shown, every other one stays.
     void FillSayingYesToThePassword() const
     {
         Messages->ChoiceAnswers = {0};
         Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+        const TBrowserPane* pane = Control<TBrowserPane>(QStringLiteral("panBrowser"));
+        if (!QTest::qWaitFor([pane] { return !pane->FillPending(); }, TBrowserPane::FieldsWaitMs + 5000))
+            qWarning("the Fill did not end");
         Messages->ChoiceAnswers.clear();
         Messages->Shown.removeIf([](const TScriptedMessageDialog::TShown& shown) {
             return shown.Text == QLatin1String("This page is not encrypted. Put the password in it?");
