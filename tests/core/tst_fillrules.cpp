@@ -799,6 +799,38 @@ private slots:
                  QStringLiteral("Name :n ; ID :i ; TagName :INPUT ; toString :[object HTMLInputElement] ; "
                                 "innerText :t ; innerHTML :<b>h</b>"));
     }
+
+    // The n-th submission takes line n of titles, descriptions and keywords, going round and past empty
+    // lines; the lines after it come next for a box too short for it; a project may keep the first.
+    void linesInTurn_data()
+    {
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<bool>("alwaysFirst");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("keywords");
+        QTest::newRow("first") << 0 << false << "A" << QStringList{"A", "", "B", "C"} << "k1";
+        QTest::newRow("second") << 1 << false << "B" << QStringList{"B", "C", "A"} << "k2";
+        QTest::newRow("round again") << 4 << false << "B" << QStringList{"B", "C", "A"} << "k1";
+        QTest::newRow("always the first") << 4 << true << "A" << QStringList{"A", "", "B", "C"} << "k1";
+    }
+    void linesInTurn()
+    {
+        QFETCH(int, turn);
+        QFETCH(bool, alwaysFirst);
+        QFETCH(QString, title);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, keywords);
+        TDProject project;
+        project.Titles = QStringLiteral("A$$$$B$$C");
+        project.Keywords = QStringLiteral("k1$$k2");
+        project.SetAlwaysFirstLines(alwaysFirst);
+        QCOMPARE(project.AlwaysFirstLines(), alwaysFirst);
+        const TFillValues values = TFillValues::FromProject(project, turn);
+        QCOMPARE(values.FirstTitle, title);
+        QCOMPARE(values.Titles, titles);
+        QCOMPARE(values.FirstKeywords, keywords);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFillRules)
