@@ -4,7 +4,9 @@
 //
 //   bench_envelope
 
-#include "crypto/AesLib.h"
+#include "crypto/Cipher.h"
+#include "crypto/Envelope.h"
+#include "crypto/Sha1.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "crypto/AesLib.h"
+#include "crypto/Aes.h"
 
 #include <array>
 

@@ -1,4 +1,6 @@
-#include "crypto/AesLib.h"
+#include "crypto/Cipher.h"
+#include "crypto/Aes.h"
+#include "crypto/Sha1.h"
 
 #include <algorithm>
 #include <cstring>

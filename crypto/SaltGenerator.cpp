@@ -1,4 +1,5 @@
-#include "crypto/AesLib.h"
+#include "crypto/SaltGenerator.h"
+#include "crypto/Sha1.h"
 
 #include <cstring>
 #include <ctime>

@@ -1,4 +1,6 @@
-#include "crypto/AesLib.h"
+#include "crypto/SealingKey.h"
+#include "crypto/Cipher.h"
+#include "crypto/Sha1.h"
 
 #include <QRandomGenerator>
 #include <cstring>

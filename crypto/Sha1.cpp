@@ -1,4 +1,4 @@
-#include "crypto/AesLib.h"
+#include "crypto/Sha1.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "store/UDataFiles.h"
 
-#include "crypto/AesLib.h"
+#include "crypto/Cipher.h"
+#include "crypto/Envelope.h"
 #include "store/UErrors.h"
 #include "store/USettings.h"
 

@@ -1,6 +1,7 @@
 #include "store/UPasswords.h"
 
-#include "crypto/AesLib.h"
+#include "crypto/Envelope.h"
+#include "crypto/SealingKey.h"
 #include "store/UErrors.h"
 #include "store/UGeneral.h"
 #include "store/UUserSecret.h"

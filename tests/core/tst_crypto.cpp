@@ -1,4 +1,7 @@
-#include "crypto/AesLib.h"
+#include "crypto/Aes.h"
+#include "crypto/Cipher.h"
+#include "crypto/SaltGenerator.h"
+#include "crypto/Sha1.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "crypto/AesLib.h"
+#include "crypto/Envelope.h"
 #include "store/UDataFiles.h"
 #include "store/UErrors.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "crypto/AesLib.h"
+#include "crypto/Envelope.h"
 #include "store/UErrors.h"
 #include "store/UGeneral.h"
 #include "store/UPasswords.h"
