@@ -522,6 +522,13 @@ constexpr auto RecordColumns =
     "SELECT Project, DirectoryTitle, DirectoryURL, Status, Changed, Note, Submitted, "
     "ListingURL, TitleUsed, DescriptionUsed, KeywordsUsed FROM Submission ";
 
+void BindLines(QVariantHash& values, const TSubmissionLines& lines)
+{
+    values.insert(QStringLiteral("titleUsed"), lines.Title);
+    values.insert(QStringLiteral("descriptionUsed"), lines.Description);
+    values.insert(QStringLiteral("keywordsUsed"), lines.Keywords);
+}
+
 // The record exactly as given, replacing what is stored.
 QSqlQuery WriteWholeRecord(const QSqlDatabase& db, const TSubmissionRecord& record)
 {
@@ -531,9 +538,7 @@ QSqlQuery WriteWholeRecord(const QSqlDatabase& db, const TSubmissionRecord& reco
     values.insert(QStringLiteral("note"), record.Note);
     values.insert(QStringLiteral("submitted"), OptionalTimeText(record.Submitted));
     values.insert(QStringLiteral("listing"), record.ListingURL);
-    values.insert(QStringLiteral("titleUsed"), record.Lines.Title);
-    values.insert(QStringLiteral("descriptionUsed"), record.Lines.Description);
-    values.insert(QStringLiteral("keywordsUsed"), record.Lines.Keywords);
+    BindLines(values, record.Lines);
     return RunStatement(
         db,
         QStringLiteral("INSERT OR REPLACE INTO Submission (Project, DirectoryTitle, DirectoryURL, "
@@ -548,9 +553,7 @@ QSqlQuery AddSending(const QSqlDatabase& db, const QString& project, const TSubm
 {
     QVariantHash values = KeyValues(project, directory);
     values.insert(QStringLiteral("sent"), TimeText(sending.Sent));
-    values.insert(QStringLiteral("titleUsed"), sending.Lines.Title);
-    values.insert(QStringLiteral("descriptionUsed"), sending.Lines.Description);
-    values.insert(QStringLiteral("keywordsUsed"), sending.Lines.Keywords);
+    BindLines(values, sending.Lines);
     return RunStatement(
         db,
         QStringLiteral("INSERT OR IGNORE INTO Sending (Project, DirectoryTitle, DirectoryURL, "
@@ -637,9 +640,7 @@ TSendingOutcome TSubmissionRecords::RecordSending(const QString& project,
             return history;
         QVariantHash values = KeyValues(project, directory);
         values.insert(QStringLiteral("when"), time);
-        values.insert(QStringLiteral("titleUsed"), lines.Title);
-        values.insert(QStringLiteral("descriptionUsed"), lines.Description);
-        values.insert(QStringLiteral("keywordsUsed"), lines.Keywords);
+        BindLines(values, lines);
         return RunStatement(
             db,
             QStringLiteral(
