@@ -7,13 +7,13 @@
 #include "browser/ui/THtmlView.h"
 #include "news/UHttp.h"
 #include "news/ui/TNewsCommands.h"
-#include "store/TStoreSaver.h"
 #include "store/UDataDir.h"
 #include "store/UErrorGuard.h"
 #include "store/UErrors.h"
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 #include "ui_FMain.h"
+#include "workspace/TWorkspace.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -43,7 +43,7 @@ template <typename TStore> TStore TakeRead(std::future<TStore>& reading)
 TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     : QWidget(parent), msgMain(messages ? std::move(messages) : std::make_unique<TSkinMessageBox>(this))
 {
-    FSubmissions = std::make_unique<TSubmissionRecords>(DataDir());
+    FWorkspace = std::make_unique<TWorkspace>(DataDir());
     RunStartupStep([] { PrepareDataDir(); });
     StartReadingStores();
     FUi = std::make_unique<Ui::TfrmMain>();
@@ -79,7 +79,7 @@ void TfrmMain::PlacePanels()
     // Made without a parent, a panel joins the window's Tab order where it is placed.
     FBrandBar = new TBrandBar(*msgMain);
     FNewsCommands = new TNewsCommands(*IdHTTP1, *msgMain);
-    DirectoryPanel = new TDirectoryPanel(Projects, Directories, *FSubmissions, *msgMain);
+    DirectoryPanel = new TDirectoryPanel(*FWorkspace, *msgMain);
     FBrowserPane = new TBrowserPane(*msgMain, [this] { return SelectedProject(); });
 
     FUi->layBrandCommands->addWidget(FBrandBar->CommandButtons());
@@ -133,12 +133,14 @@ void TfrmMain::FormCreate()
         FNewsCommands->StartNewsTimer();
 
     QString failure;
-    FProjectsLoaded = RunStartupStep([this] { Projects = TakeRead(FProjectsReading); }, &failure);
+    FProjectsLoaded =
+        RunStartupStep([this] { FWorkspace->Projects() = TakeRead(FProjectsReading); }, &failure);
     if (!FProjectsLoaded)
-        ReportUnreadableStore(Projects, ProjectsFileName, failure);
-    FDirectoriesLoaded = RunStartupStep([this] { Directories = TakeRead(FDirectoriesReading); }, &failure);
+        ReportUnreadableStore(FWorkspace->Projects(), ProjectsFileName, failure);
+    FDirectoriesLoaded =
+        RunStartupStep([this] { FWorkspace->Directories() = TakeRead(FDirectoriesReading); }, &failure);
     if (!FDirectoriesLoaded)
-        ReportUnreadableStore(Directories, DirectoriesFileName, failure);
+        ReportUnreadableStore(FWorkspace->Directories(), DirectoriesFileName, failure);
 
     OpenSubmissionRecords();
 

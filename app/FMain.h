@@ -15,7 +15,7 @@ class TBrandBar;
 class TBrowserPane;
 class THttpClient;
 class TNewsCommands;
-class TStoreSaver;
+class TWorkspace;
 class TDirectoryPanel;
 
 namespace Ui {
@@ -68,8 +68,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TDProjects Projects;
-    TDDirectories Directories;
+    // The projects, the directories, the records and their savers: everything the panels change.
+    std::unique_ptr<TWorkspace> FWorkspace;
     std::unique_ptr<TMessageDialog> msgMain;
 
     // The window's size, place and splitter from the last run (the designed size on a first run), kept
@@ -122,11 +122,6 @@ private:
     bool FShown = false;
     bool FProjectsLoaded = false;
     bool FDirectoriesLoaded = false;
-    // Only a store that was read is ever written back.
-    std::unique_ptr<TStoreSaver> FProjectsSaver;
-    std::unique_ptr<TStoreSaver> FDirectoriesSaver;
-    // The submission records, in Submissions.db beside Projects.dat; without a usable database none are kept.
-    std::unique_ptr<TSubmissionRecords> FSubmissions;
     TDirectoryPanel* DirectoryPanel = nullptr;
     // The directory whose page the pane was last sent to from the list.
     std::optional<TSubmissionDirectory> FPageDirectory;

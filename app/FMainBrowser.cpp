@@ -7,6 +7,7 @@
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 #include "ui_FMain.h"
+#include "workspace/TWorkspace.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -31,8 +32,8 @@ void TfrmMain::WireBrowserPane()
     connect(FBrowserPane, &TBrowserPane::StatusTextChanged, FUi->MainStatusPanel, &QLabel::setText);
     connect(FBrowserPane, &TBrowserPane::FillSiteAllowed, this,
             Guarded(*msgMain, [this](const QString& site) {
-                if (FPageDirectory && !FSubmissions->AllowFillSite(*FPageDirectory, site))
-                    msgMain->Show(FSubmissions->LastError(), TMsgKind::Warning, TMsgButtons::Ok);
+                if (FPageDirectory && !FWorkspace->Records().AllowFillSite(*FPageDirectory, site))
+                    msgMain->Show(FWorkspace->Records().LastError(), TMsgKind::Warning, TMsgButtons::Ok);
             }));
     connect(FBrowserPane->Browser(), &TEmbeddedWB::FilledFormSent, this,
             Guarded(*msgMain, [this](const QUrl& target) { EmbeddedWB1FormSubmitted(target); }));
@@ -41,12 +42,12 @@ void TfrmMain::WireBrowserPane()
 const TDProject* TfrmMain::SelectedProject() const
 {
     const int index = DirectoryPanel ? DirectoryPanel->SelectedProject() : -1;
-    return index < 0 ? nullptr : &Projects.Record(index);
+    return index < 0 ? nullptr : &FWorkspace->Projects().Record(index);
 }
 
 void TfrmMain::OpenDirectoryInPane(const TSubmissionDirectory& directory)
 {
-    FBrowserPane->OpenDirectory({directory.Title, directory.URL, FSubmissions->FillSites(directory)});
+    FBrowserPane->OpenDirectory({directory.Title, directory.URL, FWorkspace->Records().FillSites(directory)});
     if (!PaneAddress(directory.URL).isEmpty())
         FPageDirectory = directory;
 }

@@ -8,6 +8,7 @@
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 #include "ui_FMain.h"
+#include "workspace/TWorkspace.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,8 +20,6 @@
 // they ask for and shows what they say.
 void TfrmMain::WireCommands()
 {
-    connect(DirectoryPanel, &TDirectoryPanel::ProjectsChanged, this, &TfrmMain::ProjectsChanged);
-    connect(DirectoryPanel, &TDirectoryPanel::DirectoriesChanged, this, &TfrmMain::DirectoriesChanged);
     connect(DirectoryPanel, &TDirectoryPanel::OpenDirectoryRequested, this, &TfrmMain::OpenDirectoryInPane);
     connect(DirectoryPanel, &TDirectoryPanel::DirectoryCountChanged, FUi->stpItems, &QLabel::setText);
     connect(DirectoryPanel, &TDirectoryPanel::StatusMessage, FUi->MainStatusPanel, &QLabel::setText);
@@ -43,7 +42,7 @@ void TfrmMain::WireSubmissionRun()
             }));
     FBrowserPane->SetLineTurn([this] {
         const TDProject* project = SelectedProject();
-        return project ? FSubmissions->SubmittedCount(project->ProjName) : 0;
+        return project ? FWorkspace->Records().SubmittedCount(project->ProjName) : 0;
     });
 }
 
@@ -93,14 +92,14 @@ void TfrmMain::ShowKeyboardShortcuts()
 
 void TfrmMain::OpenSubmissionRecords()
 {
-    const QString failure = FSubmissions->Open();
+    const QString failure = FWorkspace->Records().Open();
     if (failure.isEmpty())
         return;
-    if (FSubmissions->IsReadOnly()) {
+    if (FWorkspace->Records().IsReadOnly()) {
         ReportError(failure);
         return;
     }
     ReportError(tr("The submission records in %1 could not be opened, so %3 keeps none in this run. "
                    "The file was left untouched.\n\n%2")
-                    .arg(FSubmissions->FilePath(), failure, ProgramDisplayName()));
+                    .arg(FWorkspace->Records().FilePath(), failure, ProgramDisplayName()));
 }

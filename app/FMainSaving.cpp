@@ -1,13 +1,13 @@
 #include "app/FMain.h"
 
 #include "brand/UBrandSettings.h"
-#include "store/TStoreSaver.h"
 #include "store/UDataDir.h"
 #include "store/UErrors.h"
 #include "store/UPasswords.h"
 #include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 #include "ui_FMain.h"
+#include "workspace/TWorkspace.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -27,16 +27,9 @@ QString SaveFailureMessage(const QString& reason)
 
 void TfrmMain::StartSaving()
 {
-    const auto makeSaver = [this](TStoreSaver::TSnapshot snapshot) {
-        auto saver = std::make_unique<TStoreSaver>(std::move(snapshot));
-        connect(saver.get(), &TStoreSaver::SaveFailed, this,
-                [this](const QString& reason) { ReportError(SaveFailureMessage(reason)); });
-        return saver;
-    };
-    if (FProjectsLoaded)
-        FProjectsSaver = makeSaver([this] { return Projects.PrepareSave(); });
-    if (FDirectoriesLoaded)
-        FDirectoriesSaver = makeSaver([this] { return Directories.PrepareSave(); });
+    connect(FWorkspace.get(), &TWorkspace::SaveFailed, this,
+            [this](const QString& reason) { ReportError(SaveFailureMessage(reason)); });
+    FWorkspace->StartSaving(FProjectsLoaded, FDirectoriesLoaded);
     // Logging out, shutting down and the quit that a signal asks for all pass through here.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this, &TfrmMain::SaveStateAndStoresNow);
@@ -56,29 +49,22 @@ void TfrmMain::FinishSaving()
         ProjectsChanged();
     if (!QFile::exists(DataDir() + QLatin1String(DirectoriesFileName)))
         DirectoriesChanged();
-    // Each store is written on its own, so a failure with one does not cost the other.
-    SaveStoresNow();
-    FProjectsSaver.reset();
-    FDirectoriesSaver.reset();
+    FWorkspace->StopSaving();
 }
 
 void TfrmMain::ProjectsChanged()
 {
-    if (FProjectsSaver)
-        FProjectsSaver->Changed();
+    FWorkspace->ProjectsTouched();
 }
 
 void TfrmMain::DirectoriesChanged()
 {
-    if (FDirectoriesSaver)
-        FDirectoriesSaver->Changed();
+    FWorkspace->DirectoriesTouched();
 }
 
 void TfrmMain::SaveStoresNow()
 {
-    for (TStoreSaver* saver : {FProjectsSaver.get(), FDirectoriesSaver.get()})
-        if (saver)
-            saver->Flush();
+    FWorkspace->FlushSaves();
 }
 
 void TfrmMain::SaveStateAndStoresNow()
@@ -111,7 +97,7 @@ void TfrmMain::SealClearTextPasswordsOnce()
     // An older Projects.dat may still hold passwords in clear text: they are sealed and the file is
     // rewritten now, not only once the user happens to change something.
     try {
-        if (SealClearTextPasswords(Projects))
+        if (SealClearTextPasswords(FWorkspace->Projects()))
             ProjectsChanged();
     } catch (const EQuillonError& error) {
         ReportError(tr("Projects.dat holds passwords in clear text, and they could not be sealed: "
@@ -122,7 +108,7 @@ void TfrmMain::SealClearTextPasswordsOnce()
 
 void TfrmMain::ReportUnreadablePasswords()
 {
-    const QStringList names = ProjectsWithUnreadablePasswords(Projects);
+    const QStringList names = ProjectsWithUnreadablePasswords(FWorkspace->Projects());
     if (names.isEmpty())
         return;
     msgMain->Show(tr("The saved passwords of these projects cannot be opened with your password key: %1.\n\n"

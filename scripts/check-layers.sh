@@ -12,7 +12,7 @@ breach() {
     failed=1
 }
 
-for folder in crypto store brand browser news updater; do
+for folder in crypto store workspace brand browser news updater; do
     while IFS= read -r hit; do
         breach "widget-free file includes from ui/ or app/: $hit"
     done < <(grep -nE '#include *[<"]([a-z]+/ui/|app/|QtWidgets/|QtWebEngine)' \
@@ -22,7 +22,7 @@ done
 while IFS= read -r hit; do
     breach "a TfrmMain function defined outside app/: $hit"
 done < <(grep -rnE '^[A-Za-z_].*\bTfrmMain::[A-Za-z_]+\(' --include='*.cpp' \
-             crypto store brand browser news updater tools)
+             crypto store workspace brand browser news updater tools)
 
 if [ -n "$build" ] && [ -x "$build/updater/Updater" ]; then
     if ldd "$build/updater/Updater" | grep -qi webengine; then

@@ -159,7 +159,7 @@ public:
     // How many directories the project was sent to (see WasSubmitted).
     int SubmittedCount(const QString& project) const;
 
-    // Records follow the stores: call these after the matching change to Projects.dat or the directory list.
+    // Records follow the stores: TWorkspace calls these after the matching change to a store.
     bool RenameProject(const QString& oldName, const QString& newName);
     bool ChangeDirectory(const TSubmissionDirectory& oldDirectory, const TSubmissionDirectory& newDirectory);
     bool DeleteProject(const QString& project);

@@ -10,6 +10,7 @@
 #include "store/ui/FProject.h"
 #include "store/ui/FSubmission.h"
 #include "store/ui/USubmissionReportPdf.h"
+#include "workspace/TWorkspace.h"
 
 #include "ui_TDirectoryPanel.h"
 
@@ -121,23 +122,20 @@ QStringList IssueLines(const QList<TCsvImportIssue>& issues)
 
 } // namespace
 
-// A deletion that Undo can take back: the record as it was, its key and its submission records.
-struct TDirectoryPanel::TDeleted
-{
-    std::unique_ptr<TDProject> Project;
-    std::unique_ptr<TDDirectory> Directory;
-    QList<TSubmissionRecord> Records;
-};
-
-TDirectoryPanel::TDirectoryPanel(TDProjects& projects, TDDirectories& directories,
-                                 TSubmissionRecords& records, TMessageDialog& messages, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TDirectoryPanel>()), FProjects(projects),
-      FDirectories(directories), FRecords(records), FMessages(messages)
+TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TDirectoryPanel>()), FWorkspace(workspace),
+      FProjects(workspace.Projects()), FDirectories(workspace.Directories()), FRecords(workspace.Records()),
+      FMessages(messages)
 {
     ui->setupUi(this);
-    FModel = new TDirectoryListModel(FDirectories, this);
-    FModel->setObjectName(QStringLiteral("mdlDirectories"));
+    FModel = &workspace.ListModel();
     ui->lvwItems->setModel(FModel);
+    connect(&FWorkspace, &TWorkspace::RecordsFailed, this, [this](const QString& reason) {
+        ReportFailure(FMessages, tr("The submission records could not be changed: %1").arg(reason));
+    });
+    connect(&FWorkspace, &TWorkspace::UndoAvailable, this, [this](bool available) {
+        FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(available);
+    });
     QHeaderView* header = ui->lvwItems->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
@@ -330,7 +328,7 @@ void TDirectoryPanel::btnAddProjectClick()
     // Cancel changes nothing, the selection included: the next Fill writes the project selected before.
     if (dialog.exec() != mrOk)
         return;
-    emit ProjectsChanged();
+    FWorkspace.ProjectAdded();
     FillProjectList();
     SelectProjectNamed(dialog.edtProjName->text());
 }
@@ -348,10 +346,7 @@ void TDirectoryPanel::btnEditProjectClick()
     dialog.LoadProjectIntoControls();
     if (dialog.exec() != mrOk)
         return;
-    emit ProjectsChanged();
-    const QString newName = FProjects.Record(index).ProjName;
-    if (newName != oldName && FRecords.IsOpen() && !FRecords.RenameProject(oldName, newName))
-        ReportRecordsFailure();
+    FWorkspace.ProjectEdited(index, oldName);
     FillProjectList();
     SelectProjectRecord(project);
 }
@@ -365,15 +360,7 @@ void TDirectoryPanel::btnDeleteProjectClick()
     if (FMessages.Show(tr("Delete the project \"%1\"?").arg(name), TMsgKind::Information,
                        TMsgButtons::OkCancel) != mrOk)
         return;
-    RememberDeletedProject(index);
-    FProjects.Delete(index);
-    emit ProjectsChanged();
-    // Another project of the same name keeps the records.
-    bool nameStillUsed = false;
-    for (int i = 0; i < FProjects.Count() && !nameStillUsed; ++i)
-        nameStillUsed = FProjects.Record(i).ProjName == name;
-    if (!nameStillUsed && FRecords.IsOpen() && !FRecords.DeleteProject(name))
-        ReportRecordsFailure();
+    FWorkspace.DeleteProject(index);
     const int entry = ui->cbxProjects->currentIndex();
     {
         const QSignalBlocker quiet(ui->cbxProjects);
@@ -388,23 +375,7 @@ void TDirectoryPanel::btnDeleteProjectClick()
     ProjectChanged();
 }
 
-void TDirectoryPanel::RememberDeletedProject(int index)
-{
-    auto deleted = std::make_unique<TDeleted>();
-    deleted->Project = std::make_unique<TDProject>(FProjects.Record(index));
-    deleted->Records =
-        FRecords.ProjectRecords(deleted->Project->ProjName, TSubmissionRecords::TSendings::With);
-    FLastDeleted = std::move(deleted);
-    FLastRecorded.reset();
-    FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
-}
-
 // Directories --------------------------------------------------------------------------------------------
-
-TSubmissionDirectory TDirectoryPanel::KeyOf(const TDDirectory& directory)
-{
-    return {directory.Title, directory.URL};
-}
 
 int TDirectoryPanel::SelectedDirectory() const
 {
@@ -449,18 +420,17 @@ void TDirectoryPanel::btnAddDirectoryClick()
     TfrmDirectory dialog(FDirectories, FMessages, this);
     if (dialog.exec() != mrOk)
         return;
-    emit DirectoriesChanged();
+    FWorkspace.DirectoriesAdded();
     AfterDirectoryAdded();
 }
 
 void TDirectoryPanel::AfterDirectoryAdded()
 {
     const int record = FDirectories.Count() - 1;
-    FModel->RecordAppended();
     const QString project = SelectedProjectName();
     if (!project.isEmpty())
-        FModel->SetRecordStatus(record,
-                                int(FRecords.Record(project, KeyOf(FDirectories.Record(record))).Status));
+        FModel->SetRecordStatus(
+            record, int(FRecords.Record(project, TWorkspace::KeyOf(FDirectories.Record(record))).Status));
     SelectDirectory(record);
     ShowDirectoryCount();
 }
@@ -470,18 +440,14 @@ void TDirectoryPanel::btnEditDirectoryClick()
     const int record = SelectedDirectory();
     if (record < 0 || !FDirectoriesAvailable)
         return;
-    const TSubmissionDirectory before = KeyOf(FDirectories.Record(record));
+    const TSubmissionDirectory before = TWorkspace::KeyOf(FDirectories.Record(record));
     TfrmDirectory dialog(FDirectories, FMessages, this);
     dialog.setWindowTitle(tr("Edit Directory"));
     dialog.EditIndex = record;
     dialog.LoadDirectoryIntoControls();
     if (dialog.exec() != mrOk)
         return;
-    emit DirectoriesChanged();
-    const TSubmissionDirectory after = KeyOf(FDirectories.Record(record));
-    if (after != before && FRecords.IsOpen() && !FRecords.ChangeDirectory(before, after))
-        ReportRecordsFailure();
-    FModel->RecordChanged(record);
+    FWorkspace.DirectoryEdited(record, before);
     ui->lvwItems->scrollTo(FModel->index(std::max(0, FModel->RowOf(record)), 0));
 }
 
@@ -490,70 +456,38 @@ void TDirectoryPanel::btnDeleteDirectoryClick()
     const int record = SelectedDirectory();
     if (record < 0 || !FDirectoriesAvailable)
         return;
-    const TSubmissionDirectory key = KeyOf(FDirectories.Record(record));
+    const TSubmissionDirectory key = TWorkspace::KeyOf(FDirectories.Record(record));
     if (FMessages.Show(tr("Delete the directory \"%1\"?").arg(key.Title), TMsgKind::Information,
                        TMsgButtons::OkCancel) != mrOk)
         return;
-    RememberDeletedDirectory(record);
-    FModel->RemoveRecord(record);
+    FWorkspace.DeleteDirectory(record);
     FRunRecord = -1; // store positions after it moved
-    emit DirectoriesChanged();
-    bool keyStillListed = false;
-    for (int i = 0; i < FDirectories.Count() && !keyStillListed; ++i)
-        keyStillListed = KeyOf(FDirectories.Record(i)) == key;
-    if (!keyStillListed && FRecords.IsOpen() && !FRecords.DeleteDirectory(key))
-        ReportRecordsFailure();
     ShowDirectoryCount();
     // The store position picks the row that is selected next, whatever order the list shows.
     SelectRowAfterDelete(record);
 }
 
-void TDirectoryPanel::RememberDeletedDirectory(int index)
-{
-    auto deleted = std::make_unique<TDeleted>();
-    deleted->Directory = std::make_unique<TDDirectory>(FDirectories.Record(index));
-    const TSubmissionDirectory key = KeyOf(*deleted->Directory);
-    if (FRecords.IsOpen())
-        for (int i = 0; i < FProjects.Count(); ++i) {
-            const TSubmissionRecord record = FRecords.Record(FProjects.Record(i).ProjName, key);
-            if (record.Changed.isValid())
-                deleted->Records.append(record);
-        }
-    FLastDeleted = std::move(deleted);
-    FLastRecorded.reset();
-    FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
-}
-
 void TDirectoryPanel::UndoDelete()
 {
-    if (FLastRecorded) {
-        UndoRecord();
-        FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(FLastDeleted != nullptr);
-        return;
-    }
-    if (!FLastDeleted) {
+    const TWorkspace::TUndone undone = FWorkspace.Undo();
+    switch (undone.Kind) {
+    case TWorkspace::TUndone::TKind::Nothing:
         emit StatusMessage(tr("There is no deletion to undo."));
         return;
-    }
-    std::unique_ptr<TDeleted> deleted = std::move(FLastDeleted);
-    FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(false);
-    if (!FRecords.RestoreRecords(deleted->Records))
-        ReportRecordsFailure();
-    if (deleted->Project) {
-        const QString name = deleted->Project->ProjName;
-        const TDProject* project = deleted->Project.get();
-        FProjects.Add(std::move(deleted->Project));
-        emit ProjectsChanged();
+    case TWorkspace::TUndone::TKind::Sending:
+        ShowChangedStatuses();
+        emit StatusMessage(tr("The record of %1 for %2 is taken back.").arg(undone.Name, undone.Project));
+        return;
+    case TWorkspace::TUndone::TKind::Project:
         FillProjectList();
-        SelectProjectRecord(project);
-        emit StatusMessage(tr("The project \"%1\" is back.").arg(name));
+        SelectProjectRecord(&FProjects.Record(undone.Position));
+        emit StatusMessage(tr("The project \"%1\" is back.").arg(undone.Name));
+        return;
+    case TWorkspace::TUndone::TKind::Directory:
+        AfterDirectoryAdded();
+        emit StatusMessage(tr("The directory \"%1\" is back.").arg(undone.Name));
         return;
     }
-    const QString title = deleted->Directory->Title;
-    FDirectories.Add(std::move(deleted->Directory));
-    emit DirectoriesChanged();
-    AfterDirectoryAdded();
-    emit StatusMessage(tr("The directory \"%1\" is back.").arg(title));
 }
 
 // Sorting, opening, keys ---------------------------------------------------------------------------------
@@ -576,7 +510,7 @@ void TDirectoryPanel::OpenSelectedDirectory()
         FRunRecord = -1;
         ShowDirectoryCount();
     }
-    FLastOpened = KeyOf(FDirectories.Record(record));
+    FLastOpened = TWorkspace::KeyOf(FDirectories.Record(record));
     emit OpenDirectoryRequested(FLastOpened);
 }
 
@@ -661,7 +595,7 @@ void TDirectoryPanel::NextDirectoryClick()
     SelectRow(next);
     ui->lvwItems->scrollTo(FModel->index(next, 0), QAbstractItemView::PositionAtCenter);
     FRunRecord = FModel->RecordAt(next);
-    FLastOpened = KeyOf(FDirectories.Record(FRunRecord));
+    FLastOpened = TWorkspace::KeyOf(FDirectories.Record(FRunRecord));
     ShowDirectoryCount();
     emit NextDirectoryOpened(FLastOpened);
 }
@@ -671,7 +605,8 @@ void TDirectoryPanel::SkipDirectoryClick()
     const QString project = SelectedProjectName();
     const int record = SelectedDirectory();
     if (!project.isEmpty() && record >= 0) {
-        if (!FRecords.SetStatus(project, KeyOf(FDirectories.Record(record)), TSubmissionStatus::Skipped)) {
+        if (!FRecords.SetStatus(project, TWorkspace::KeyOf(FDirectories.Record(record)),
+                                TSubmissionStatus::Skipped)) {
             ReportRecordsFailure();
             return;
         }
@@ -733,8 +668,8 @@ void TDirectoryPanel::ShowStatuses()
             recorded.insert(record.Directory, record.Status);
         FProjectHasRecords = !recorded.isEmpty();
         for (int i = 0; i < FDirectories.Count(); ++i)
-            statuses[size_t(i)] =
-                qint8(recorded.value(KeyOf(FDirectories.Record(i)), TSubmissionStatus::NotSubmitted));
+            statuses[size_t(i)] = qint8(
+                recorded.value(TWorkspace::KeyOf(FDirectories.Record(i)), TSubmissionStatus::NotSubmitted));
     }
     FModel->SetStatuses(std::move(statuses), names);
     ui->cbxStatusFilter->setEnabled(!project.isEmpty());
@@ -795,7 +730,7 @@ void TDirectoryPanel::SetSelectedStatus(TSubmissionStatus status)
     const int record = SelectedDirectory();
     if (project.isEmpty() || record < 0)
         return;
-    if (!FRecords.SetStatus(project, KeyOf(FDirectories.Record(record)), status)) {
+    if (!FRecords.SetStatus(project, TWorkspace::KeyOf(FDirectories.Record(record)), status)) {
         ReportRecordsFailure();
         return;
     }
@@ -810,7 +745,7 @@ void TDirectoryPanel::EditSubmissionClick()
         FMessages.Show(tr("Select a project and a directory first."), TMsgKind::Information, TMsgButtons::Ok);
         return;
     }
-    const TSubmissionDirectory key = KeyOf(FDirectories.Record(record));
+    const TSubmissionDirectory key = TWorkspace::KeyOf(FDirectories.Record(record));
     TfrmSubmission dialog(FRecords.Record(project, key), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -831,29 +766,26 @@ void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory, con
     }
     int listed = -1;
     for (int i = 0; i < FDirectories.Count() && listed < 0; ++i)
-        if (KeyOf(FDirectories.Record(i)) == directory)
+        if (TWorkspace::KeyOf(FDirectories.Record(i)) == directory)
             listed = i;
     if (listed < 0)
         return;
-    const TSubmissionRecord before = FRecords.Record(project, directory);
+    const TSubmissionStatus before = FRecords.Record(project, directory).Status;
+    const TSendingOutcome outcome = FWorkspace.RecordSending(project, directory, lines);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const TSendingOutcome outcome = FRecords.RecordSending(project, directory, lines, now);
     if (outcome == TSendingOutcome::Failed) {
         emit StatusMessage(tr("A form was sent to %1, but it could not be recorded: %2")
                                .arg(directory.Title, FRecords.LastError()));
         return;
     }
     ShowChangedStatuses();
-    FLastRecorded = before;
-    FLastSent = now;
-    FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
     const QString at = QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat);
     // A status the user set, or the first submission's time, is never replaced by a later sending.
     if (outcome == TSendingOutcome::AddedToHistory)
         emit StatusMessage(
             tr("A form was sent to %1 again at %2; its record stays %3. Ctrl+Z takes the sending "
                "back.")
-                .arg(directory.Title, at, SubmissionStatusName(before.Status)));
+                .arg(directory.Title, at, SubmissionStatusName(before)));
     else
         emit StatusMessage(tr("Recorded: %1 submitted to %2 at %3. Ctrl+Z takes it back.")
                                .arg(project, directory.Title, at));
@@ -867,19 +799,6 @@ void TDirectoryPanel::ShowChangedStatuses()
     if (selected >= 0)
         SelectDirectory(selected);
     ShowDirectoryCount();
-}
-
-void TDirectoryPanel::UndoRecord()
-{
-    const TSubmissionRecord record = *FLastRecorded;
-    FLastRecorded.reset();
-    if (!FRecords.TakeBackSending(record, FLastSent)) {
-        ReportRecordsFailure();
-        return;
-    }
-    ShowChangedStatuses();
-    emit StatusMessage(
-        tr("The record of %1 for %2 is taken back.").arg(record.Directory.Title, record.Project));
 }
 
 // CSV in and out -----------------------------------------------------------------------------------------
@@ -905,8 +824,7 @@ void TDirectoryPanel::ImportCsvClick()
         return;
     const TDirectoryImport result = ImportDirectoriesFromCsv(path, FDirectories);
     if (result.Added > 0) {
-        emit DirectoriesChanged();
-        FModel->Reload();
+        FWorkspace.DirectoriesAdded(result.Added);
         ShowStatuses();
         ShowDirectoryCount();
     }
@@ -1015,7 +933,7 @@ void TDirectoryPanel::RestoreState()
     FLastOpened = {state.value(QStringLiteral("LastDirectoryTitle")).toString(),
                    state.value(QStringLiteral("LastDirectoryURL")).toString()};
     for (int record = 0; !FLastOpened.Title.isEmpty() && record < FDirectories.Count(); ++record)
-        if (KeyOf(FDirectories.Record(record)) == FLastOpened) {
+        if (TWorkspace::KeyOf(FDirectories.Record(record)) == FLastOpened) {
             SelectDirectory(record);
             break;
         }

@@ -12,6 +12,7 @@
 class QLabel;
 class QMenu;
 class TDirectoryListModel;
+class TWorkspace;
 
 namespace Ui {
 class TDirectoryPanel;
@@ -26,8 +27,9 @@ class TDirectoryPanel : public QWidget
     Q_OBJECT
 
 public:
-    TDirectoryPanel(TDProjects& projects, TDDirectories& directories, TSubmissionRecords& records,
-                    TMessageDialog& messages, QWidget* parent = nullptr);
+    // The workspace keeps the stores, the records and the list model in step; the panel's commands go
+    // through it.
+    TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages, QWidget* parent = nullptr);
     ~TDirectoryPanel() override;
 
     // Asks for a file to read (Open) or write (Save); an empty answer cancels. Tests replace the dialogs.
@@ -104,8 +106,6 @@ public slots:
     void RestoreState();
 
 signals:
-    void ProjectsChanged();
-    void DirectoriesChanged();
     // The window opens the address in its browser pane; the directory is remembered as the page's origin.
     void OpenDirectoryRequested(const TSubmissionDirectory& directory);
     // The run opened this directory: the window opens it and fills its form once the form shows.
@@ -116,8 +116,6 @@ signals:
     void ProjectSelected(int project);
 
 private:
-    struct TDeleted;
-
     void WireControls();
     void FitColumnsToContents();
     void BuildListMenu();
@@ -133,18 +131,15 @@ private:
     // Makes the row current and selects it whole.
     void SelectRow(int row);
     void ReportRecordsFailure();
-    void UndoRecord();
     void ShowChangedStatuses();
     QString AskFile(TFileQuestion question, const QString& caption, const QString& filter,
                     QString* chosenFilter = nullptr) const;
     QString StatusName(int status) const;
-    static TSubmissionDirectory KeyOf(const TDDirectory& directory);
     void AfterDirectoryAdded();
     int RunLeft(int currentRow) const;
-    void RememberDeletedProject(int index);
-    void RememberDeletedDirectory(int index);
 
     std::unique_ptr<Ui::TDirectoryPanel> ui;
+    TWorkspace& FWorkspace;
     TDProjects& FProjects;
     TDDirectories& FDirectories;
     TSubmissionRecords& FRecords;
@@ -159,10 +154,6 @@ private:
     bool FProjectHasRecords = false;
     // The directory last opened from the list: selected again at the next start.
     TSubmissionDirectory FLastOpened;
-    std::unique_ptr<TDeleted> FLastDeleted;
-    // The record as it was before the last automatic "Submitted", while Undo can take that back.
-    std::optional<TSubmissionRecord> FLastRecorded;
-    QDateTime FLastSent;
     // The directory the submission run stands at (store position), or -1 when no run goes on.
     int FRunRecord = -1;
 };

@@ -1,0 +1,210 @@
+#include "workspace/TWorkspace.h"
+
+#include "store/TDirectoryListModel.h"
+#include "store/TStoreSaver.h"
+
+// A deletion Undo can take back: the record as it was and its submission records.
+struct TWorkspace::TDeleted
+{
+    std::unique_ptr<TDProject> Project;
+    std::unique_ptr<TDDirectory> Directory;
+    QList<TSubmissionRecord> Records;
+};
+
+TWorkspace::TWorkspace(const QString& recordsFolder, QObject* parent)
+    : QObject(parent), FRecords(std::make_unique<TSubmissionRecords>(recordsFolder))
+{
+    FModel = new TDirectoryListModel(FDirectories, this);
+    FModel->setObjectName(QStringLiteral("mdlDirectories"));
+}
+
+TWorkspace::~TWorkspace()
+{
+    StopSaving();
+}
+
+void TWorkspace::StartSaving(bool projects, bool directories)
+{
+    const auto makeSaver = [this](TStoreSaver::TSnapshot snapshot) {
+        auto saver = std::make_unique<TStoreSaver>(std::move(snapshot));
+        connect(saver.get(), &TStoreSaver::SaveFailed, this, &TWorkspace::SaveFailed);
+        return saver;
+    };
+    if (projects)
+        FProjectsSaver = makeSaver([this] { return FProjects.PrepareSave(); });
+    if (directories)
+        FDirectoriesSaver = makeSaver([this] { return FDirectories.PrepareSave(); });
+}
+
+void TWorkspace::FlushSaves()
+{
+    // Each store is written on its own, so a failure with one does not cost the other.
+    for (TStoreSaver* saver : {FProjectsSaver.get(), FDirectoriesSaver.get()})
+        if (saver)
+            saver->Flush();
+}
+
+void TWorkspace::StopSaving()
+{
+    FlushSaves();
+    FProjectsSaver.reset();
+    FDirectoriesSaver.reset();
+}
+
+void TWorkspace::ProjectsTouched()
+{
+    if (FProjectsSaver)
+        FProjectsSaver->Changed();
+    emit ProjectsChanged();
+}
+
+void TWorkspace::DirectoriesTouched()
+{
+    if (FDirectoriesSaver)
+        FDirectoriesSaver->Changed();
+    emit DirectoriesChanged();
+}
+
+void TWorkspace::CheckRecords(bool kept)
+{
+    if (!kept)
+        emit RecordsFailed(FRecords->LastError());
+}
+
+bool TWorkspace::NameStillUsed(const QString& name) const
+{
+    for (int i = 0; i < FProjects.Count(); ++i)
+        if (FProjects.Record(i).ProjName == name)
+            return true;
+    return false;
+}
+
+bool TWorkspace::KeyStillListed(const TSubmissionDirectory& key) const
+{
+    for (int i = 0; i < FDirectories.Count(); ++i)
+        if (KeyOf(FDirectories.Record(i)) == key)
+            return true;
+    return false;
+}
+
+void TWorkspace::ProjectAdded()
+{
+    ProjectsTouched();
+}
+
+void TWorkspace::ProjectEdited(int index, const QString& nameBefore)
+{
+    ProjectsTouched();
+    const QString name = FProjects.Record(index).ProjName;
+    if (name != nameBefore && FRecords->IsOpen())
+        CheckRecords(FRecords->RenameProject(nameBefore, name));
+}
+
+void TWorkspace::DeleteProject(int index)
+{
+    auto deleted = std::make_unique<TDeleted>();
+    deleted->Project = std::make_unique<TDProject>(FProjects.Record(index));
+    const QString name = deleted->Project->ProjName;
+    deleted->Records = FRecords->ProjectRecords(name, TSubmissionRecords::TSendings::With);
+    FProjects.Delete(index);
+    ProjectsTouched();
+    // Another project of the same name keeps the records.
+    if (!NameStillUsed(name) && FRecords->IsOpen())
+        CheckRecords(FRecords->DeleteProject(name));
+    Remember(std::move(deleted));
+    emit RecordsChanged();
+}
+
+void TWorkspace::DirectoriesAdded(int count)
+{
+    for (int i = 0; i < count; ++i)
+        FModel->RecordAppended();
+    DirectoriesTouched();
+}
+
+void TWorkspace::DirectoryEdited(int index, const TSubmissionDirectory& before)
+{
+    DirectoriesTouched();
+    const TSubmissionDirectory after = KeyOf(FDirectories.Record(index));
+    if (after != before && FRecords->IsOpen())
+        CheckRecords(FRecords->ChangeDirectory(before, after));
+    FModel->RecordChanged(index);
+}
+
+void TWorkspace::DeleteDirectory(int index)
+{
+    auto deleted = std::make_unique<TDeleted>();
+    deleted->Directory = std::make_unique<TDDirectory>(FDirectories.Record(index));
+    const TSubmissionDirectory key = KeyOf(*deleted->Directory);
+    if (FRecords->IsOpen())
+        for (int i = 0; i < FProjects.Count(); ++i) {
+            TSubmissionRecord record = FRecords->Record(FProjects.Record(i).ProjName, key);
+            if (record.Changed.isValid())
+                deleted->Records.append(std::move(record));
+        }
+    // The model deletes the record, so no view ever shows a row without one.
+    FModel->RemoveRecord(index);
+    DirectoriesTouched();
+    if (!KeyStillListed(key) && FRecords->IsOpen())
+        CheckRecords(FRecords->DeleteDirectory(key));
+    Remember(std::move(deleted));
+}
+
+void TWorkspace::Remember(std::unique_ptr<TDeleted> deleted)
+{
+    FLastDeleted = std::move(deleted);
+    FLastRecorded.reset();
+    emit UndoAvailable(true);
+}
+
+TSendingOutcome TWorkspace::RecordSending(const QString& project, const TSubmissionDirectory& directory,
+                                          const TSubmissionLines& lines)
+{
+    const TSubmissionRecord before = FRecords->Record(project, directory);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const TSendingOutcome outcome = FRecords->RecordSending(project, directory, lines, now);
+    if (outcome == TSendingOutcome::Failed)
+        return outcome;
+    FLastRecorded = before;
+    FLastSent = now;
+    emit RecordsChanged();
+    emit UndoAvailable(true);
+    return outcome;
+}
+
+bool TWorkspace::CanUndo() const
+{
+    return FLastRecorded || FLastDeleted;
+}
+
+TWorkspace::TUndone TWorkspace::Undo()
+{
+    TUndone undone;
+    if (FLastRecorded) {
+        const TSubmissionRecord record = *FLastRecorded;
+        FLastRecorded.reset();
+        emit UndoAvailable(CanUndo());
+        if (!FRecords->TakeBackSending(record, FLastSent)) {
+            emit RecordsFailed(FRecords->LastError());
+            return undone;
+        }
+        emit RecordsChanged();
+        return {TUndone::TKind::Sending, record.Directory.Title, record.Project, -1};
+    }
+    if (!FLastDeleted)
+        return undone;
+    std::unique_ptr<TDeleted> deleted = std::move(FLastDeleted);
+    emit UndoAvailable(false);
+    CheckRecords(FRecords->RestoreRecords(deleted->Records));
+    if (deleted->Project) {
+        undone = {TUndone::TKind::Project, deleted->Project->ProjName, {}, FProjects.Count()};
+        FProjects.Add(std::move(deleted->Project));
+        ProjectsTouched();
+    } else {
+        undone = {TUndone::TKind::Directory, deleted->Directory->Title, {}, FDirectories.Count()};
+        FDirectories.Add(std::move(deleted->Directory));
+        DirectoriesAdded();
+    }
+    emit RecordsChanged();
+    return undone;
+}
