@@ -6,28 +6,29 @@
 #include "store/USettings.h"
 #include "store/UUtils.h"
 #include "store/ui/FDirectory.h"
+#include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
 #include "store/ui/FSubmission.h"
 
 #include "ui_TDirectoryPanel.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 #include <QShortcut>
 #include <vector>
 
 namespace {
-
-// The most import problems a message lists one by one; the rest are counted.
-constexpr int MaxListedImportIssues = 15;
 
 const auto StateGroup = QStringLiteral("DirectoryList");
 // Each selector entry refers to its own record: two projects may come to share a name.
@@ -77,25 +78,6 @@ protected:
 private:
     QWidget* FChild;
 };
-
-QString IssueLine(const TCsvImportIssue& issue)
-{
-    const QString title = issue.Title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(issue.Title);
-    return TDirectoryPanel::tr("Line %1%2: %3").arg(issue.Line).arg(title, issue.Reason);
-}
-
-QStringList IssueLines(const QList<TCsvImportIssue>& issues)
-{
-    QStringList lines;
-    for (const TCsvImportIssue& issue : issues) {
-        if (lines.size() == MaxListedImportIssues) {
-            lines.append(TDirectoryPanel::tr("... and %1 more.").arg(issues.size() - MaxListedImportIssues));
-            break;
-        }
-        lines.append(IssueLine(issue));
-    }
-    return lines;
-}
 
 } // namespace
 
@@ -162,6 +144,8 @@ void TDirectoryPanel::BuildListMenu()
     menuAction("actSetStatus", tr("&Status and Note..."), [this] { EditSubmissionClick(); });
     FListMenu->addSeparator();
     menuAction("actImportCsv", tr("&Import Directories from CSV..."), [this] { ImportCsvClick(); });
+    menuAction("actImportClipboard", tr("Import Directories from the C&lipboard..."),
+               [this] { ImportClipboardClick(); });
     menuAction("actExportCsv", tr("&Export Directories to CSV..."), [this] { ExportCsvClick(); });
     menuAction("actExportReport", tr("Export Submission &Report..."), [this] { ExportReportClick(); });
     FListMenu->addSeparator();
@@ -225,6 +209,7 @@ void TDirectoryPanel::SetStoresAvailable(bool projects, bool directories)
     for (QPushButton* button : {ui->btnAddDirectory, ui->btnEditDirectory, ui->btnDeleteDirectory})
         button->setEnabled(directories);
     FListMenu->findChild<QAction*>(QStringLiteral("actImportCsv"))->setEnabled(directories);
+    FListMenu->findChild<QAction*>(QStringLiteral("actImportClipboard"))->setEnabled(directories);
 }
 
 void TDirectoryPanel::Reload()
@@ -771,27 +756,51 @@ void TDirectoryPanel::ImportCsvClick()
 {
     if (!FDirectoriesAvailable)
         return;
-    const QString path =
-        AskFile(TFileQuestion::Open, tr("Import Directories"), tr("CSV files (*.csv);;All files (*)"));
+    const QString path = AskFile(TFileQuestion::Open, tr("Import Directories"),
+                                 tr("Lists (*.csv *.tsv *.txt *.md *.html *.htm);;All files (*)"));
     if (path.isEmpty())
         return;
-    const TDirectoryImport result = ImportDirectoriesFromCsv(path, FDirectories);
-    if (result.Added > 0) {
+    ImportList(TListSource::File(path));
+}
+
+// A spreadsheet's copy is tab-separated text; a web page's copy carries its table as HTML too.
+void TDirectoryPanel::ImportClipboardClick()
+{
+    if (!FDirectoriesAvailable)
+        return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString html = data && data->hasHtml() ? data->html() : QString();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    if (html.contains(QLatin1String("<table"), Qt::CaseInsensitive) && html.size() <= MaxHtmlChars)
+        ImportList(TListSource::Clipboard(html, true));
+    else if (!IsBlankLine(text) && text.size() <= MaxHtmlChars)
+        ImportList(TListSource::Clipboard(text, false));
+    else
+        FMessages.Show(tr("The clipboard holds no table. Copy the rows of a spreadsheet or a table of a web "
+                          "page first."),
+                       TMsgKind::Information, TMsgButtons::Ok);
+}
+
+void TDirectoryPanel::ImportList(const TListSource& source)
+{
+    TfrmImport dialog(
+        source, FDirectories, FMessages,
+        [this](const QString& caption, const QString& filter) {
+            return AskFile(TFileQuestion::Save, caption, filter);
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int added = dialog.AddTo(FDirectories);
+    if (added > 0) {
         emit DirectoriesChanged();
         FModel->Reload();
         ShowStatuses();
         ShowDirectoryCount();
     }
-    QStringList lines{tr("%1 directories added, %2 skipped, %3 refused.")
-                          .arg(result.Added)
-                          .arg(result.Skipped.size())
-                          .arg(result.Refused.size())};
-    if (!result.Skipped.isEmpty())
-        lines << QString() << tr("Skipped (the title is in the list already):") << IssueLines(result.Skipped);
-    if (!result.Refused.isEmpty())
-        lines << QString() << tr("Refused:") << IssueLines(result.Refused);
-    emit StatusMessage(lines.first());
-    FMessages.Show(lines.join(QLatin1Char('\n')), TMsgKind::Information, TMsgButtons::Ok);
+    emit StatusMessage(tr("%n directories added", nullptr, added) + QStringLiteral(", ") +
+                       tr("%n skipped", nullptr, dialog.Skipped()) + QStringLiteral(", ") +
+                       tr("%n refused.", nullptr, dialog.Refused()));
 }
 
 void TDirectoryPanel::ExportCsvClick()

@@ -12,6 +12,7 @@
 class QLabel;
 class QMenu;
 class TDirectoryListModel;
+struct TListSource;
 
 namespace Ui {
 class TDirectoryPanel;
@@ -77,7 +78,9 @@ public slots:
     // Brings back the project or directory deleted last (with its submission records).
     // Takes back the last automatic record, or else brings back the last deleted project or directory.
     void UndoDelete();
+    // A list from a file or from the clipboard, through the import dialog (columns, preview, repeats).
     void ImportCsvClick();
+    void ImportClipboardClick();
     void ExportCsvClick();
     void ExportReportClick();
     // The status and note of the selected directory for the selected project, in a small dialog.
@@ -126,6 +129,7 @@ private:
     QString StatusName(int status) const;
     static TSubmissionDirectory KeyOf(const TDDirectory& directory);
     void AfterDirectoryAdded();
+    void ImportList(const TListSource& source);
     void RememberDeletedProject(int index);
     void RememberDeletedDirectory(int index);
 

@@ -7,16 +7,23 @@
 
 #include "store/UDataFiles.h"
 #include "store/USubmissions.h"
+#include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
 #include "store/ui/FSubmission.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -37,6 +44,43 @@ QList<TSubmissionRecord> RecordsOf(const QString& folder, const QString& project
     if (!records.Open().isEmpty())
         return {};
     return records.ProjectRecords(project);
+}
+
+void Click(QWidget& dialog, const char* button)
+{
+    dialog.findChild<QPushButton*>(QLatin1String(button))->click();
+}
+
+// Reads the whole list from the import dialog's columns page; false when the result page did not come.
+bool ReadList(TfrmImport& dialog)
+{
+    Click(dialog, "btnRead");
+    auto* pages = dialog.findChild<QStackedWidget*>(QStringLiteral("pgcImport"));
+    return QTest::qWaitFor([&] { return pages->currentWidget()->objectName() == QLatin1String("tabResult"); },
+                           20000);
+}
+
+QStringList TableRow(const QTableWidget* table, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < table->columnCount(); ++c)
+        texts.append(table->item(row, c) ? table->item(row, c)->text() : QString());
+    return texts;
+}
+
+QStringList PreviewRow(const TfrmImport& dialog, int row)
+{
+    return TableRow(dialog.findChild<QTableWidget*>(QStringLiteral("tblPreview")), row);
+}
+
+// The left-out rows the result page lists, as "line|title|why".
+QStringList LeftOutRows(const TfrmImport& dialog)
+{
+    const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("tblLeftOut"));
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r)
+        rows.append(TableRow(table, r).join(QLatin1Char('|')));
+    return rows;
 }
 
 QStringList StoreTitles(const TDDirectories& store)
@@ -532,12 +576,12 @@ private slots:
             << QByteArray("Title,URL\r\nbeta web,http://b2.example/\r\nFresh,http://f.example/\r\n"
                           "FRESH,http://f2.example/\r\n")
             << QStringList{"Fresh"} << "1 directories added, 2 skipped, 0 refused."
-            << QStringList{"Line 2 \"beta web\": The list has this title already.",
-                           "Line 4 \"FRESH\": The title repeats line 3."};
+            << QStringList{"2|beta web|The list has this title already.",
+                           "4|FRESH|The title repeats line 3."};
         QTest::newRow("malformed") << QByteArray("Title,URL\r\nNo address,\r\nScript,javascript:alert(1)\r\n"
                                                  "Fine,http://fine.example/\r\n")
                                    << QStringList{"Fine"} << "1 directories added, 0 skipped, 2 refused."
-                                   << QStringList{"Line 2 \"No address\": It has no address."};
+                                   << QStringList{"2|No address|It has no address."};
     }
     void importThroughTheCommand()
     {
@@ -549,15 +593,21 @@ private slots:
         F->Dir.Write(QStringLiteral("in.csv"), csv);
         F->Open();
         AnswerFiles(F->Dir.File(QStringLiteral("in.csv")));
+        QStringList leftOut;
+        TModalScript<TfrmImport> script([&leftOut](TfrmImport& dialog) {
+            if (!ReadList(dialog))
+                return;
+            leftOut = LeftOutRows(dialog);
+            Click(dialog, "btnAdd");
+        });
         Action("actImportCsv")->trigger();
+        QVERIFY(script.Ran);
         QCOMPARE(StoreTitles(Panel()->Directories()),
                  QStringList({"Alpha Links", "Beta Web", "Gamma"}) + titles);
         QCOMPARE(ShownColumn(List(), 0).size(), 3 + titles.size());
-        QCOMPARE(F->Messages->Shown.size(), 1);
-        const QString told = F->Messages->Shown[0].Text;
-        QVERIFY2(told.startsWith(summary), qPrintable(told));
+        QCOMPARE(F->Messages->Shown.size(), 0);
         for (const QString& line : explained)
-            QVERIFY2(told.contains(line), qPrintable(told));
+            QVERIFY2(leftOut.contains(line), qPrintable(leftOut.join(QLatin1Char('\n'))));
         QCOMPARE(StatusText(), summary);
         F->Close();
         TDDirectories saved;
@@ -568,14 +618,150 @@ private slots:
     void importOfAnUnreadableFileIsReported()
     {
         WriteStandardFiles();
-        F->Dir.Write(QStringLiteral("in.csv"), "Name,Address\r\nx,y\r\n");
+        QVERIFY(QDir(F->Dir.Path()).mkdir(QStringLiteral("in.csv")));
         F->Open();
         AnswerFiles(F->Dir.File(QStringLiteral("in.csv")));
         Action("actImportCsv")->trigger();
         QCOMPARE(F->Messages->Shown.size(), 1);
         QCOMPARE(F->Messages->Shown[0].Kind, TMsgKind::Error);
-        QVERIFY(F->Messages->Shown[0].Text.contains(QStringLiteral("Title and URL")));
+        QVERIFY2(F->Messages->Shown[0].Text.contains(QStringLiteral("in.csv")),
+                 qPrintable(F->Messages->Shown[0].Text));
         QCOMPARE(Panel()->Directories().Count(), 3);
+    }
+
+    // A public list with a header of its own: the guesses shown, the user's changes in the preview, the
+    // repeats counted and added anyway, the rows left out saved whole.
+    void importDialogMapsColumnsAndPreviews()
+    {
+        if (TPythonCsv::Python().isEmpty())
+            QSKIP("python3 is not installed");
+        WriteStandardFiles();
+        F->Open();
+        AnswerFiles(QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/public-list.csv"));
+        QStringList guessed, previewFirst, previewChanged, leftOut;
+        QString summary;
+        TModalScript<TfrmImport> script([&](TfrmImport& dialog) {
+            for (int c = 0; c < 4; ++c)
+                guessed.append(dialog.ColumnChoice(c)->currentText());
+            previewFirst = PreviewRow(dialog, 0);
+            // Pricing holds the category here, and the score is an Alexa figure.
+            dialog.ColumnChoice(3)->setCurrentIndex(int(TColumnMeaning::Category));
+            dialog.findChild<QComboBox*>(QStringLiteral("cbxScores"))
+                ->setCurrentIndex(int(TScoreTarget::Alexa));
+            previewChanged = PreviewRow(dialog, 0);
+            // A meaning goes to one column: Title on Score takes it from Website.
+            dialog.ColumnChoice(1)->setCurrentIndex(int(TColumnMeaning::Title));
+            if (dialog.ColumnChoice(0)->currentIndex() != int(TColumnMeaning::Ignored))
+                return;
+            dialog.ColumnChoice(0)->setCurrentIndex(int(TColumnMeaning::Title));
+            dialog.ColumnChoice(1)->setCurrentIndex(int(TColumnMeaning::Score));
+            if (!ReadList(dialog))
+                return;
+            summary = dialog.findChild<QLabel*>(QStringLiteral("lblSummary"))->text();
+            dialog.findChild<QRadioButton*>(QStringLiteral("rbAddRepeats"))->click();
+            leftOut = LeftOutRows(dialog);
+            Click(dialog, "btnSaveLeftOut");
+            Click(dialog, "btnAdd");
+        });
+        Panel()->SetFileChooser(
+            [this](TDirectoryPanel::TFileQuestion question, const QString&, const QString&) {
+                return question == TDirectoryPanel::TFileQuestion::Open
+                           ? QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/public-list.csv")
+                           : F->Dir.File(QStringLiteral("left-out.csv"));
+            });
+        Action("actImportCsv")->trigger();
+        QVERIFY(script.Ran);
+        QCOMPARE(guessed, (QStringList{"Title", "Score (DA, DR)", "Address", "Type"}));
+        QCOMPARE(previewFirst, (QStringList{"Launch Board", "https://launchboard.example/submit", "", "Free",
+                                            "72", "", ""}));
+        QCOMPARE(previewChanged, (QStringList{"Launch Board", "https://launchboard.example/submit", "Free",
+                                              "", "", "72", ""}));
+        QCOMPARE(summary,
+                 QStringLiteral("16 rows read: 7 new, 7 repeat a listed directory or an earlier row (6 "
+                                "by the site's address, 1 by the title), 2 refused."));
+        // With the repeats added, only the refused rows are left out.
+        QCOMPARE(leftOut, (QStringList{"13|Nowhere Listing|It has no address.",
+                                       "14|Script Row|\"javascript:alert(1)\" is not a web address (http or "
+                                       "https)."}));
+        const TPythonCsv saved(F->Dir.File(QStringLiteral("left-out.csv")));
+        QVERIFY2(saved.Error.isEmpty(), qPrintable(saved.Error));
+        QCOMPARE(saved.Rows.size(), 3);
+        QCOMPARE(saved.Rows[1].mid(0, 3), (QStringList{"13", "It has no address.", "Nowhere Listing"}));
+        QCOMPARE(Panel()->Directories().Count(), 3 + 14);
+        QCOMPARE(Panel()->Directories().Record(3).AlexaRank, QStringLiteral("72"));
+        QCOMPARE(Panel()->Directories().Record(3).Category, QStringLiteral("Free"));
+        QCOMPARE(StatusText(), QStringLiteral("14 directories added, 0 skipped, 2 refused."));
+    }
+
+    // Cancel while a long list is read stops the reading; nothing is added, and the dialog stays open.
+    void importCancelledWhileReadingAddsNothing()
+    {
+        WriteStandardFiles();
+        QByteArray text = "Title,URL\r\n";
+        for (int i = 0; i < 600000; ++i)
+            text +=
+                "Directory " + QByteArray::number(i) + ",http://d" + QByteArray::number(i) + ".example/\r\n";
+        F->Dir.Write(QStringLiteral("long.csv"), text);
+        F->Open();
+        AnswerFiles(F->Dir.File(QStringLiteral("long.csv")));
+        bool cancelled = false, stayed = false;
+        QString told;
+        TModalScript<TfrmImport> script([&](TfrmImport& dialog) {
+            Click(dialog, "btnRead");
+            cancelled = dialog.Reading();
+            Click(dialog, "btnCancel");
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.Reading(), 20000);
+            stayed = dialog.isVisible();
+            told = dialog.findChild<QLabel*>(QStringLiteral("lblReadStatus"))->text();
+            Click(dialog, "btnCancel");
+        });
+        Action("actImportCsv")->trigger();
+        QVERIFY(script.Ran);
+        QVERIFY(cancelled);
+        QVERIFY(stayed);
+        QCOMPARE(told, QStringLiteral("Reading was cancelled; nothing was added."));
+        QCOMPARE(Panel()->Directories().Count(), 3);
+        QCOMPARE(ShownColumn(List(), 0).size(), 3);
+    }
+
+    // A table copied from a web page: the clipboard's HTML is read, its script and links as text only.
+    void importFromTheClipboard_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("a web page's table")
+            << "clipboard-page.html" << true
+            << QStringList{"List Nest & Co", "Page <One>", "Nested", "Café ☕ Lists"};
+        QTest::newRow("a spreadsheet's rows") << "clipboard-spreadsheet.tsv" << false
+                                              << QStringList{"Grow Lists", "Maker Shelf", "Quiet Index"};
+    }
+    void importFromTheClipboard()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, html);
+        QFETCH(QStringList, titles);
+        QFile file(QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/") + fixture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto* data = new QMimeData;
+        const QString content = QString::fromUtf8(file.readAll());
+        if (html) {
+            data->setHtml(content);
+            data->setText(QStringLiteral("List Nest & Co\tsubmit here"));
+        } else {
+            data->setText(content);
+        }
+        QGuiApplication::clipboard()->setMimeData(data);
+        WriteStandardFiles();
+        F->Open();
+        TModalScript<TfrmImport> script([](TfrmImport& dialog) {
+            if (ReadList(dialog))
+                Click(dialog, "btnAdd");
+        });
+        Action("actImportClipboard")->trigger();
+        QVERIFY(script.Ran);
+        QCOMPARE(StoreTitles(Panel()->Directories()),
+                 QStringList({"Alpha Links", "Beta Web", "Gamma"}) + titles);
     }
 
     void exportsReadBackByPython()
