@@ -5,6 +5,7 @@
 #include "brand/ui/USkin.h"
 #include "news/ui/FNews.h"
 #include "store/ui/FDirectory.h"
+#include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
 #include "updater/UUpdater.h"
 #include "updater/ui/FUpdater.h"
@@ -59,6 +60,12 @@ QMap<QString, TDialogCase> DialogCases(TStores& stores)
         {QStringLiteral("directory"),
          {[&stores] { return std::make_unique<TfrmDirectory>(stores.Directories, stores.Messages); }}},
         {QStringLiteral("about"), {[] { return std::make_unique<TfrmAbout>(); }}},
+        {QStringLiteral("import"), {[&stores] {
+             return std::make_unique<TfrmImport>(
+                 TListSource::File(QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/public-list.csv")),
+                 stores.Directories, stores.Messages,
+                 [](const QString&, const QString&) { return QString(); });
+         }}},
         {QStringLiteral("news"), {[] { return std::make_unique<TNewsForm>(); }}},
         {QStringLiteral("updater"), {[&stores] { return std::make_unique<TfrmUpdater>(stores.Updater); }}},
     };
