@@ -2,7 +2,8 @@
 // Pricing, Category; one row in fifty repeats an earlier site), read with the guessed settings, its repeats
 // found, and added to a list of 20,000 directories. Each run is a fresh process on a file made beforehand by
 // another process; it prints the time from the guesses to the rows in the list, and the process's peak memory
-// above what it held before the import.
+// above what it held before the import; and, as the floor, what the same records take when they are made in
+// memory without any reading (records_alone_mib).
 //
 //   bench_listimport [runs] [rows]
 
@@ -55,6 +56,41 @@ long ResidentKiB()
     return -1;
 }
 
+// The floor: the same records made in memory without any reading, as the list holds them after the import.
+int RecordsAlone(int rows)
+{
+    PrepareHeap();
+    TDDirectories list;
+    for (int i = 0; i < 20000; ++i)
+        list.Add(SampleDirectory(i, 20000));
+    const long before = ResidentKiB();
+    static const char* categories[] = {"Business", "Marketing", "Software", "AI tools", "Startups", "Design"};
+    static const char* pricing[] = {"Free", "Paid", "Free, Paid"};
+    std::vector<QString> shared;
+    for (const char* text : categories)
+        shared.push_back(QString::fromLatin1(text));
+    for (const char* text : pricing)
+        shared.push_back(QString::fromLatin1(text));
+    for (int score = 0; score < 97; ++score)
+        shared.push_back(QString::number(score));
+    list.Reserve(list.Count() + rows);
+    for (int i = 0; i < rows; ++i) {
+        if (i % 50 == 49)
+            continue;
+        auto d = std::make_unique<TDDirectory>();
+        d->Title = QStringLiteral("Launch site %1").arg(i);
+        d->Title.squeeze();
+        d->URL = QStringLiteral("https://www.site%1.example/submit").arg(i);
+        d->URL.squeeze();
+        d->Category = shared[size_t(i % 6)];
+        d->Type = shared[size_t(6 + i % 3)];
+        d->PageRank = shared[size_t(9 + i % 97)];
+        list.Add(std::move(d));
+    }
+    std::printf("figure records_alone_mib %.1f\n", double(ResidentKiB() - before) / 1024);
+    return 0;
+}
+
 int Import(const QString& path)
 {
     PrepareHeap();
@@ -93,6 +129,8 @@ int main(int argc, char** argv)
         return MakeFile(args.value(2), args.value(3).toInt());
     if (args.value(1) == QLatin1String("--import"))
         return Import(args.value(2));
+    if (args.value(1) == QLatin1String("--records"))
+        return RecordsAlone(args.value(2).toInt());
     const int runs = std::max(1, args.value(1, QStringLiteral("3")).toInt());
     const int rows = std::max(1, args.value(2, QStringLiteral("1000000")).toInt());
     QTemporaryDir dir;
@@ -104,6 +142,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run)
         RunFigureChild(app.applicationFilePath(), {QStringLiteral("--import"), path}, ChildTimeoutMs,
                        figures);
+    RunFigureChild(app.applicationFilePath(), {QStringLiteral("--records"), QString::number(rows)},
+                   ChildTimeoutMs, figures);
     std::printf("%d rows, %d runs (min / median / max)\n", rows, runs);
     for (auto it = figures.cbegin(); it != figures.cend(); ++it) {
         const TStats stats = StatsOf(it.value());
