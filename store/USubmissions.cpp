@@ -25,7 +25,7 @@
 namespace {
 
 // Bumped with every change to the tables; a database of a later version is left alone.
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 // Marks the file as this program's ("QULN"); files of the first version have none.
 constexpr int ApplicationId = 0x51554C4E;
 // How long a change waits for another program that holds the database (a second Quillon on the same folder).
@@ -62,9 +62,25 @@ const char* const CreateVersion2[] = {
     " PRIMARY KEY (DirectoryTitle, DirectoryURL, Site)"
     ") WITHOUT ROWID",
 };
+// ---- The directory checks' table (TDirectoryChecks, store/UDirectoryChecks): a step of its own. ----
+// The last check of each directory's address: its result, the address it moved to, and when.
+const char* const CreateDirectoryChecks[] = {
+    "CREATE TABLE DirectoryCheck ("
+    " DirectoryTitle TEXT NOT NULL,"
+    " DirectoryURL TEXT NOT NULL,"
+    " Result INTEGER NOT NULL CHECK (Result BETWEEN 0 AND 5),"
+    " MovedTo TEXT NOT NULL DEFAULT '',"
+    " Checked TEXT NOT NULL,"
+    " PRIMARY KEY (DirectoryTitle, DirectoryURL)"
+    ") WITHOUT ROWID",
+};
+constexpr int DirectoryChecksVersion = 3;
+// ---- end of the directory checks' table ----
+
 const std::array<std::vector<const char*>, SchemaVersion> SchemaSteps = {
     std::vector<const char*>(std::begin(CreateVersion1), std::end(CreateVersion1)),
     std::vector<const char*>(std::begin(CreateVersion2), std::end(CreateVersion2)),
+    std::vector<const char*>(std::begin(CreateDirectoryChecks), std::end(CreateDirectoryChecks)),
 };
 
 QString TimeText(const QDateTime& when)
@@ -289,6 +305,19 @@ QStringList ColumnsOf(const QSqlDatabase& db, const QString& table)
     return columns;
 }
 
+// ---- The directory checks' table ----
+bool HoldsTheCheckTable(const QSqlDatabase& db, int version)
+{
+    if (version < DirectoryChecksVersion)
+        return true;
+    const QStringList columns = ColumnsOf(db, QStringLiteral("DirectoryCheck"));
+    for (const char* wanted : {"DirectoryTitle", "DirectoryURL", "Result", "MovedTo", "Checked"})
+        if (!columns.contains(QLatin1String(wanted)))
+            return false;
+    return true;
+}
+// ---- end of the directory checks' table ----
+
 // Whether the tables this program writes are there, each with at least its columns.
 bool HoldsTheTables(const QSqlDatabase& db, int version)
 {
@@ -300,7 +329,7 @@ bool HoldsTheTables(const QSqlDatabase& db, int version)
                            [&](const QString& c) { return columns.contains(c); });
     };
     return holds(QStringLiteral("Submission"), submission) &&
-           (version < 2 || holds(QStringLiteral("FillSite"), fillSite));
+           (version < 2 || holds(QStringLiteral("FillSite"), fillSite)) && HoldsTheCheckTable(db, version);
 }
 
 } // namespace

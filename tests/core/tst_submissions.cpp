@@ -1,6 +1,7 @@
 #include "support/PythonCsv.h"
 #include "support/TestSupport.h"
 
+#include "store/UDirectoryChecks.h"
 #include "store/UGeneral.h"
 #include "store/USubmissions.h"
 #include "store/UUtils.h"
@@ -163,6 +164,7 @@ private slots:
     void unusableFileLeftAsItWas_data();
     void unusableFileLeftAsItWas();
     void readOnlyFolder();
+    void checksKeptBesideTheRecords();
     void laterVersionIsOnlyRead();
     void upgradeCopiesTheFileAsideFirst();
     void reportReadByPython_data();
@@ -180,7 +182,7 @@ void TestSubmissions::missingDatabaseIsCreated()
     QCOMPARE(records.SubmittedCount(QStringLiteral("Shop")), 0);
 
     TTestConnection look(DbPath());
-    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
     QCOMPARE(look.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
 
@@ -406,7 +408,7 @@ void TestSubmissions::laterVersionIsOnlyRead()
     MakeDatabaseWithOneRecord(Folder());
     {
         TTestConnection later(DbPath());
-        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 3")));
+        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 4")));
     }
     const QByteArray bytes = FileBytes(DbPath());
     TSubmissionRecords records(Folder());
@@ -417,6 +419,55 @@ void TestSubmissions::laterVersionIsOnlyRead()
     QVERIFY(!records.SetStatus(QStringLiteral("Shop"), Alpha, TSubmissionStatus::Approved));
     QVERIFY2(records.LastError().contains(QStringLiteral("later version")), qPrintable(records.LastError()));
     records.Close();
+    QCOMPARE(FileBytes(DbPath()), bytes);
+}
+
+// The checks of the directories' addresses: stored beside the records, replaced by a later check, kept
+// across a reopen and through an upgrade from a file without their table; a later version's file keeps
+// them for the run only.
+void TestSubmissions::checksKeptBesideTheRecords()
+{
+    const QDateTime when = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+    {
+        TSubmissionRecords records(Folder());
+        QCOMPARE(records.Open(), QString());
+        QVERIFY(records.SetStatus(QStringLiteral("Shop"), Alpha, TSubmissionStatus::Submitted));
+        TDirectoryChecks checks(records);
+        QVERIFY(checks.IsStored());
+        QVERIFY(checks.Store(
+            {{Alpha, TCheckResult::Gone, {}, when},
+             {AlphaElsewhere, TCheckResult::Moved, QStringLiteral("https://new.example/"), when}}));
+        QVERIFY(checks.Store({{Alpha, TCheckResult::Parked, {}, when.addDays(1)}}));
+    }
+    TSubmissionRecords records(Folder());
+    QCOMPARE(records.Open(), QString());
+    QCOMPARE(records.Record(QStringLiteral("Shop"), Alpha).Status, TSubmissionStatus::Submitted);
+    {
+        TDirectoryChecks checks(records);
+        const auto all = checks.All();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.value(Alpha).Result, TCheckResult::Parked);
+        QCOMPARE(all.value(Alpha).Checked, when.addDays(1));
+        QCOMPARE(all.value(AlphaElsewhere).MovedTo, QStringLiteral("https://new.example/"));
+        QVERIFY(checks.Remove(AlphaElsewhere));
+        QCOMPARE(checks.All().size(), 1);
+    }
+    records.Close();
+    {
+        TTestConnection later(DbPath());
+        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 4")));
+    }
+    const QByteArray bytes = FileBytes(DbPath());
+    TSubmissionRecords readOnly(Folder());
+    readOnly.Open();
+    QVERIFY(readOnly.IsReadOnly());
+    {
+        TDirectoryChecks checks(readOnly);
+        QCOMPARE(checks.All().value(Alpha).Result, TCheckResult::Parked);
+        QVERIFY(!checks.Store({{AlphaElsewhere, TCheckResult::Ok, {}, when}}));
+        QCOMPARE(checks.All().value(AlphaElsewhere).Result, TCheckResult::Ok);
+    }
+    readOnly.Close();
     QCOMPARE(FileBytes(DbPath()), bytes);
 }
 
@@ -443,9 +494,13 @@ void TestSubmissions::upgradeCopiesTheFileAsideFirst()
     QCOMPARE(records.Record(QStringLiteral("Shop"), Alpha).Status, TSubmissionStatus::Approved);
     QVERIFY(records.AllowFillSite(Alpha, QStringLiteral("forms.example")));
     QCOMPARE(records.FillSites(Alpha), QStringList{"forms.example"});
+    {
+        TDirectoryChecks checks(records);
+        QVERIFY(checks.Store({{Alpha, TCheckResult::Ok, {}, {}}}));
+    }
     records.Close();
     TTestConnection look(DbPath());
-    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
     QCOMPARE(look.Value(QStringLiteral("PRAGMA application_id")).toInt(), 0x51554C4E);
 }
 
