@@ -16,24 +16,6 @@ QString NewConnectionName()
 
 } // namespace
 
-QString CheckResultCaption(TCheckResult result)
-{
-    static const char* const captions[] = {
-        QT_TRANSLATE_NOOP("TDirectoryChecks", "OK"),
-        QT_TRANSLATE_NOOP("TDirectoryChecks", "Moved"),
-        QT_TRANSLATE_NOOP("TDirectoryChecks", "Gone"),
-        QT_TRANSLATE_NOOP("TDirectoryChecks", "No answer"),
-        QT_TRANSLATE_NOOP("TDirectoryChecks", "Not a web page"),
-        QT_TRANSLATE_NOOP("TDirectoryChecks", "Parked"),
-    };
-    return TDirectoryChecks::tr(captions[int(result)]);
-}
-
-bool IsUnreachable(TCheckResult result)
-{
-    return result == TCheckResult::Gone || result == TCheckResult::NoAnswer;
-}
-
 TDirectoryChecks::TDirectoryChecks(const TSubmissionRecords& records)
 {
     if (!records.IsOpen())
