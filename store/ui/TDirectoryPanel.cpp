@@ -1,10 +1,12 @@
 #include "store/ui/TDirectoryPanel.h"
 
 #include "store/TDirectoryListModel.h"
+#include "store/UDirectoryChecks.h"
 #include "store/UDirectoryCsv.h"
 #include "store/UErrorGuard.h"
 #include "store/USettings.h"
 #include "store/UUtils.h"
+#include "store/ui/FCheck.h"
 #include "store/ui/FDirectory.h"
 #include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
@@ -24,8 +26,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QSettings>
 #include <QShortcut>
+#include <array>
 #include <vector>
 
 namespace {
@@ -86,6 +90,8 @@ struct TDirectoryPanel::TDeleted
 {
     std::unique_ptr<TDProject> Project;
     std::unique_ptr<TDDirectory> Directory;
+    // Many directories deleted at once (the unreachable ones), in store order.
+    std::vector<std::unique_ptr<TDDirectory>> Directories;
     QList<TSubmissionRecord> Records;
 };
 
@@ -114,6 +120,9 @@ TDirectoryPanel::TDirectoryPanel(TDProjects& projects, TDDirectories& directorie
     ui->cbxStatusFilter->addItem(tr("All"));
     for (int status = 0; status < SubmissionStatusCount; ++status)
         ui->cbxStatusFilter->addItem(SubmissionStatusCaption(TSubmissionStatus(status)));
+    // After the statuses, the results of the last check.
+    for (int check = 0; check < CheckResultCount; ++check)
+        ui->cbxStatusFilter->addItem(tr("Checked: %1").arg(CheckResultCaption(TCheckResult(check))));
 
     FEmptyListHint = new QLabel(ui->lvwItems->viewport());
     FEmptyListHint->setObjectName(QStringLiteral("lblEmptyList"));
@@ -147,6 +156,11 @@ void TDirectoryPanel::BuildListMenu()
     menuAction("actImportClipboard", tr("Import Directories from the C&lipboard..."),
                [this] { ImportClipboardClick(); });
     menuAction("actExportCsv", tr("&Export Directories to CSV..."), [this] { ExportCsvClick(); });
+    FListMenu->addSeparator();
+    menuAction("actCheckDirectories", tr("&Check Directories..."), [this] { CheckDirectoriesClick(); });
+    menuAction("actDeleteUnreachable", tr("Delete the U&nreachable Directories..."),
+               [this] { DeleteUnreachableClick(); });
+    FListMenu->addSeparator();
     menuAction("actExportReport", tr("Export Submission &Report..."), [this] { ExportReportClick(); });
     FListMenu->addSeparator();
     QAction* undo = menuAction("actUndoDelete", tr("&Undo Delete"), [this] { UndoDelete(); });
@@ -195,7 +209,9 @@ void TDirectoryPanel::WireControls()
         ShowDirectoryCount();
     });
     connect(ui->cbxStatusFilter, &QComboBox::currentIndexChanged, this, [this](int entry) {
-        FModel->SetStatusFilter(entry == AllStatusesEntry ? -1 : entry - 1);
+        const bool check = entry > SubmissionStatusCount;
+        FModel->SetStatusFilter(entry == AllStatusesEntry || check ? -1 : entry - 1);
+        FModel->SetCheckFilter(check ? entry - 1 - SubmissionStatusCount : -1);
         ShowDirectoryCount();
     });
 }
@@ -210,11 +226,13 @@ void TDirectoryPanel::SetStoresAvailable(bool projects, bool directories)
         button->setEnabled(directories);
     FListMenu->findChild<QAction*>(QStringLiteral("actImportCsv"))->setEnabled(directories);
     FListMenu->findChild<QAction*>(QStringLiteral("actImportClipboard"))->setEnabled(directories);
+    FListMenu->findChild<QAction*>(QStringLiteral("actDeleteUnreachable"))->setEnabled(directories);
 }
 
 void TDirectoryPanel::Reload()
 {
     FModel->Reload();
+    ShowChecks();
     // The selected project's statuses and count are shown once, by the project list, on the list in place.
     FillProjectList();
     FitColumnsToContents();
@@ -416,6 +434,12 @@ void TDirectoryPanel::AfterDirectoryAdded()
 {
     const int record = FDirectories.Count() - 1;
     FModel->RecordAppended();
+    if (FChecks) {
+        const QHash<TSubmissionDirectory, TDirectoryCheck> checks = FChecks->All();
+        const auto check = checks.constFind(KeyOf(FDirectories.Record(record)));
+        if (check != checks.cend())
+            FModel->SetRecordCheck(record, int(check->Result));
+    }
     const QString project = SelectedProjectName();
     if (!project.isEmpty())
         FModel->SetRecordStatus(record,
@@ -508,6 +532,18 @@ void TDirectoryPanel::UndoDelete()
         emit StatusMessage(tr("The project \"%1\" is back.").arg(name));
         return;
     }
+    if (!deleted->Directories.empty()) {
+        const int count = int(deleted->Directories.size());
+        for (std::unique_ptr<TDDirectory>& directory : deleted->Directories)
+            FDirectories.Add(std::move(directory));
+        emit DirectoriesChanged();
+        FModel->Reload();
+        ShowChecks();
+        ShowStatuses();
+        ShowDirectoryCount();
+        emit StatusMessage(tr("%n directories are back.", nullptr, count));
+        return;
+    }
     const QString title = deleted->Directory->Title;
     FDirectories.Add(std::move(deleted->Directory));
     emit DirectoriesChanged();
@@ -575,6 +611,12 @@ void TDirectoryPanel::ListContextMenu(const QPoint& position)
         connect(statuses->addAction(SubmissionStatusCaption(TSubmissionStatus(status))), &QAction::triggered,
                 this, Guarded(FMessages, [this, status] { SetSelectedStatus(TSubmissionStatus(status)); }));
     statuses->setEnabled(SelectedProject() >= 0);
+    if (FChecks) {
+        const TDirectoryCheck check = FChecks->All().value(KeyOf(FDirectories.Record(SelectedDirectory())));
+        if (check.Result == TCheckResult::Moved && !check.MovedTo.isEmpty())
+            add(tr("Take the &New Address: %1").arg(check.MovedTo.left(100)),
+                [this] { TakeNewAddressClick(); });
+    }
     menu.addSeparator();
     add(tr("&Edit Directory..."), [this] { btnEditDirectoryClick(); });
     add(tr("&Delete Directory"), [this] { btnDeleteDirectoryClick(); });
@@ -607,7 +649,8 @@ void TDirectoryPanel::ShowStatuses()
                 qint8(recorded.value(KeyOf(FDirectories.Record(i)), TSubmissionStatus::NotSubmitted));
     }
     FModel->SetStatuses(std::move(statuses), names);
-    ui->cbxStatusFilter->setEnabled(!project.isEmpty());
+    // The check results filter without a project too.
+    ui->cbxStatusFilter->setEnabled(true);
 }
 
 void TDirectoryPanel::ShowDirectoryCount()
@@ -795,6 +838,7 @@ void TDirectoryPanel::ImportList(const TListSource& source)
     if (added > 0) {
         emit DirectoriesChanged();
         FModel->Reload();
+        ShowChecks();
         ShowStatuses();
         ShowDirectoryCount();
     }
@@ -827,6 +871,140 @@ void TDirectoryPanel::ExportReportClick()
         return;
     ExportSubmissionReport(path, project, FDirectories, FRecords, false);
     emit StatusMessage(tr("The submission report for %1 was saved to %2.").arg(project, path));
+}
+
+// Checks ---------------------------------------------------------------------------------------------------
+
+TDirectoryChecks& TDirectoryPanel::Checks()
+{
+    if (!FChecks)
+        FChecks = std::make_unique<TDirectoryChecks>(FRecords);
+    return *FChecks;
+}
+
+void TDirectoryPanel::ShowChecks()
+{
+    if (!FChecks && !FRecords.IsOpen())
+        return;
+    const QHash<TSubmissionDirectory, TDirectoryCheck> checks = Checks().All();
+    std::vector<qint8> results(size_t(FDirectories.Count()), qint8(-1));
+    if (!checks.isEmpty())
+        for (int i = 0; i < FDirectories.Count(); ++i) {
+            const auto found = checks.constFind(KeyOf(FDirectories.Record(i)));
+            if (found != checks.cend())
+                results[size_t(i)] = qint8(found->Result);
+        }
+    QStringList names;
+    for (int result = 0; result < CheckResultCount; ++result)
+        names.append(CheckResultCaption(TCheckResult(result)));
+    FModel->SetChecks(std::move(results), names);
+}
+
+void TDirectoryPanel::CheckDirectoriesClick()
+{
+    std::vector<int> listed;
+    listed.reserve(size_t(FModel->rowCount()));
+    for (int row = 0; row < FModel->rowCount(); ++row)
+        listed.push_back(FModel->RecordAt(row));
+    TfrmCheck dialog(FDirectories, std::move(listed), SelectedDirectory(), FCheckLimits, this);
+    dialog.exec();
+    if (dialog.Results().empty())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<TDirectoryCheck> checks;
+    std::array<int, CheckResultCount> counts = {};
+    for (const auto& [record, answer] : dialog.Results()) {
+        checks.append({KeyOf(FDirectories.Record(record)), answer.Result, answer.MovedTo, now});
+        ++counts[size_t(answer.Result)];
+    }
+    if (!Checks().Store(checks))
+        emit StatusMessage(Checks().LastError());
+    const int selected = SelectedDirectory();
+    ShowChecks();
+    if (selected >= 0)
+        SelectDirectory(selected);
+    QStringList parts;
+    for (int result = 0; result < CheckResultCount; ++result)
+        if (counts[size_t(result)] > 0)
+            parts.append(QStringLiteral("%1 %2")
+                             .arg(counts[size_t(result)])
+                             .arg(CheckResultCaption(TCheckResult(result))));
+    emit StatusMessage(tr("%n directories checked", nullptr, int(checks.size())) + QStringLiteral(": ") +
+                       parts.join(QStringLiteral(", ")) + QLatin1Char('.'));
+}
+
+void TDirectoryPanel::TakeNewAddressClick()
+{
+    const int record = SelectedDirectory();
+    if (record < 0 || !FDirectoriesAvailable)
+        return;
+    const TSubmissionDirectory before = KeyOf(FDirectories.Record(record));
+    const TDirectoryCheck check = Checks().All().value(before);
+    if (check.Result != TCheckResult::Moved || check.MovedTo.isEmpty())
+        return;
+    FDirectories.Record(record).URL = FieldForLine(check.MovedTo);
+    emit DirectoriesChanged();
+    const TSubmissionDirectory after = KeyOf(FDirectories.Record(record));
+    if (FRecords.IsOpen() && !FRecords.ChangeDirectory(before, after))
+        ReportRecordsFailure();
+    // The redirects ended at a page: the new address answered.
+    Checks().Remove(before);
+    Checks().Store({{after, TCheckResult::Ok, {}, check.Checked}});
+    FModel->RecordChanged(record);
+    FModel->SetRecordCheck(record, int(TCheckResult::Ok));
+    emit StatusMessage(tr("\"%1\" now has the address %2.").arg(after.Title, after.URL));
+}
+
+void TDirectoryPanel::DeleteUnreachableClick()
+{
+    if (!FDirectoriesAvailable)
+        return;
+    std::vector<int> unreachable;
+    for (int i = 0; i < FDirectories.Count(); ++i) {
+        const int check = FModel->CheckOfRecord(i);
+        if (check >= 0 && IsUnreachable(TCheckResult(check)))
+            unreachable.push_back(i);
+    }
+    if (unreachable.empty()) {
+        FMessages.Show(tr("No directory is unreachable: none was found gone or without an answer at its last "
+                          "check. Check them first with List > Check Directories."),
+                       TMsgKind::Information, TMsgButtons::Ok);
+        return;
+    }
+    if (FMessages.Show(tr("Delete the %n directories found gone or without an answer at their last check? "
+                          "Ctrl+Z brings them back.",
+                          nullptr, int(unreachable.size())),
+                       TMsgKind::Information, TMsgButtons::OkCancel) != mrOk)
+        return;
+    auto deleted = std::make_unique<TDeleted>();
+    QSet<TSubmissionDirectory> keys;
+    for (const int record : unreachable) {
+        deleted->Directories.push_back(std::make_unique<TDDirectory>(FDirectories.Record(record)));
+        keys.insert(KeyOf(FDirectories.Record(record)));
+    }
+    if (FRecords.IsOpen())
+        for (int p = 0; p < FProjects.Count(); ++p)
+            for (const TSubmissionRecord& record : FRecords.ProjectRecords(FProjects.Record(p).ProjName))
+                if (keys.contains(record.Directory))
+                    deleted->Records.append(record);
+    for (auto it = unreachable.rbegin(); it != unreachable.rend(); ++it)
+        FDirectories.Delete(*it);
+    QSet<TSubmissionDirectory> stillListed;
+    for (int i = 0; i < FDirectories.Count(); ++i)
+        stillListed.insert(KeyOf(FDirectories.Record(i)));
+    for (const TSubmissionDirectory& key : std::as_const(keys))
+        if (!stillListed.contains(key) && FRecords.IsOpen() && !FRecords.DeleteDirectory(key))
+            ReportRecordsFailure();
+    FLastDeleted = std::move(deleted);
+    FLastRecorded.reset();
+    FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(true);
+    emit DirectoriesChanged();
+    FModel->Reload();
+    ShowChecks();
+    ShowStatuses();
+    ShowDirectoryCount();
+    emit StatusMessage(
+        tr("%n unreachable directories deleted. Ctrl+Z brings them back.", nullptr, int(unreachable.size())));
 }
 
 // Remembered state ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "news/USiteCheck.h"
 #include "store/UGeneral.h"
 #include "store/UMessages.h"
 #include "store/USubmissions.h"
@@ -11,6 +12,7 @@
 
 class QLabel;
 class QMenu;
+class TDirectoryChecks;
 class TDirectoryListModel;
 struct TListSource;
 
@@ -55,6 +57,9 @@ public:
     // Selects the row of the directory at this store position (it shows even when the filter hid it).
     void SelectDirectory(int record);
 
+    // The time-outs, caps and concurrency of List > Check Directories (the HTTP client's by default).
+    void SetCheckLimits(const TSiteCheckLimits& limits) { FCheckLimits = limits; }
+
     // The key handler of the list (Enter opens the selected directory).
     void lvwItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
 
@@ -81,6 +86,14 @@ public slots:
     // A list from a file or from the clipboard, through the import dialog (columns, preview, repeats).
     void ImportCsvClick();
     void ImportClipboardClick();
+    // Checks the addresses of all, the listed or the selected directories; the results show in the
+    // Checked column and are kept in Submissions.db.
+    void CheckDirectoriesClick();
+    // The selected directory moved: its address becomes the one the check found.
+    void TakeNewAddressClick();
+    // Deletes every directory whose last check found it gone or not answering, after asking; Undo brings
+    // them back.
+    void DeleteUnreachableClick();
     void ExportCsvClick();
     void ExportReportClick();
     // The status and note of the selected directory for the selected project, in a small dialog.
@@ -130,6 +143,8 @@ private:
     static TSubmissionDirectory KeyOf(const TDDirectory& directory);
     void AfterDirectoryAdded();
     void ImportList(const TListSource& source);
+    TDirectoryChecks& Checks();
+    void ShowChecks();
     void RememberDeletedProject(int index);
     void RememberDeletedDirectory(int index);
 
@@ -151,4 +166,6 @@ private:
     std::unique_ptr<TDeleted> FLastDeleted;
     // The record as it was before the last automatic "Submitted", while Undo can take that back.
     std::optional<TSubmissionRecord> FLastRecorded;
+    std::unique_ptr<TDirectoryChecks> FChecks;
+    TSiteCheckLimits FCheckLimits;
 };
