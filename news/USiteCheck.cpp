@@ -76,10 +76,9 @@ struct TSiteChecker::TProbe
 };
 
 TSiteChecker::TSiteChecker(const TSiteCheckLimits& limits, QObject* parent)
-    : QObject(parent), FLimits(limits), FManager(new QNetworkAccessManager(this))
+    : QObject(parent), FLimits(limits)
 {
     FLimits.Concurrency = std::clamp(FLimits.Concurrency, 1, MaxCheckConcurrency);
-    FManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 TSiteChecker::~TSiteChecker()
@@ -156,7 +155,15 @@ void TSiteChecker::Send(TProbe& probe)
     request.setTransferTimeout(std::min(FLimits.ConnectTimeoutMs, FLimits.IdleTimeoutMs));
     probe.Body.clear();
     probe.BodyFull = false;
-    probe.Reply = probe.Get ? FManager->get(request) : FManager->head(request);
+    const size_t slot = size_t(probe.Index % FLimits.Concurrency);
+    if (FManagers.size() <= slot)
+        FManagers.resize(slot + 1, nullptr);
+    if (!FManagers[slot]) {
+        FManagers[slot] = new QNetworkAccessManager(this);
+        FManagers[slot]->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    QNetworkAccessManager* manager = FManagers[slot];
+    probe.Reply = probe.Get ? manager->get(request) : manager->head(request);
     TProbe* raw = &probe;
     if (probe.Get)
         connect(probe.Reply, &QIODevice::readyRead, this, [this, raw] {

@@ -75,7 +75,9 @@ private:
     void FinishIfDone();
 
     TSiteCheckLimits FLimits;
-    QNetworkAccessManager* FManager = nullptr;
+    // A manager keeps at most six connections to one server: one manager for each probe at a time, so a list
+    // whose addresses share a server is asked as many at once as the others.
+    std::vector<QNetworkAccessManager*> FManagers;
     QStringList FAddresses;
     std::vector<std::unique_ptr<TProbe>> FProbes;
     int FNext = 0;

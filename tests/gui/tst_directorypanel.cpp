@@ -7,6 +7,7 @@
 
 #include "store/UDataFiles.h"
 #include "store/USubmissions.h"
+#include "store/ui/FCheck.h"
 #include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
 #include "store/ui/FSubmission.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -762,6 +764,146 @@ private slots:
         QVERIFY(script.Ran);
         QCOMPARE(StoreTitles(Panel()->Directories()),
                  QStringList({"Alpha Links", "Beta Web", "Gamma"}) + titles);
+    }
+
+    // ---- Checking the list ----------------------------------------------------------------------
+
+    // One directory for each kind of answer, on loopback servers; a short deadline for the silent one.
+    void WriteCheckedList(TTestHttpServer& site, TTestHttpServer& other)
+    {
+        TTestHttpServer::TResponse page;
+        page.Body = "<html>submit here</html>";
+        site.Route("/ok", page);
+        other.Route("/new", page);
+        site.Route("/moved", TTestHttpServer::Redirect(other.Url(QStringLiteral("/new")).toUtf8()));
+        TTestHttpServer::TResponse parked;
+        parked.Body = "<html>This domain is for sale. Buy this domain.</html>";
+        site.Route("/parked", parked);
+        TTestHttpServer::TResponse picture;
+        picture.Body = "GIF89a";
+        picture.ContentType = "image/gif";
+        site.Route("/picture", picture);
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        site.Route("/silent", silent);
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        QByteArray lines;
+        for (const auto& [title, path] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"Fine", "/ok"},
+                                                                        {"Moving", "/moved"},
+                                                                        {"Gone Away", "/gone"},
+                                                                        {"Quiet", "/silent"},
+                                                                        {"Picture", "/picture"},
+                                                                        {"Parked Place", "/parked"}})
+            lines += "^" + QByteArray(title) + "^" + site.Url(QLatin1String(path)).toUtf8() + "^^^^^^\r\n";
+        F->WriteDirectories(lines);
+    }
+    static TSiteCheckLimits ShortCheckLimits()
+    {
+        TSiteCheckLimits limits;
+        limits.ConnectTimeoutMs = limits.IdleTimeoutMs = 1500;
+        limits.DeadlineMs = 2000;
+        return limits;
+    }
+    QStringList CheckedColumn() const { return ShownColumn(List(), TDirectoryListModel::colChecked); }
+
+    void checkShowsEachKindOfAnswerAndKeepsIt()
+    {
+        TTestHttpServer site;
+        TTestHttpServer other(QHostAddress(QStringLiteral("127.0.0.2")));
+        WriteCheckedList(site, other);
+        F->Open();
+        Panel()->SetCheckLimits(ShortCheckLimits());
+        QCOMPARE(CheckedColumn(), QStringList(6, QString()));
+        TModalScript<TfrmCheck> script([](TfrmCheck& dialog) {
+            dialog.findChild<QSpinBox*>(QStringLiteral("spnConcurrency"))->setValue(4);
+            Click(dialog, "btnCheck");
+        });
+        Action("actCheckDirectories")->trigger();
+        QVERIFY(script.Ran);
+        const QStringList expected{"OK", "Moved", "Gone", "No answer", "Not a web page", "Parked"};
+        QCOMPARE(CheckedColumn(), expected);
+        QVERIFY2(StatusText().startsWith(QStringLiteral("6 directories checked: 1 OK, 1 Moved, 1 Gone")),
+                 qPrintable(StatusText()));
+
+        // The filter shows one result.
+        auto* filter = F->Control<QComboBox>(QStringLiteral("cbxStatusFilter"));
+        filter->setCurrentIndex(filter->findText(QStringLiteral("Checked: Gone")));
+        QCOMPARE(ShownColumn(List(), 0), QStringList{"Gone Away"});
+        filter->setCurrentIndex(0);
+
+        // The moved one takes its new address from its row's menu.
+        Panel()->SelectDirectory(1);
+        Panel()->TakeNewAddressClick();
+        QCOMPARE(Panel()->Directories().Record(1).URL, other.Url(QStringLiteral("/new")));
+        QCOMPARE(CheckedColumn().at(1), QStringLiteral("OK"));
+
+        // The results are kept: a new start shows them.
+        F->Close();
+        F->Open();
+        QCOMPARE(CheckedColumn(), (QStringList{"OK", "OK", "Gone", "No answer", "Not a web page", "Parked"}));
+    }
+
+    void deletingTheUnreachableCanBeUndone()
+    {
+        TTestHttpServer site;
+        TTestHttpServer other(QHostAddress(QStringLiteral("127.0.0.2")));
+        WriteCheckedList(site, other);
+        RecordBeforeStart("Shop", "Gone Away", site.Url(QStringLiteral("/gone")), TSubmissionStatus::Rejected,
+                          "they closed");
+        F->Open();
+        Panel()->SetCheckLimits(ShortCheckLimits());
+        TModalScript<TfrmCheck> script([](TfrmCheck& dialog) { Click(dialog, "btnCheck"); });
+        Action("actCheckDirectories")->trigger();
+        QVERIFY(script.Ran);
+        F->Messages->Answers = {mrCancel};
+        Action("actDeleteUnreachable")->trigger();
+        QCOMPARE(Panel()->Directories().Count(), 6);
+        QVERIFY2(F->Messages->Shown.last().Text.startsWith(QStringLiteral("Delete the 2 directories")),
+                 qPrintable(F->Messages->Shown.last().Text));
+        Action("actDeleteUnreachable")->trigger();
+        QCOMPARE(StoreTitles(Panel()->Directories()),
+                 (QStringList{"Fine", "Moving", "Picture", "Parked Place"}));
+        QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
+        Action("actUndoDelete")->trigger();
+        QCOMPARE(StoreTitles(Panel()->Directories()),
+                 (QStringList{"Fine", "Moving", "Picture", "Parked Place", "Gone Away", "Quiet"}));
+        QCOMPARE(CheckedColumn().mid(4), (QStringList{"Gone", "No answer"}));
+        const QList<TSubmissionRecord> records = RecordsOf(F->Dir.Path(), "Shop");
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Note, QStringLiteral("they closed"));
+    }
+
+    // Cancel stops the check: the answers so far are kept, the others stay unchecked.
+    void checkCancelled()
+    {
+        TTestHttpServer site;
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        site.Route("/silent", silent);
+        QByteArray lines;
+        for (int i = 0; i < 30; ++i)
+            lines += "^Quiet " + QByteArray::number(i) + "^" + site.Url(QStringLiteral("/silent")).toUtf8() +
+                     "?" + QByteArray::number(i) + "^^^^^^\r\n";
+        F->WriteDirectories(lines);
+        F->Open();
+        TSiteCheckLimits limits = ShortCheckLimits();
+        limits.DeadlineMs = limits.ConnectTimeoutMs = limits.IdleTimeoutMs = 60000;
+        Panel()->SetCheckLimits(limits);
+        bool wasChecking = false;
+        TModalScript<TfrmCheck> script([&](TfrmCheck& dialog) {
+            Click(dialog, "btnCheck");
+            if (!QTest::qWaitFor([&site] { return site.Requests.size() >= 16; }, 10000))
+                return;
+            wasChecking = dialog.Checking();
+            Click(dialog, "btnCancel");
+        });
+        Action("actCheckDirectories")->trigger();
+        QVERIFY(script.Ran);
+        QVERIFY(wasChecking);
+        QCOMPARE(site.Requests.size(), 16);
+        QCOMPARE(CheckedColumn(), QStringList(30, QString()));
+        QTRY_COMPARE(site.OpenConnections(), 0);
     }
 
     void exportsReadBackByPython()
