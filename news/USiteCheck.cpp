@@ -75,8 +75,7 @@ struct TSiteChecker::TProbe
     std::unique_ptr<QTimer> Deadline;
 };
 
-TSiteChecker::TSiteChecker(const TSiteCheckLimits& limits, QObject* parent)
-    : QObject(parent), FLimits(limits)
+TSiteChecker::TSiteChecker(const TSiteCheckLimits& limits, QObject* parent) : QObject(parent), FLimits(limits)
 {
     FLimits.Concurrency = std::clamp(FLimits.Concurrency, 1, MaxCheckConcurrency);
 }
@@ -141,6 +140,7 @@ void TSiteChecker::StartMore()
                 raw->Reply->abort();
         });
         probe->Deadline->start(FLimits.DeadlineMs);
+        probe->Get = !FLimits.HeadFirst;
         FProbes.push_back(std::move(probe));
         Send(*raw);
     }

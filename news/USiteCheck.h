@@ -15,10 +15,11 @@ class QNetworkReply;
 
 // Checking a list's addresses: whether each still leads to a live page, many at a time.
 //
-// A probe asks HEAD first and follows redirects itself, up to a limit; where HEAD fails (a server that
-// refuses the method, an error), or where it answers with a page, a small GET follows: the first bytes of
-// the page tell whether it is a parking page. Every request has the HTTP client's connect and idle time-outs,
-// every address its deadline, and a GET reads at most MaxBodyBytes.
+// A probe asks a small GET (or HEAD first, see HeadFirst) and follows redirects itself, up to a limit; where
+// HEAD fails (a server that refuses the method, an error), or where it answers with a page, a small GET
+// follows. The first bytes of a page tell whether it is a parking page; the rest is not read. Every request
+// has the HTTP client's connect and idle time-outs, every address its deadline, and a GET reads at most
+// MaxBodyBytes.
 
 struct TSiteCheckLimits
 {
@@ -28,6 +29,10 @@ struct TSiteCheckLimits
     qint64 MaxBodyBytes = 64 * 1024;
     int MaxRedirects = 5;
     int Concurrency = 16;
+    // HEAD first, a small GET after it for a page (the parking check needs its first bytes) or where HEAD
+    // fails. Off, a probe asks the small GET at once: a page then costs one trip instead of two, and its
+    // answer tells all HEAD would have told.
+    bool HeadFirst = false;
 
     // The client's time-outs and deadline, the checker's own cap, redirects and concurrency.
     static TSiteCheckLimits Of(const THttpClient& client);

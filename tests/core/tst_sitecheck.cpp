@@ -120,14 +120,19 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(TCheckResult, result);
-        TSiteChecker checker(ShortLimits());
-        const TRun run = CheckAll(checker, {FSite.Url(path)});
-        QVERIFY(run.Finished && !run.Cancelled);
-        QCOMPARE(run.Answers[0].Result, result);
-        if (result == TCheckResult::Moved)
-            QCOMPARE(run.Answers[0].MovedTo, FOther.Url(QStringLiteral("/new")));
-        if (result == TCheckResult::NoAnswer)
-            QVERIFY(!run.Answers[0].Detail.isEmpty());
+        // A small GET at once, and HEAD first.
+        for (const bool headFirst : {false, true}) {
+            TSiteCheckLimits limits = ShortLimits();
+            limits.HeadFirst = headFirst;
+            TSiteChecker checker(limits);
+            const TRun run = CheckAll(checker, {FSite.Url(path)});
+            QVERIFY(run.Finished && !run.Cancelled);
+            QCOMPARE(run.Answers[0].Result, result);
+            if (result == TCheckResult::Moved)
+                QCOMPARE(run.Answers[0].MovedTo, FOther.Url(QStringLiteral("/new")));
+            if (result == TCheckResult::NoAnswer)
+                QVERIFY(!run.Answers[0].Detail.isEmpty());
+        }
     }
 
     void addressesThatCannotBeAsked()
