@@ -27,7 +27,7 @@ constexpr qsizetype MaxBlockBytes = 16 * 1024 * 1024;
 // How much of a file the guesses and the preview read.
 constexpr qsizetype SampleBytes = 256 * 1024;
 // Markdown and HTML files are read whole; more than this is no list.
-constexpr qint64 MaxWholeFileBytes = 256 * 1024 * 1024;
+constexpr qint64 MaxWholeFileBytes = 64 * 1024 * 1024;
 
 QChar SeparatorOf(TListFormat format)
 {
