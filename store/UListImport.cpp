@@ -185,6 +185,7 @@ constexpr THeaderWord HeaderTable[] = {
     {"niche", TColumnMeaning::Category},
     {"topic", TColumnMeaning::Category},
     {"topics", TColumnMeaning::Category},
+    {"section", TColumnMeaning::Category},
     {"pricing", TColumnMeaning::Type},
     {"price", TColumnMeaning::Type},
     {"cost", TColumnMeaning::Type},
@@ -937,10 +938,13 @@ QList<TColumnMeaning> GuessColumnMeanings(const QList<TListRow>& rows, bool head
 
 QList<TListRow> ParseMarkdownTables(QStringView text, int firstLine)
 {
+    static const QRegularExpression headingLine(QStringLiteral("^\\s{0,3}#{1,6}\\s+(.*?)\\s*#*\\s*$"));
     QList<TListRow> rows;
+    QStringList headings; // of each row: the heading above its table
     // A line with pipes outside a table is prose until a "---" row follows it and makes it a header.
     std::optional<TListRow> candidate;
     bool inTable = false;
+    QString heading;
     qsizetype begin = 0;
     for (int line = firstLine; begin < text.size(); ++line) {
         qsizetype end = begin;
@@ -951,6 +955,7 @@ QList<TListRow> ParseMarkdownTables(QStringView text, int firstLine)
         if (separator && candidate) {
             candidate->Header = true;
             rows.append(std::move(*candidate));
+            headings.append(heading);
             candidate.reset();
             inTable = true;
         } else if (!separator && IsMarkdownTableRow(current)) {
@@ -965,17 +970,37 @@ QList<TListRow> ParseMarkdownTables(QStringView text, int firstLine)
                     row.Links.append(link);
                 }
             }
-            if (inTable)
+            if (inTable) {
                 rows.append(std::move(row));
-            else
+                headings.append(heading);
+            } else {
                 candidate = std::move(row);
+            }
         } else if (!separator) {
             inTable = false;
             candidate.reset();
+            if (const auto match = headingLine.match(current); match.hasMatch()) {
+                QString link;
+                heading = MarkdownCellText(match.captured(1), link);
+            }
         }
         if (end + 1 < text.size() && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
             ++end;
         begin = end + 1;
+    }
+    // A README groups its tables under headings: where the first table has one above it, every row gets the
+    // heading above its table as a last column, "Section", after as many cells as its table's header has.
+    if (rows.isEmpty() || headings.first().isEmpty())
+        return rows;
+    qsizetype width = rows.first().Cells.size();
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        TListRow& row = rows[r];
+        if (row.Header)
+            width = row.Cells.size();
+        while (row.Cells.size() < width)
+            row.Cells.append(QString());
+        row.Cells.insert(std::min(width, qsizetype(MaxListColumns - 1)),
+                         row.Header ? QStringLiteral("Section") : headings[r]);
     }
     return rows;
 }

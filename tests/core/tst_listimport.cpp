@@ -239,6 +239,16 @@ void TestListImport::markdownTables()
     QCOMPARE(rows[1].Links, QStringList{"https://a.example/"});
     QCOMPARE(rows[2].Links, (QStringList{"", "https://b.example/"}));
     QCOMPARE(rows[5].Line, 13);
+
+    // Under headings, each row says which one (the heading cleaned of its marks), its table's width kept.
+    const QList<TListRow> sectioned =
+        ParseMarkdownTables(QStringLiteral("# Lists\n## **Free** ones\n| Name | URL |\n|---|---|\n| A "
+                                           "|\n\n### Paid #\n| Name | URL |\n| -- | -- |\n"
+                                           "| B | b.example |\n"));
+    QCOMPARE(CellsOf(sectioned), (TRows{{"Name", "URL", "Section"},
+                                        {"A", "", "Free ones"},
+                                        {"Name", "URL", "Section"},
+                                        {"B", "b.example", "Paid"}}));
 }
 
 void TestListImport::htmlTables_data()
@@ -254,7 +264,8 @@ void TestListImport::htmlTables_data()
            "--><td>b</td></tr></table>"
         << TRows{{"a", "b"}} << TRows{{}};
     QTest::newRow("links: only http and https")
-        << "<table><tr><td><a href=\"javascript:x()\">j</a></td><td><a href='https://a.example/?a=1&amp;b=2'>"
+        << "<table><tr><td><a href=\"javascript:x()\">j</a></td><td><a "
+           "href='https://a.example/?a=1&amp;b=2'>"
            "a</a></td><td><a href=/relative>r</a></td></tr></table>"
         << TRows{{"j", "a", "r"}} << TRows{{"", "https://a.example/?a=1&b=2"}};
     QTest::newRow("a nested table is part of its cell")
@@ -277,7 +288,8 @@ void TestListImport::htmlTables()
         QCOMPARE(rows[i].Links, links.value(i));
 }
 
-// A pasted page can be anything: rows, columns and cell text are capped, and unclosed markup ends cleanly.
+// A pasted page can be anything: rows, columns and cell text are capped, and unclosed markup ends
+// cleanly.
 void TestListImport::htmlIsBounded()
 {
     QString html = QStringLiteral("<table>");
@@ -327,9 +339,9 @@ void TestListImport::siteAddressKey()
     QCOMPARE(SiteAddressKey(a) == SiteAddressKey(b), same);
 }
 
-// The same public list as CSV, TSV and a README's Markdown: repeats by address (the same row again, the same
-// site under another title or scheme) and by title, rows without a usable address, and rows the user's list
-// holds already.
+// The same public list as CSV, TSV and a README's Markdown: repeats by address (the same row again, the
+// same site under another title or scheme) and by title, rows without a usable address, and rows the
+// user's list holds already.
 void TestListImport::publicListRepeatsAndRefusals_data()
 {
     QTest::addColumn<QString>("file");
@@ -354,9 +366,17 @@ void TestListImport::publicListRepeatsAndRefusals()
     TListImport import(list);
     const TRead read = ReadAll(import, TListSource::File(file));
     QVERIFY(read.Done);
-    QCOMPARE(read.Settings.Columns, (TMeanings{TColumnMeaning::Title, TColumnMeaning::Score,
-                                               TColumnMeaning::Address, TColumnMeaning::Type}));
-    QCOMPARE(import.SourceHeader(), (QStringList{"Website", "Score", "URL", "Pricing"}));
+    // The README's tables stand under headings: a Section column, read as the category.
+    const bool sections = file.endsWith(QLatin1String(".md"));
+    TMeanings columns{TColumnMeaning::Title, TColumnMeaning::Score, TColumnMeaning::Address,
+                      TColumnMeaning::Type};
+    QStringList header{"Website", "Score", "URL", "Pricing"};
+    if (sections) {
+        columns.append(TColumnMeaning::Category);
+        header.append(QStringLiteral("Section"));
+    }
+    QCOMPARE(read.Settings.Columns, columns);
+    QCOMPARE(import.SourceHeader(), header);
     QCOMPARE(import.NewCount(), newLines.size());
     QCOMPARE(import.RepeatCount(), repeatLines.size());
     QCOMPARE(import.RepeatsByAddress(), 6);
@@ -377,6 +397,8 @@ void TestListImport::publicListRepeatsAndRefusals()
     QCOMPARE(list.Record(3).PageRank, QStringLiteral("72"));
     QCOMPARE(list.Record(6).Type, QStringLiteral("Free, Paid"));
     QCOMPARE(list.Record(4).URL, QStringLiteral("https://www.productmeadow.example/"));
+    QCOMPARE(list.Record(3).Category, sections ? QStringLiteral("General launch sites") : QString());
+    QCOMPARE(list.Record(9).Category, sections ? QStringLiteral("Tools and more") : QString());
 }
 
 void TestListImport::clipboardSpreadsheet()
@@ -458,8 +480,8 @@ void TestListImport::windows1252()
     QCOMPARE(list.Record(0).Category, QStringLiteral("Grüße € Euro"));
 }
 
-// A file of many blocks reads as the same text read at once: quoted fields with line breaks, CR LF and lone
-// CR line ends, and malformed rows on the way, with their lines.
+// A file of many blocks reads as the same text read at once: quoted fields with line breaks, CR LF and
+// lone CR line ends, and malformed rows on the way, with their lines.
 void TestListImport::blocksReadAsOneText()
 {
     QByteArray text = "Title,URL,Category\r\n";
