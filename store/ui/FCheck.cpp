@@ -22,9 +22,9 @@ TfrmCheck::TfrmCheck(const TDDirectories& directories, std::vector<int> listed, 
     ui->rbFiltered->setEnabled(filtered && !FListed.empty());
     ui->rbSelected->setEnabled(FSelected >= 0);
     if (FSelected >= 0)
-        ui->rbSelected->setText(
-            tr("The &selected one: %1")
-                .arg(FDirectories.Record(FSelected).Title.left(80).replace(QLatin1Char('&'), QLatin1String("&&"))));
+        ui->rbSelected->setText(tr("The &selected one: %1")
+                                    .arg(FDirectories.Record(FSelected).Title.left(80).replace(
+                                        QLatin1Char('&'), QLatin1String("&&"))));
     ui->rbAll->setEnabled(all > 0);
     if (filtered && !FListed.empty())
         ui->rbFiltered->setChecked(true);
