@@ -91,7 +91,7 @@ int Measure(const QString& dir, int count)
     std::printf("figure loadpeak %.3f\n", double(PeakMemoryKiB()) / 1024.0);
     TDirectoryListModel model(store);
     double slowestSort = 0;
-    for (int column = 0; column < TDirectoryListModel::ColumnCount - 1; ++column)
+    for (int column = 0; column < TDirectoryListModel::colStatus; ++column)
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             const double started = CpuMs();
             model.sort(column, order);

@@ -17,6 +17,7 @@ constexpr std::array<const char*, TDirectoryListModel::ColumnCount> ColumnCaptio
     QT_TRANSLATE_NOOP("TDirectoryListModel", "PR"),
     QT_TRANSLATE_NOOP("TDirectoryListModel", "Alexa"),
     QT_TRANSLATE_NOOP("TDirectoryListModel", "Status"),
+    QT_TRANSLATE_NOOP("TDirectoryListModel", "Checked"),
 };
 
 // The sort keys of a column's distinct cells, one group each: numbers as numbers, texts as they are or, where
@@ -178,11 +179,17 @@ QVariant TDirectoryListModel::headerData(int section, Qt::Orientation orientatio
 
 QString TDirectoryListModel::CellText(int record, int column) const
 {
-    if (column == colStatus) {
-        const int status = StatusOfRecord(record);
-        return status >= 0 && status < FStatusNames.size() ? FStatusNames[status] : QString();
-    }
+    if (column == colStatus || column == colChecked)
+        return MarkCell(record, column);
     return Shown(Field(FDirectories.Record(record), column));
+}
+
+const QString& TDirectoryListModel::MarkCell(int record, int column) const
+{
+    static const QString none;
+    const int mark = column == colStatus ? StatusOfRecord(record) : CheckOfRecord(record);
+    const QStringList& names = column == colStatus ? FStatusNames : FCheckNames;
+    return mark >= 0 && mark < names.size() ? names[mark] : none;
 }
 
 const QString& TDirectoryListModel::Field(const TDDirectory& directory, int column) const
@@ -234,17 +241,15 @@ void TDirectoryListModel::sort(int column, Qt::SortOrder order)
 
 const QString& TDirectoryListModel::SortCell(int record) const
 {
-    if (FSortColumn != colStatus)
+    if (FSortColumn != colStatus && FSortColumn != colChecked)
         return Field(FDirectories.Record(record), FSortColumn);
-    const int status = StatusOfRecord(record);
-    static const QString none;
-    return status >= 0 && status < FStatusNames.size() ? FStatusNames[status] : none;
+    return MarkCell(record, FSortColumn);
 }
 
 std::vector<int> TDirectoryListModel::SortRanks() const
 {
     const TSortStyle style =
-        FSortColumn == colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
+        FSortColumn >= colStatus ? TSortStyle::TextNoCase : SortStyleOfColumn(FSortColumn - 1);
     const int count = FDirectories.Count();
     TGroupKeys keys(style);
     // Titles are the records' own: every record is a group of its own.
@@ -307,6 +312,7 @@ void TDirectoryListModel::Reload()
     for (int record = 0; record < FDirectories.Count(); ++record)
         FOrder[size_t(record)] = record;
     FStatuses.assign(size_t(FDirectories.Count()), -1);
+    FChecks.assign(size_t(FDirectories.Count()), -1);
     SortOrderInPlace();
     ApplyFilter();
     endResetModel();
@@ -320,6 +326,7 @@ void TDirectoryListModel::RecordAppended()
     ForgetRanks();
     FOrder.push_back(record);
     FStatuses.resize(size_t(FDirectories.Count()), qint8(-1));
+    FChecks.resize(size_t(FDirectories.Count()), qint8(-1));
     if (!PassesFilter(record))
         return;
     const int row = int(FRows.size());
@@ -355,6 +362,8 @@ void TDirectoryListModel::RemoveRecord(int record)
     dropRecord(FRows);
     if (size_t(record) < FStatuses.size())
         FStatuses.erase(FStatuses.begin() + record);
+    if (size_t(record) < FChecks.size())
+        FChecks.erase(FChecks.begin() + record);
     if (row >= 0)
         endRemoveRows();
 }
@@ -419,9 +428,54 @@ int TDirectoryListModel::StatusOfRecord(int record) const
     return record >= 0 && size_t(record) < FStatuses.size() ? FStatuses[size_t(record)] : -1;
 }
 
+void TDirectoryListModel::SetChecks(std::vector<qint8> checkOfRecord, QStringList checkNames)
+{
+    FChecks = std::move(checkOfRecord);
+    FChecks.resize(size_t(FDirectories.Count()), qint8(-1));
+    FCheckNames = std::move(checkNames);
+    if (FRankedColumn == colChecked)
+        ForgetRanks();
+    if (FSortColumn == colChecked || FCheckFilter >= 0) {
+        beginResetModel();
+        SortOrderInPlace();
+        ApplyFilter();
+        endResetModel();
+    } else if (!FRows.empty()) {
+        emit dataChanged(index(0, colChecked), index(int(FRows.size()) - 1, colChecked));
+    }
+}
+
+void TDirectoryListModel::SetRecordCheck(int record, int check)
+{
+    if (record < 0 || size_t(record) >= FChecks.size())
+        return;
+    FChecks[size_t(record)] = qint8(check);
+    if (FRankedColumn == colChecked)
+        ForgetRanks();
+    if (FCheckFilter >= 0)
+        RebuildRows();
+    else
+        RecordChanged(record);
+}
+
+int TDirectoryListModel::CheckOfRecord(int record) const
+{
+    return record >= 0 && size_t(record) < FChecks.size() ? FChecks[size_t(record)] : -1;
+}
+
+void TDirectoryListModel::SetCheckFilter(int check)
+{
+    if (check == FCheckFilter)
+        return;
+    FCheckFilter = check;
+    RebuildRows();
+}
+
 bool TDirectoryListModel::PassesFilter(int record) const
 {
     if (FStatusFilter >= 0 && StatusOfRecord(record) != FStatusFilter)
+        return false;
+    if (FCheckFilter >= 0 && CheckOfRecord(record) != FCheckFilter)
         return false;
     if (FFilterText.isEmpty())
         return true;
@@ -434,7 +488,7 @@ bool TDirectoryListModel::PassesFilter(int record) const
 void TDirectoryListModel::ApplyFilter()
 {
     FRows.clear();
-    if (FFilterText.isEmpty() && FStatusFilter < 0) {
+    if (FFilterText.isEmpty() && FStatusFilter < 0 && FCheckFilter < 0) {
         FRows = FOrder;
         return;
     }

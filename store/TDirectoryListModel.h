@@ -26,6 +26,7 @@ public:
         colPageRank,
         colAlexa,
         colStatus,
+        colChecked,
         ColumnCount
     };
 
@@ -66,6 +67,14 @@ public:
     void SetRecordStatus(int record, int status);
     int StatusOfRecord(int record) const;
 
+    // The result of the last check of every record's address (by store position, -1: not checked) and the
+    // words for each, shown in the Checked column; the check filter shows one result (-1: any).
+    void SetChecks(std::vector<qint8> checkOfRecord, QStringList checkNames);
+    void SetRecordCheck(int record, int check);
+    int CheckOfRecord(int record) const;
+    void SetCheckFilter(int check);
+    int CheckFilter() const { return FCheckFilter; }
+
     // A cell shows at most this many characters: a field of megabytes must not make the list crawl.
     static constexpr int MaxShownCellLength = 500;
     // The text a cell shows for a record.
@@ -79,6 +88,8 @@ private:
     // Drops the ranks kept from the last sort: a cell or a record changed.
     void ForgetRanks();
     void ForgetStatusRanks();
+    // The words a status or check column shows for a record.
+    const QString& MarkCell(int record, int column) const;
     bool PassesFilter(int record) const;
     void SortOrderInPlace();
     void ApplyFilter();
@@ -90,6 +101,9 @@ private:
     std::vector<int> FRows;
     std::vector<qint8> FStatuses;
     QStringList FStatusNames;
+    std::vector<qint8> FChecks;
+    QStringList FCheckNames;
+    int FCheckFilter = -1;
     QString FFilterText;
     int FStatusFilter = -1;
     int FSortColumn = -1;

@@ -20,7 +20,8 @@ bool IsLineBreak(QChar c)
 class TCsvReader
 {
 public:
-    explicit TCsvReader(QStringView text) : FText(text)
+    TCsvReader(QStringView text, QChar separator, int firstLine)
+        : FText(text), FSeparator(separator), FLine(firstLine)
     {
         if (FText.startsWith(QChar(0xFEFF)))
             FPos = 1;
@@ -54,7 +55,7 @@ public:
             row.Fields.append(value);
             if (AtEnd())
                 return true;
-            if (FText[FPos] == Comma) {
+            if (FText[FPos] == FSeparator) {
                 ++FPos;
                 continue;
             }
@@ -70,6 +71,7 @@ public:
 
 private:
     QStringView FText;
+    QChar FSeparator;
     qsizetype FPos = 0;
     int FLine = 1;
 
@@ -97,7 +99,7 @@ private:
     bool ReadPlain(QString& value, QString& reason)
     {
         const qsizetype begin = FPos;
-        while (!AtEnd() && FText[FPos] != Comma && !IsLineBreak(FText[FPos])) {
+        while (!AtEnd() && FText[FPos] != FSeparator && !IsLineBreak(FText[FPos])) {
             if (FText[FPos] == Quote) {
                 reason = QCoreApplication::translate("UCsv", "a quote inside a field that is not in quotes");
                 return false;
@@ -152,8 +154,13 @@ bool StartsLikeFormula(QStringView text)
 
 TCsvTable ParseCsv(QStringView text)
 {
+    return ParseCsv(text, Comma);
+}
+
+TCsvTable ParseCsv(QStringView text, QChar separator, int firstLine)
+{
     TCsvTable table;
-    TCsvReader reader(text);
+    TCsvReader reader(text, separator, firstLine);
     for (reader.SkipEmptyLines(); !reader.AtEnd(); reader.SkipEmptyLines()) {
         TCsvRow row;
         QString reason;

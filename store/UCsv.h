@@ -31,6 +31,8 @@ struct TCsvTable
 // (a quote that is never closed, a quote inside an unquoted field, text after a closing quote) is reported
 // and reading goes on with the next line, so one bad row costs only itself.
 TCsvTable ParseCsv(QStringView text);
+// The same with another separator (a tab, a semicolon), for text that begins on the given line of its file.
+TCsvTable ParseCsv(QStringView text, QChar separator, int firstLine = 1);
 
 // The value as a field: in quotes, with its quotes doubled, when it holds a comma, a quote or a line break.
 QString CsvField(const QString& value);

@@ -23,7 +23,7 @@
 namespace {
 
 // Bumped with every change to the tables; a database of a later version is left alone.
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 // Marks the file as this program's ("QULN"); files of the first version have none.
 constexpr int ApplicationId = 0x51554C4E;
 // How long a change waits for another program that holds the database (a second Quillon on the same folder).
@@ -83,10 +83,25 @@ const char* const CreateVersion3[] = {
     "INSERT INTO Sending (Project, DirectoryTitle, DirectoryURL, Sent)"
     " SELECT Project, DirectoryTitle, DirectoryURL, Changed FROM Submission WHERE Status = 1",
 };
+// The last check of each directory's address (TDirectoryChecks, store/UDirectoryChecks): its result, the
+// address it moved to, and when.
+const char* const CreateDirectoryChecks[] = {
+    "CREATE TABLE DirectoryCheck ("
+    " DirectoryTitle TEXT NOT NULL,"
+    " DirectoryURL TEXT NOT NULL,"
+    " Result INTEGER NOT NULL CHECK (Result BETWEEN 0 AND 5),"
+    " MovedTo TEXT NOT NULL DEFAULT '',"
+    " Checked TEXT NOT NULL,"
+    " PRIMARY KEY (DirectoryTitle, DirectoryURL)"
+    ") WITHOUT ROWID",
+};
+constexpr int DirectoryChecksVersion = 4;
+
 const std::array<std::vector<const char*>, SchemaVersion> SchemaSteps = {
     std::vector<const char*>(std::begin(CreateVersion1), std::end(CreateVersion1)),
     std::vector<const char*>(std::begin(CreateVersion2), std::end(CreateVersion2)),
     std::vector<const char*>(std::begin(CreateVersion3), std::end(CreateVersion3)),
+    std::vector<const char*>(std::begin(CreateDirectoryChecks), std::end(CreateDirectoryChecks)),
 };
 
 QString TimeText(const QDateTime& when)
@@ -322,6 +337,19 @@ QStringList ColumnsOf(const QSqlDatabase& db, const QString& table)
     return columns;
 }
 
+// ---- The directory checks' table ----
+bool HoldsTheCheckTable(const QSqlDatabase& db, int version)
+{
+    if (version < DirectoryChecksVersion)
+        return true;
+    const QStringList columns = ColumnsOf(db, QStringLiteral("DirectoryCheck"));
+    for (const char* wanted : {"DirectoryTitle", "DirectoryURL", "Result", "MovedTo", "Checked"})
+        if (!columns.contains(QLatin1String(wanted)))
+            return false;
+    return true;
+}
+// ---- end of the directory checks' table ----
+
 // Whether the tables this program writes are there, each with at least its columns.
 bool HoldsTheTables(const QSqlDatabase& db, int version)
 {
@@ -342,7 +370,7 @@ bool HoldsTheTables(const QSqlDatabase& db, int version)
     };
     return holds(QStringLiteral("Submission"), submission) &&
            (version < 2 || holds(QStringLiteral("FillSite"), fillSite)) &&
-           (version < 3 || holds(QStringLiteral("Sending"), sending));
+           (version < 3 || holds(QStringLiteral("Sending"), sending)) && HoldsTheCheckTable(db, version);
 }
 
 } // namespace

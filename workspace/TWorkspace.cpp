@@ -8,6 +8,8 @@ struct TWorkspace::TDeleted
 {
     std::unique_ptr<TDProject> Project;
     std::unique_ptr<TDDirectory> Directory;
+    // Many directories deleted at once, in store order.
+    std::vector<std::unique_ptr<TDDirectory>> Directories;
     QList<TSubmissionRecord> Records;
 };
 
@@ -117,8 +119,11 @@ void TWorkspace::DeleteProject(int index)
 
 void TWorkspace::DirectoriesAdded(int count)
 {
-    for (int i = 0; i < count; ++i)
+    // One shows at the end of the list; many (a list brought in) show the list anew, in its order.
+    if (count == 1)
         FModel->RecordAppended();
+    else
+        FModel->Reload();
     DirectoriesTouched();
 }
 
@@ -136,18 +141,48 @@ void TWorkspace::DeleteDirectory(int index)
     auto deleted = std::make_unique<TDeleted>();
     deleted->Directory = std::make_unique<TDDirectory>(FDirectories.Record(index));
     const TSubmissionDirectory key = KeyOf(*deleted->Directory);
-    if (FRecords->IsOpen())
-        for (int i = 0; i < FProjects.Count(); ++i) {
-            TSubmissionRecord record = FRecords->Record(FProjects.Record(i).ProjName, key);
-            if (record.Changed.isValid())
-                deleted->Records.append(std::move(record));
-        }
+    deleted->Records = RecordsOf(key);
     // The model deletes the record, so no view ever shows a row without one.
     FModel->RemoveRecord(index);
     DirectoriesTouched();
     if (!KeyStillListed(key) && FRecords->IsOpen())
         CheckRecords(FRecords->DeleteDirectory(key));
     Remember(std::move(deleted));
+}
+
+QList<TSubmissionRecord> TWorkspace::RecordsOf(const TSubmissionDirectory& key) const
+{
+    QList<TSubmissionRecord> records;
+    if (FRecords->IsOpen())
+        for (int i = 0; i < FProjects.Count(); ++i) {
+            TSubmissionRecord record = FRecords->Record(FProjects.Record(i).ProjName, key);
+            if (record.Changed.isValid())
+                records.append(std::move(record));
+        }
+    return records;
+}
+
+void TWorkspace::DeleteDirectories(const std::vector<int>& indices)
+{
+    if (indices.empty())
+        return;
+    auto deleted = std::make_unique<TDeleted>();
+    QList<TSubmissionDirectory> keys;
+    for (const int index : indices) {
+        deleted->Directories.push_back(std::make_unique<TDDirectory>(FDirectories.Record(index)));
+        keys.append(KeyOf(FDirectories.Record(index)));
+        deleted->Records += RecordsOf(keys.last());
+    }
+    // From the last, so the positions before it stay; the model is shown anew once.
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        FDirectories.Delete(*it);
+    FModel->Reload();
+    DirectoriesTouched();
+    for (const TSubmissionDirectory& key : std::as_const(keys))
+        if (!KeyStillListed(key) && FRecords->IsOpen())
+            CheckRecords(FRecords->DeleteDirectory(key));
+    Remember(std::move(deleted));
+    emit RecordsChanged();
 }
 
 void TWorkspace::Remember(std::unique_ptr<TDeleted> deleted)
@@ -189,7 +224,7 @@ TWorkspace::TUndone TWorkspace::Undo()
             return undone;
         }
         emit RecordsChanged();
-        return {TUndone::TKind::Sending, record.Directory.Title, record.Project, -1};
+        return {TUndone::TKind::Sending, record.Directory.Title, record.Project, -1, 0};
     }
     if (!FLastDeleted)
         return undone;
@@ -197,11 +232,17 @@ TWorkspace::TUndone TWorkspace::Undo()
     emit UndoAvailable(false);
     CheckRecords(FRecords->RestoreRecords(deleted->Records));
     if (deleted->Project) {
-        undone = {TUndone::TKind::Project, deleted->Project->ProjName, {}, FProjects.Count()};
+        undone = {TUndone::TKind::Project, deleted->Project->ProjName, {}, FProjects.Count(), 1};
         FProjects.Add(std::move(deleted->Project));
         ProjectsTouched();
+    } else if (!deleted->Directories.empty()) {
+        undone = {
+            TUndone::TKind::Directories, {}, {}, FDirectories.Count(), int(deleted->Directories.size())};
+        for (std::unique_ptr<TDDirectory>& directory : deleted->Directories)
+            FDirectories.Add(std::move(directory));
+        DirectoriesAdded(undone.Count);
     } else {
-        undone = {TUndone::TKind::Directory, deleted->Directory->Title, {}, FDirectories.Count()};
+        undone = {TUndone::TKind::Directory, deleted->Directory->Title, {}, FDirectories.Count(), 1};
         FDirectories.Add(std::move(deleted->Directory));
         DirectoriesAdded();
     }

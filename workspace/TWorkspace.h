@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TDirectoryListModel;
 class TStoreSaver;
@@ -54,6 +55,8 @@ public:
     void DirectoryEdited(int index, const TSubmissionDirectory& before);
     // Deletes the directory through the model; its records go unless another directory has its key.
     void DeleteDirectory(int index);
+    // Deletes these directories (store positions) at once; one Undo brings them all back.
+    void DeleteDirectories(const std::vector<int>& indices);
 
     // The person sent the directory's form (see TSubmissionRecords::RecordSending); Undo takes it back.
     TSendingOutcome RecordSending(const QString& project, const TSubmissionDirectory& directory,
@@ -67,7 +70,8 @@ public:
             Nothing,
             Sending,
             Project,
-            Directory
+            Directory,
+            Directories
         };
         TKind Kind = TKind::Nothing;
         // The project's or directory's name; for a sending, the directory's title and the project.
@@ -75,6 +79,8 @@ public:
         QString Project;
         // Store position of what came back (a project or a directory), or -1.
         int Position = -1;
+        // How many directories came back.
+        int Count = 0;
     };
     bool CanUndo() const;
     // Takes back the last automatic record, else brings back the last deleted project or directory with its
@@ -102,6 +108,7 @@ private:
     void CheckRecords(bool kept);
     bool NameStillUsed(const QString& name) const;
     bool KeyStillListed(const TSubmissionDirectory& key) const;
+    QList<TSubmissionRecord> RecordsOf(const TSubmissionDirectory& key) const;
 
     TDProjects FProjects;
     TDDirectories FDirectories;

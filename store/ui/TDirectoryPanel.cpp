@@ -1,12 +1,15 @@
 #include "store/ui/TDirectoryPanel.h"
 
 #include "store/TDirectoryListModel.h"
+#include "store/UDirectoryChecks.h"
 #include "store/UDirectoryCsv.h"
 #include "store/UErrorGuard.h"
 #include "store/USettings.h"
 #include "store/USubmissionReport.h"
 #include "store/UUtils.h"
+#include "store/ui/FCheck.h"
 #include "store/ui/FDirectory.h"
+#include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
 #include "store/ui/FSubmission.h"
 #include "store/ui/USubmissionReportPdf.h"
@@ -15,22 +18,24 @@
 #include "ui_TDirectoryPanel.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QSet>
 #include <QSettings>
 #include <QShortcut>
+#include <array>
 #include <vector>
 
 namespace {
-
-// The most import problems a message lists one by one; the rest are counted.
-constexpr int MaxListedImportIssues = 15;
 
 const auto StateGroup = QStringLiteral("DirectoryList");
 // Each selector entry refers to its own record: two projects may come to share a name.
@@ -101,25 +106,6 @@ private:
     QWidget* FChild;
 };
 
-QString IssueLine(const TCsvImportIssue& issue)
-{
-    const QString title = issue.Title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(issue.Title);
-    return TDirectoryPanel::tr("Line %1%2: %3").arg(issue.Line).arg(title, issue.Reason);
-}
-
-QStringList IssueLines(const QList<TCsvImportIssue>& issues)
-{
-    QStringList lines;
-    for (const TCsvImportIssue& issue : issues) {
-        if (lines.size() == MaxListedImportIssues) {
-            lines.append(TDirectoryPanel::tr("... and %1 more.").arg(issues.size() - MaxListedImportIssues));
-            break;
-        }
-        lines.append(IssueLine(issue));
-    }
-    return lines;
-}
-
 } // namespace
 
 TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages, QWidget* parent)
@@ -152,6 +138,9 @@ TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages
     ui->cbxStatusFilter->addItem(tr("All"));
     for (int status = 0; status < SubmissionStatusCount; ++status)
         ui->cbxStatusFilter->addItem(SubmissionStatusCaption(TSubmissionStatus(status)));
+    // After the statuses, the results of the last check.
+    for (int check = 0; check < CheckResultCount; ++check)
+        ui->cbxStatusFilter->addItem(tr("Checked: %1").arg(CheckResultCaption(TCheckResult(check))));
 
     FEmptyListHint = new QLabel(ui->lvwItems->viewport());
     FEmptyListHint->setObjectName(QStringLiteral("lblEmptyList"));
@@ -182,7 +171,14 @@ void TDirectoryPanel::BuildListMenu()
     menuAction("actSetStatus", tr("&Status and Note..."), [this] { EditSubmissionClick(); });
     FListMenu->addSeparator();
     menuAction("actImportCsv", tr("&Import Directories from CSV..."), [this] { ImportCsvClick(); });
+    menuAction("actImportClipboard", tr("Import Directories from the C&lipboard..."),
+               [this] { ImportClipboardClick(); });
     menuAction("actExportCsv", tr("&Export Directories to CSV..."), [this] { ExportCsvClick(); });
+    FListMenu->addSeparator();
+    menuAction("actCheckDirectories", tr("&Check Directories..."), [this] { CheckDirectoriesClick(); });
+    menuAction("actDeleteUnreachable", tr("Delete the U&nreachable Directories..."),
+               [this] { DeleteUnreachableClick(); });
+    FListMenu->addSeparator();
     menuAction("actExportReport", tr("Export Submission &Report..."), [this] { ExportReportClick(); });
     FListMenu->addSeparator();
     QAction* undo = menuAction("actUndoDelete", tr("&Undo Delete"), [this] { UndoDelete(); });
@@ -232,7 +228,9 @@ void TDirectoryPanel::WireControls()
         ShowDirectoryCount();
     });
     connect(ui->cbxStatusFilter, &QComboBox::currentIndexChanged, this, [this](int entry) {
-        FModel->SetStatusFilter(entry == AllStatusesEntry ? -1 : entry - 1);
+        const bool check = entry > SubmissionStatusCount;
+        FModel->SetStatusFilter(entry == AllStatusesEntry || check ? -1 : entry - 1);
+        FModel->SetCheckFilter(check ? entry - 1 - SubmissionStatusCount : -1);
         ShowDirectoryCount();
     });
 }
@@ -246,12 +244,15 @@ void TDirectoryPanel::SetStoresAvailable(bool projects, bool directories)
     for (QPushButton* button : {ui->btnAddDirectory, ui->btnEditDirectory, ui->btnDeleteDirectory})
         button->setEnabled(directories);
     FListMenu->findChild<QAction*>(QStringLiteral("actImportCsv"))->setEnabled(directories);
+    FListMenu->findChild<QAction*>(QStringLiteral("actImportClipboard"))->setEnabled(directories);
+    FListMenu->findChild<QAction*>(QStringLiteral("actDeleteUnreachable"))->setEnabled(directories);
 }
 
 void TDirectoryPanel::Reload()
 {
     FRunRecord = -1;
     FModel->Reload();
+    ShowChecks();
     // The selected project's statuses and count are shown once, by the project list, on the list in place.
     FillProjectList();
     FitColumnsToContents();
@@ -427,6 +428,12 @@ void TDirectoryPanel::btnAddDirectoryClick()
 void TDirectoryPanel::AfterDirectoryAdded()
 {
     const int record = FDirectories.Count() - 1;
+    if (FChecks) {
+        const QHash<TSubmissionDirectory, TDirectoryCheck> checks = FChecks->All();
+        const auto check = checks.constFind(TWorkspace::KeyOf(FDirectories.Record(record)));
+        if (check != checks.cend())
+            FModel->SetRecordCheck(record, int(check->Result));
+    }
     const QString project = SelectedProjectName();
     if (!project.isEmpty())
         FModel->SetRecordStatus(
@@ -486,6 +493,12 @@ void TDirectoryPanel::UndoDelete()
     case TWorkspace::TUndone::TKind::Directory:
         AfterDirectoryAdded();
         emit StatusMessage(tr("The directory \"%1\" is back.").arg(undone.Name));
+        return;
+    case TWorkspace::TUndone::TKind::Directories:
+        ShowChecks();
+        ShowStatuses();
+        ShowDirectoryCount();
+        emit StatusMessage(tr("%n directories are back.", nullptr, undone.Count));
         return;
     }
 }
@@ -640,6 +653,13 @@ void TDirectoryPanel::ListContextMenu(const QPoint& position)
         connect(statuses->addAction(SubmissionStatusCaption(TSubmissionStatus(status))), &QAction::triggered,
                 this, Guarded(FMessages, [this, status] { SetSelectedStatus(TSubmissionStatus(status)); }));
     statuses->setEnabled(SelectedProject() >= 0);
+    if (FChecks) {
+        const TDirectoryCheck check =
+            FChecks->All().value(TWorkspace::KeyOf(FDirectories.Record(SelectedDirectory())));
+        if (check.Result == TCheckResult::Moved && !check.MovedTo.isEmpty())
+            add(tr("Take the &New Address: %1").arg(check.MovedTo.left(100)),
+                [this] { TakeNewAddressClick(); });
+    }
     menu.addSeparator();
     add(tr("&Edit Directory..."), [this] { btnEditDirectoryClick(); });
     add(tr("&Delete Directory"), [this] { btnDeleteDirectoryClick(); });
@@ -672,7 +692,8 @@ void TDirectoryPanel::ShowStatuses()
                 recorded.value(TWorkspace::KeyOf(FDirectories.Record(i)), TSubmissionStatus::NotSubmitted));
     }
     FModel->SetStatuses(std::move(statuses), names);
-    ui->cbxStatusFilter->setEnabled(!project.isEmpty());
+    // The check results filter without a project too.
+    ui->cbxStatusFilter->setEnabled(true);
 }
 
 void TDirectoryPanel::ShowDirectoryCount()
@@ -818,26 +839,51 @@ void TDirectoryPanel::ImportCsvClick()
 {
     if (!FDirectoriesAvailable)
         return;
-    const QString path =
-        AskFile(TFileQuestion::Open, tr("Import Directories"), tr("CSV files (*.csv);;All files (*)"));
+    const QString path = AskFile(TFileQuestion::Open, tr("Import Directories"),
+                                 tr("Lists (*.csv *.tsv *.txt *.md *.html *.htm);;All files (*)"));
     if (path.isEmpty())
         return;
-    const TDirectoryImport result = ImportDirectoriesFromCsv(path, FDirectories);
-    if (result.Added > 0) {
-        FWorkspace.DirectoriesAdded(result.Added);
+    ImportList(TListSource::File(path));
+}
+
+// A spreadsheet's copy is tab-separated text; a web page's copy carries its table as HTML too.
+void TDirectoryPanel::ImportClipboardClick()
+{
+    if (!FDirectoriesAvailable)
+        return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString html = data && data->hasHtml() ? data->html() : QString();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    if (html.contains(QLatin1String("<table"), Qt::CaseInsensitive) && html.size() <= MaxHtmlChars)
+        ImportList(TListSource::Clipboard(html, true));
+    else if (!IsBlankLine(text) && text.size() <= MaxHtmlChars)
+        ImportList(TListSource::Clipboard(text, false));
+    else
+        FMessages.Show(tr("The clipboard holds no table. Copy the rows of a spreadsheet or a table of a web "
+                          "page first."),
+                       TMsgKind::Information, TMsgButtons::Ok);
+}
+
+void TDirectoryPanel::ImportList(const TListSource& source)
+{
+    TfrmImport dialog(
+        source, FDirectories, FMessages,
+        [this](const QString& caption, const QString& filter) {
+            return AskFile(TFileQuestion::Save, caption, filter);
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int added = dialog.AddTo(FDirectories);
+    if (added > 0) {
+        FWorkspace.DirectoriesAdded(added);
+        ShowChecks();
         ShowStatuses();
         ShowDirectoryCount();
     }
-    QStringList lines{tr("%1 directories added, %2 skipped, %3 refused.")
-                          .arg(result.Added)
-                          .arg(result.Skipped.size())
-                          .arg(result.Refused.size())};
-    if (!result.Skipped.isEmpty())
-        lines << QString() << tr("Skipped (the title is in the list already):") << IssueLines(result.Skipped);
-    if (!result.Refused.isEmpty())
-        lines << QString() << tr("Refused:") << IssueLines(result.Refused);
-    emit StatusMessage(lines.first());
-    FMessages.Show(lines.join(QLatin1Char('\n')), TMsgKind::Information, TMsgButtons::Ok);
+    emit StatusMessage(tr("%n directories added", nullptr, added) + QStringLiteral(", ") +
+                       tr("%n skipped", nullptr, dialog.Skipped()) + QStringLiteral(", ") +
+                       tr("%n refused.", nullptr, dialog.Refused()));
 }
 
 void TDirectoryPanel::ExportCsvClick()
@@ -884,6 +930,115 @@ void TDirectoryPanel::ExportReportClick()
     emit StatusMessage(
         tr("The submission report for %1 (%n directories) was saved to %2.", nullptr, int(report.Rows.size()))
             .arg(project.ProjName, path));
+}
+
+// Checks ---------------------------------------------------------------------------------------------------
+
+TDirectoryChecks& TDirectoryPanel::Checks()
+{
+    if (!FChecks)
+        FChecks = std::make_unique<TDirectoryChecks>(FRecords);
+    return *FChecks;
+}
+
+void TDirectoryPanel::ShowChecks()
+{
+    if (!FChecks && !FRecords.IsOpen())
+        return;
+    const QHash<TSubmissionDirectory, TDirectoryCheck> checks = Checks().All();
+    std::vector<qint8> results(size_t(FDirectories.Count()), qint8(-1));
+    if (!checks.isEmpty())
+        for (int i = 0; i < FDirectories.Count(); ++i) {
+            const auto found = checks.constFind(TWorkspace::KeyOf(FDirectories.Record(i)));
+            if (found != checks.cend())
+                results[size_t(i)] = qint8(found->Result);
+        }
+    QStringList names;
+    for (int result = 0; result < CheckResultCount; ++result)
+        names.append(CheckResultCaption(TCheckResult(result)));
+    FModel->SetChecks(std::move(results), names);
+}
+
+void TDirectoryPanel::CheckDirectoriesClick()
+{
+    std::vector<int> listed;
+    listed.reserve(size_t(FModel->rowCount()));
+    for (int row = 0; row < FModel->rowCount(); ++row)
+        listed.push_back(FModel->RecordAt(row));
+    TfrmCheck dialog(FDirectories, std::move(listed), SelectedDirectory(), FCheckLimits, this);
+    dialog.exec();
+    if (dialog.Results().empty())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<TDirectoryCheck> checks;
+    std::array<int, CheckResultCount> counts = {};
+    for (const auto& [record, answer] : dialog.Results()) {
+        checks.append({TWorkspace::KeyOf(FDirectories.Record(record)), answer.Result, answer.MovedTo, now});
+        ++counts[size_t(answer.Result)];
+    }
+    if (!Checks().Store(checks))
+        emit StatusMessage(Checks().LastError());
+    const int selected = SelectedDirectory();
+    ShowChecks();
+    if (selected >= 0)
+        SelectDirectory(selected);
+    QStringList parts;
+    for (int result = 0; result < CheckResultCount; ++result)
+        if (counts[size_t(result)] > 0)
+            parts.append(QStringLiteral("%1 %2")
+                             .arg(counts[size_t(result)])
+                             .arg(CheckResultCaption(TCheckResult(result))));
+    emit StatusMessage(tr("%n directories checked", nullptr, int(checks.size())) + QStringLiteral(": ") +
+                       parts.join(QStringLiteral(", ")) + QLatin1Char('.'));
+}
+
+void TDirectoryPanel::TakeNewAddressClick()
+{
+    const int record = SelectedDirectory();
+    if (record < 0 || !FDirectoriesAvailable)
+        return;
+    const TSubmissionDirectory before = TWorkspace::KeyOf(FDirectories.Record(record));
+    const TDirectoryCheck check = Checks().All().value(before);
+    if (check.Result != TCheckResult::Moved || check.MovedTo.isEmpty())
+        return;
+    FDirectories.Record(record).URL = FieldForLine(check.MovedTo);
+    FWorkspace.DirectoryEdited(record, before);
+    const TSubmissionDirectory after = TWorkspace::KeyOf(FDirectories.Record(record));
+    // The redirects ended at a page: the new address answered.
+    Checks().Remove(before);
+    Checks().Store({{after, TCheckResult::Ok, {}, check.Checked}});
+    FModel->SetRecordCheck(record, int(TCheckResult::Ok));
+    emit StatusMessage(tr("\"%1\" now has the address %2.").arg(after.Title, after.URL));
+}
+
+void TDirectoryPanel::DeleteUnreachableClick()
+{
+    if (!FDirectoriesAvailable)
+        return;
+    std::vector<int> unreachable;
+    for (int i = 0; i < FDirectories.Count(); ++i) {
+        const int check = FModel->CheckOfRecord(i);
+        if (check >= 0 && IsUnreachable(TCheckResult(check)))
+            unreachable.push_back(i);
+    }
+    if (unreachable.empty()) {
+        FMessages.Show(tr("No directory is unreachable: none was found gone or without an answer at its last "
+                          "check. Check them first with List > Check Directories."),
+                       TMsgKind::Information, TMsgButtons::Ok);
+        return;
+    }
+    if (FMessages.Show(tr("Delete the %n directories found gone or without an answer at their last check? "
+                          "Ctrl+Z brings them back.",
+                          nullptr, int(unreachable.size())),
+                       TMsgKind::Information, TMsgButtons::OkCancel) != mrOk)
+        return;
+    FWorkspace.DeleteDirectories(unreachable);
+    FRunRecord = -1;
+    ShowChecks();
+    ShowStatuses();
+    ShowDirectoryCount();
+    emit StatusMessage(
+        tr("%n unreachable directories deleted. Ctrl+Z brings them back.", nullptr, int(unreachable.size())));
 }
 
 // Remembered state ---------------------------------------------------------------------------------------

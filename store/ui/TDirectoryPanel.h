@@ -1,5 +1,6 @@
 #pragma once
 
+#include "news/USiteCheck.h"
 #include "store/UGeneral.h"
 #include "store/UMessages.h"
 #include "store/USubmissions.h"
@@ -11,8 +12,10 @@
 
 class QLabel;
 class QMenu;
+class TDirectoryChecks;
 class TDirectoryListModel;
 class TWorkspace;
+struct TListSource;
 
 namespace Ui {
 class TDirectoryPanel;
@@ -56,6 +59,9 @@ public:
     // Selects the row of the directory at this store position (it shows even when the filter hid it).
     void SelectDirectory(int record);
 
+    // The time-outs, caps and concurrency of List > Check Directories (the HTTP client's by default).
+    void SetCheckLimits(const TSiteCheckLimits& limits) { FCheckLimits = limits; }
+
     // The key handler of the list (Enter opens the current directory).
     void lvwItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
     // The key handler of the filter box: Down and Enter go to the list, Escape clears the filter. True when
@@ -84,7 +90,17 @@ public slots:
     // Brings back the project or directory deleted last (with its submission records).
     // Takes back the last automatic record, or else brings back the last deleted project or directory.
     void UndoDelete();
+    // A list from a file or from the clipboard, through the import dialog (columns, preview, repeats).
     void ImportCsvClick();
+    void ImportClipboardClick();
+    // Checks the addresses of all, the listed or the selected directories; the results show in the
+    // Checked column and are kept in Submissions.db.
+    void CheckDirectoriesClick();
+    // The selected directory moved: its address becomes the one the check found.
+    void TakeNewAddressClick();
+    // Deletes every directory whose last check found it gone or not answering, after asking; Undo brings
+    // them back.
+    void DeleteUnreachableClick();
     void ExportCsvClick();
     void ExportReportClick();
     // The status and note of the selected directory for the selected project, in a small dialog.
@@ -137,6 +153,9 @@ private:
     QString StatusName(int status) const;
     void AfterDirectoryAdded();
     int RunLeft(int currentRow) const;
+    void ImportList(const TListSource& source);
+    TDirectoryChecks& Checks();
+    void ShowChecks();
 
     std::unique_ptr<Ui::TDirectoryPanel> ui;
     TWorkspace& FWorkspace;
@@ -156,4 +175,6 @@ private:
     TSubmissionDirectory FLastOpened;
     // The directory the submission run stands at (store position), or -1 when no run goes on.
     int FRunRecord = -1;
+    std::unique_ptr<TDirectoryChecks> FChecks;
+    TSiteCheckLimits FCheckLimits;
 };

@@ -1,6 +1,7 @@
 #include "support/PythonCsv.h"
 #include "support/TestSupport.h"
 
+#include "store/UDirectoryChecks.h"
 #include "store/UGeneral.h"
 #include "store/USubmissionReport.h"
 #include "store/USubmissions.h"
@@ -167,6 +168,7 @@ private slots:
     void unusableFileLeftAsItWas_data();
     void unusableFileLeftAsItWas();
     void readOnlyFolder();
+    void checksKeptBesideTheRecords();
     void laterVersionIsOnlyRead();
     void upgradeCopiesTheFileAsideFirst();
     void sendingsJoinTheHistoryAndNeverLowerAStatus_data();
@@ -191,7 +193,7 @@ void TestSubmissions::missingDatabaseIsCreated()
     QCOMPARE(records.SubmittedCount(QStringLiteral("Shop")), 0);
 
     TTestConnection look(DbPath());
-    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 4);
     QCOMPARE(look.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }
 
@@ -439,6 +441,55 @@ void TestSubmissions::laterVersionIsOnlyRead()
     QCOMPARE(FileBytes(DbPath()), bytes);
 }
 
+// The checks of the directories' addresses: stored beside the records, replaced by a later check, kept
+// across a reopen and through an upgrade from a file without their table; a later version's file keeps
+// them for the run only.
+void TestSubmissions::checksKeptBesideTheRecords()
+{
+    const QDateTime when = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+    {
+        TSubmissionRecords records(Folder());
+        QCOMPARE(records.Open(), QString());
+        QVERIFY(records.SetStatus(QStringLiteral("Shop"), Alpha, TSubmissionStatus::Submitted));
+        TDirectoryChecks checks(records);
+        QVERIFY(checks.IsStored());
+        QVERIFY(checks.Store(
+            {{Alpha, TCheckResult::Gone, {}, when},
+             {AlphaElsewhere, TCheckResult::Moved, QStringLiteral("https://new.example/"), when}}));
+        QVERIFY(checks.Store({{Alpha, TCheckResult::Parked, {}, when.addDays(1)}}));
+    }
+    TSubmissionRecords records(Folder());
+    QCOMPARE(records.Open(), QString());
+    QCOMPARE(records.Record(QStringLiteral("Shop"), Alpha).Status, TSubmissionStatus::Submitted);
+    {
+        TDirectoryChecks checks(records);
+        const auto all = checks.All();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.value(Alpha).Result, TCheckResult::Parked);
+        QCOMPARE(all.value(Alpha).Checked, when.addDays(1));
+        QCOMPARE(all.value(AlphaElsewhere).MovedTo, QStringLiteral("https://new.example/"));
+        QVERIFY(checks.Remove(AlphaElsewhere));
+        QCOMPARE(checks.All().size(), 1);
+    }
+    records.Close();
+    {
+        TTestConnection later(DbPath());
+        QVERIFY(later.Exec(QStringLiteral("PRAGMA user_version = 99")));
+    }
+    const QByteArray bytes = FileBytes(DbPath());
+    TSubmissionRecords readOnly(Folder());
+    readOnly.Open();
+    QVERIFY(readOnly.IsReadOnly());
+    {
+        TDirectoryChecks checks(readOnly);
+        QCOMPARE(checks.All().value(Alpha).Result, TCheckResult::Parked);
+        QVERIFY(!checks.Store({{AlphaElsewhere, TCheckResult::Ok, {}, when}}));
+        QCOMPARE(checks.All().value(AlphaElsewhere).Result, TCheckResult::Ok);
+    }
+    readOnly.Close();
+    QCOMPARE(FileBytes(DbPath()), bytes);
+}
+
 void TestSubmissions::upgradeCopiesTheFileAsideFirst()
 {
     {
@@ -471,9 +522,13 @@ void TestSubmissions::upgradeCopiesTheFileAsideFirst()
     QCOMPARE(submitted.Sendings, (QList<TSubmissionSending>{{March2, {}}}));
     QVERIFY(records.AllowFillSite(Alpha, QStringLiteral("forms.example")));
     QCOMPARE(records.FillSites(Alpha), QStringList{"forms.example"});
+    {
+        TDirectoryChecks checks(records);
+        QVERIFY(checks.Store({{Alpha, TCheckResult::Ok, {}, {}}}));
+    }
     records.Close();
     TTestConnection look(DbPath());
-    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    QCOMPARE(look.Value(QStringLiteral("PRAGMA user_version")).toInt(), 4);
     QCOMPARE(look.Value(QStringLiteral("PRAGMA application_id")).toInt(), 0x51554C4E);
 }
 

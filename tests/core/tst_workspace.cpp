@@ -160,6 +160,24 @@ private slots:
         QCOMPARE(undoable.last().at(0).toBool(), false);
     }
 
+    // Many directories deleted at once come back at once, with their records.
+    void manyDeletedAtOnceComeBackAtOnce()
+    {
+        Seed(false, true); // Alpha, Beta, Alpha again
+        W->DeleteDirectories({0, 1});
+        QCOMPARE(W->Directories().Count(), 1);
+        QCOMPARE(W->ListModel().rowCount(), 1);
+        // The second Alpha is still listed: its records stay; Beta's go.
+        QCOMPARE(Status("Shop", "Alpha", "http://alpha.example/"), TSubmissionStatus::Submitted);
+        QCOMPARE(Status("Blog", "Beta", "http://beta.example/"), TSubmissionStatus::NotSubmitted);
+        const TWorkspace::TUndone undone = W->Undo();
+        QCOMPARE(undone.Kind, TWorkspace::TUndone::TKind::Directories);
+        QCOMPARE(undone.Count, 2);
+        QCOMPARE(W->Directories().Count(), 3);
+        QCOMPARE(W->ListModel().rowCount(), 3);
+        QCOMPARE(Status("Blog", "Beta", "http://beta.example/"), TSubmissionStatus::Approved);
+    }
+
     // Only a store that was read is written back, and every change reaches its file.
     void changesReachTheFiles()
     {

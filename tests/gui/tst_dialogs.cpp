@@ -4,7 +4,9 @@
 #include "brand/ui/FAbout.h"
 #include "brand/ui/USkin.h"
 #include "news/ui/FNews.h"
+#include "store/ui/FCheck.h"
 #include "store/ui/FDirectory.h"
+#include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
 #include "updater/UUpdater.h"
 #include "updater/ui/FUpdater.h"
@@ -59,6 +61,23 @@ QMap<QString, TDialogCase> DialogCases(TStores& stores)
         {QStringLiteral("directory"),
          {[&stores] { return std::make_unique<TfrmDirectory>(stores.Directories, stores.Messages); }}},
         {QStringLiteral("about"), {[] { return std::make_unique<TfrmAbout>(); }}},
+        {QStringLiteral("check"), {[&stores] {
+             // Two directories, the filter showing one and that one selected: every choice is open.
+             for (const char* title : {"Alpha", "Beta"}) {
+                 auto directory = std::make_unique<TDDirectory>();
+                 directory->Title = QLatin1String(title);
+                 directory->URL = QStringLiteral("http://%1.example/").arg(QLatin1String(title));
+                 stores.Directories.Add(std::move(directory));
+             }
+             return std::make_unique<TfrmCheck>(stores.Directories, std::vector<int>{0}, 0,
+                                                TSiteCheckLimits{});
+         }}},
+        {QStringLiteral("import"), {[&stores] {
+             return std::make_unique<TfrmImport>(
+                 TListSource::File(QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/public-list.csv")),
+                 stores.Directories, stores.Messages,
+                 [](const QString&, const QString&) { return QString(); });
+         }}},
         {QStringLiteral("news"), {[] { return std::make_unique<TNewsForm>(); }}},
         {QStringLiteral("updater"), {[&stores] { return std::make_unique<TfrmUpdater>(stores.Updater); }}},
     };

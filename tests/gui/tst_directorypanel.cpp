@@ -7,17 +7,26 @@
 
 #include "store/UDataFiles.h"
 #include "store/USubmissions.h"
+#include "store/ui/FCheck.h"
+#include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
 #include "store/ui/FSubmission.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -38,6 +47,43 @@ QList<TSubmissionRecord> RecordsOf(const QString& folder, const QString& project
     if (!records.Open().isEmpty())
         return {};
     return records.ProjectRecords(project);
+}
+
+void Click(QWidget& dialog, const char* button)
+{
+    dialog.findChild<QPushButton*>(QLatin1String(button))->click();
+}
+
+// Reads the whole list from the import dialog's columns page; false when the result page did not come.
+bool ReadList(TfrmImport& dialog)
+{
+    Click(dialog, "btnRead");
+    auto* pages = dialog.findChild<QStackedWidget*>(QStringLiteral("pgcImport"));
+    return QTest::qWaitFor([&] { return pages->currentWidget()->objectName() == QLatin1String("tabResult"); },
+                           20000);
+}
+
+QStringList TableRow(const QTableWidget* table, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < table->columnCount(); ++c)
+        texts.append(table->item(row, c) ? table->item(row, c)->text() : QString());
+    return texts;
+}
+
+QStringList PreviewRow(const TfrmImport& dialog, int row)
+{
+    return TableRow(dialog.findChild<QTableWidget*>(QStringLiteral("tblPreview")), row);
+}
+
+// The left-out rows the result page lists, as "line|title|why".
+QStringList LeftOutRows(const TfrmImport& dialog)
+{
+    const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("tblLeftOut"));
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r)
+        rows.append(TableRow(table, r).join(QLatin1Char('|')));
+    return rows;
 }
 
 QStringList StoreTitles(const TDDirectories& store)
@@ -566,12 +612,12 @@ private slots:
             << QByteArray("Title,URL\r\nbeta web,http://b2.example/\r\nFresh,http://f.example/\r\n"
                           "FRESH,http://f2.example/\r\n")
             << QStringList{"Fresh"} << "1 directories added, 2 skipped, 0 refused."
-            << QStringList{"Line 2 \"beta web\": The list has this title already.",
-                           "Line 4 \"FRESH\": The title repeats line 3."};
+            << QStringList{"2|beta web|The list has this title already.",
+                           "4|FRESH|The title repeats line 3."};
         QTest::newRow("malformed") << QByteArray("Title,URL\r\nNo address,\r\nScript,javascript:alert(1)\r\n"
                                                  "Fine,http://fine.example/\r\n")
                                    << QStringList{"Fine"} << "1 directories added, 0 skipped, 2 refused."
-                                   << QStringList{"Line 2 \"No address\": It has no address."};
+                                   << QStringList{"2|No address|It has no address."};
     }
     void importThroughTheCommand()
     {
@@ -583,15 +629,21 @@ private slots:
         F->Dir.Write(QStringLiteral("in.csv"), csv);
         F->Open();
         AnswerFiles(F->Dir.File(QStringLiteral("in.csv")));
+        QStringList leftOut;
+        TModalScript<TfrmImport> script([&leftOut](TfrmImport& dialog) {
+            if (!ReadList(dialog))
+                return;
+            leftOut = LeftOutRows(dialog);
+            Click(dialog, "btnAdd");
+        });
         Action("actImportCsv")->trigger();
+        QVERIFY(script.Ran);
         QCOMPARE(StoreTitles(Panel()->Directories()),
                  QStringList({"Alpha Links", "Beta Web", "Gamma"}) + titles);
         QCOMPARE(ShownColumn(List(), 0).size(), 3 + titles.size());
-        QCOMPARE(F->Messages->Shown.size(), 1);
-        const QString told = F->Messages->Shown[0].Text;
-        QVERIFY2(told.startsWith(summary), qPrintable(told));
+        QCOMPARE(F->Messages->Shown.size(), 0);
         for (const QString& line : explained)
-            QVERIFY2(told.contains(line), qPrintable(told));
+            QVERIFY2(leftOut.contains(line), qPrintable(leftOut.join(QLatin1Char('\n'))));
         QCOMPARE(StatusText(), summary);
         F->Close();
         TDDirectories saved;
@@ -602,14 +654,290 @@ private slots:
     void importOfAnUnreadableFileIsReported()
     {
         WriteStandardFiles();
-        F->Dir.Write(QStringLiteral("in.csv"), "Name,Address\r\nx,y\r\n");
+        QVERIFY(QDir(F->Dir.Path()).mkdir(QStringLiteral("in.csv")));
         F->Open();
         AnswerFiles(F->Dir.File(QStringLiteral("in.csv")));
         Action("actImportCsv")->trigger();
         QCOMPARE(F->Messages->Shown.size(), 1);
         QCOMPARE(F->Messages->Shown[0].Kind, TMsgKind::Error);
-        QVERIFY(F->Messages->Shown[0].Text.contains(QStringLiteral("Title and URL")));
+        QVERIFY2(F->Messages->Shown[0].Text.contains(QStringLiteral("in.csv")),
+                 qPrintable(F->Messages->Shown[0].Text));
         QCOMPARE(Panel()->Directories().Count(), 3);
+    }
+
+    // A public list with a header of its own: the guesses shown, the user's changes in the preview, the
+    // repeats counted and added anyway, the rows left out saved whole.
+    void importDialogMapsColumnsAndPreviews()
+    {
+        if (TPythonCsv::Python().isEmpty())
+            QSKIP("python3 is not installed");
+        WriteStandardFiles();
+        F->Open();
+        AnswerFiles(QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/public-list.csv"));
+        QStringList guessed, previewFirst, previewChanged, leftOut;
+        QString summary;
+        TModalScript<TfrmImport> script([&](TfrmImport& dialog) {
+            for (int c = 0; c < 4; ++c)
+                guessed.append(dialog.ColumnChoice(c)->currentText());
+            previewFirst = PreviewRow(dialog, 0);
+            // Pricing holds the category here, and the score is an Alexa figure.
+            dialog.ColumnChoice(3)->setCurrentIndex(int(TColumnMeaning::Category));
+            dialog.findChild<QComboBox*>(QStringLiteral("cbxScores"))
+                ->setCurrentIndex(int(TScoreTarget::Alexa));
+            previewChanged = PreviewRow(dialog, 0);
+            // A meaning goes to one column: Title on Score takes it from Website.
+            dialog.ColumnChoice(1)->setCurrentIndex(int(TColumnMeaning::Title));
+            if (dialog.ColumnChoice(0)->currentIndex() != int(TColumnMeaning::Ignored))
+                return;
+            dialog.ColumnChoice(0)->setCurrentIndex(int(TColumnMeaning::Title));
+            dialog.ColumnChoice(1)->setCurrentIndex(int(TColumnMeaning::Score));
+            if (!ReadList(dialog))
+                return;
+            summary = dialog.findChild<QLabel*>(QStringLiteral("lblSummary"))->text();
+            dialog.findChild<QRadioButton*>(QStringLiteral("rbAddRepeats"))->click();
+            leftOut = LeftOutRows(dialog);
+            Click(dialog, "btnSaveLeftOut");
+            Click(dialog, "btnAdd");
+        });
+        Panel()->SetFileChooser(
+            [this](TDirectoryPanel::TFileQuestion question, const QString&, const QString&) {
+                return question == TDirectoryPanel::TFileQuestion::Open
+                           ? QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/public-list.csv")
+                           : F->Dir.File(QStringLiteral("left-out.csv"));
+            });
+        Action("actImportCsv")->trigger();
+        QVERIFY(script.Ran);
+        QCOMPARE(guessed, (QStringList{"Title", "Score (DA, DR)", "Address", "Type"}));
+        QCOMPARE(previewFirst, (QStringList{"Launch Board", "https://launchboard.example/submit", "", "Free",
+                                            "72", "", ""}));
+        QCOMPARE(previewChanged, (QStringList{"Launch Board", "https://launchboard.example/submit", "Free",
+                                              "", "", "72", ""}));
+        QCOMPARE(summary,
+                 QStringLiteral("16 rows read: 7 new, 7 repeat a listed directory or an earlier row (6 "
+                                "by the site's address, 1 by the title), 2 refused."));
+        // With the repeats added, only the refused rows are left out.
+        QCOMPARE(leftOut, (QStringList{"13|Nowhere Listing|It has no address.",
+                                       "14|Script Row|\"javascript:alert(1)\" is not a web address (http or "
+                                       "https)."}));
+        const TPythonCsv saved(F->Dir.File(QStringLiteral("left-out.csv")));
+        QVERIFY2(saved.Error.isEmpty(), qPrintable(saved.Error));
+        QCOMPARE(saved.Rows.size(), 3);
+        QCOMPARE(saved.Rows[1].mid(0, 3), (QStringList{"13", "It has no address.", "Nowhere Listing"}));
+        QCOMPARE(Panel()->Directories().Count(), 3 + 14);
+        QCOMPARE(Panel()->Directories().Record(3).AlexaRank, QStringLiteral("72"));
+        QCOMPARE(Panel()->Directories().Record(3).Category, QStringLiteral("Free"));
+        QCOMPARE(StatusText(), QStringLiteral("14 directories added, 0 skipped, 2 refused."));
+    }
+
+    // Cancel while a long list is read stops the reading; nothing is added, and the dialog stays open.
+    void importCancelledWhileReadingAddsNothing()
+    {
+        WriteStandardFiles();
+        QByteArray text = "Title,URL\r\n";
+        for (int i = 0; i < 600000; ++i)
+            text +=
+                "Directory " + QByteArray::number(i) + ",http://d" + QByteArray::number(i) + ".example/\r\n";
+        F->Dir.Write(QStringLiteral("long.csv"), text);
+        F->Open();
+        AnswerFiles(F->Dir.File(QStringLiteral("long.csv")));
+        bool cancelled = false, stayed = false;
+        QString told;
+        TModalScript<TfrmImport> script([&](TfrmImport& dialog) {
+            Click(dialog, "btnRead");
+            cancelled = dialog.Reading();
+            Click(dialog, "btnCancel");
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.Reading(), 20000);
+            stayed = dialog.isVisible();
+            told = dialog.findChild<QLabel*>(QStringLiteral("lblReadStatus"))->text();
+            Click(dialog, "btnCancel");
+        });
+        Action("actImportCsv")->trigger();
+        QVERIFY(script.Ran);
+        QVERIFY(cancelled);
+        QVERIFY(stayed);
+        QCOMPARE(told, QStringLiteral("Reading was cancelled; nothing was added."));
+        QCOMPARE(Panel()->Directories().Count(), 3);
+        QCOMPARE(ShownColumn(List(), 0).size(), 3);
+    }
+
+    // A table copied from a web page: the clipboard's HTML is read, its script and links as text only.
+    void importFromTheClipboard_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("a web page's table")
+            << "clipboard-page.html" << true
+            << QStringList{"List Nest & Co", "Page <One>", "Nested", "Café ☕ Lists"};
+        QTest::newRow("a spreadsheet's rows") << "clipboard-spreadsheet.tsv" << false
+                                              << QStringList{"Grow Lists", "Maker Shelf", "Quiet Index"};
+    }
+    void importFromTheClipboard()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, html);
+        QFETCH(QStringList, titles);
+        QFile file(QStringLiteral(QUILLON_TEST_DATA_DIR "/lists/") + fixture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto* data = new QMimeData;
+        const QString content = QString::fromUtf8(file.readAll());
+        if (html) {
+            data->setHtml(content);
+            data->setText(QStringLiteral("List Nest & Co\tsubmit here"));
+        } else {
+            data->setText(content);
+        }
+        QGuiApplication::clipboard()->setMimeData(data);
+        WriteStandardFiles();
+        F->Open();
+        TModalScript<TfrmImport> script([](TfrmImport& dialog) {
+            if (ReadList(dialog))
+                Click(dialog, "btnAdd");
+        });
+        Action("actImportClipboard")->trigger();
+        QVERIFY(script.Ran);
+        QCOMPARE(StoreTitles(Panel()->Directories()),
+                 QStringList({"Alpha Links", "Beta Web", "Gamma"}) + titles);
+    }
+
+    // ---- Checking the list ----------------------------------------------------------------------
+
+    // One directory for each kind of answer, on loopback servers; a short deadline for the silent one.
+    void WriteCheckedList(TTestHttpServer& site, TTestHttpServer& other)
+    {
+        TTestHttpServer::TResponse page;
+        page.Body = "<html>submit here</html>";
+        site.Route("/ok", page);
+        other.Route("/new", page);
+        site.Route("/moved", TTestHttpServer::Redirect(other.Url(QStringLiteral("/new")).toUtf8()));
+        TTestHttpServer::TResponse parked;
+        parked.Body = "<html>This domain is for sale. Buy this domain.</html>";
+        site.Route("/parked", parked);
+        TTestHttpServer::TResponse picture;
+        picture.Body = "GIF89a";
+        picture.ContentType = "image/gif";
+        site.Route("/picture", picture);
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        site.Route("/silent", silent);
+        F->Dir.Write(QLatin1String(ProjectsFileName), "^Shop^Ann^\r\n");
+        QByteArray lines;
+        for (const auto& [title, path] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"Fine", "/ok"},
+                                                                        {"Moving", "/moved"},
+                                                                        {"Gone Away", "/gone"},
+                                                                        {"Quiet", "/silent"},
+                                                                        {"Picture", "/picture"},
+                                                                        {"Parked Place", "/parked"}})
+            lines += "^" + QByteArray(title) + "^" + site.Url(QLatin1String(path)).toUtf8() + "^^^^^^\r\n";
+        F->WriteDirectories(lines);
+    }
+    static TSiteCheckLimits ShortCheckLimits()
+    {
+        TSiteCheckLimits limits;
+        limits.ConnectTimeoutMs = limits.IdleTimeoutMs = 1500;
+        limits.DeadlineMs = 2000;
+        return limits;
+    }
+    QStringList CheckedColumn() const { return ShownColumn(List(), TDirectoryListModel::colChecked); }
+
+    void checkShowsEachKindOfAnswerAndKeepsIt()
+    {
+        TTestHttpServer site;
+        TTestHttpServer other(QHostAddress(QStringLiteral("127.0.0.2")));
+        WriteCheckedList(site, other);
+        F->Open();
+        Panel()->SetCheckLimits(ShortCheckLimits());
+        QCOMPARE(CheckedColumn(), QStringList(6, QString()));
+        TModalScript<TfrmCheck> script([](TfrmCheck& dialog) {
+            dialog.findChild<QSpinBox*>(QStringLiteral("spnConcurrency"))->setValue(4);
+            Click(dialog, "btnCheck");
+        });
+        Action("actCheckDirectories")->trigger();
+        QVERIFY(script.Ran);
+        const QStringList expected{"OK", "Moved", "Gone", "No answer", "Not a web page", "Parked"};
+        QCOMPARE(CheckedColumn(), expected);
+        QVERIFY2(StatusText().startsWith(QStringLiteral("6 directories checked: 1 OK, 1 Moved, 1 Gone")),
+                 qPrintable(StatusText()));
+
+        // The filter shows one result.
+        auto* filter = F->Control<QComboBox>(QStringLiteral("cbxStatusFilter"));
+        filter->setCurrentIndex(filter->findText(QStringLiteral("Checked: Gone")));
+        QCOMPARE(ShownColumn(List(), 0), QStringList{"Gone Away"});
+        filter->setCurrentIndex(0);
+
+        // The moved one takes its new address from its row's menu.
+        Panel()->SelectDirectory(1);
+        Panel()->TakeNewAddressClick();
+        QCOMPARE(Panel()->Directories().Record(1).URL, other.Url(QStringLiteral("/new")));
+        QCOMPARE(CheckedColumn().at(1), QStringLiteral("OK"));
+
+        // The results are kept: a new start shows them.
+        F->Close();
+        F->Open();
+        QCOMPARE(CheckedColumn(), (QStringList{"OK", "OK", "Gone", "No answer", "Not a web page", "Parked"}));
+    }
+
+    void deletingTheUnreachableCanBeUndone()
+    {
+        TTestHttpServer site;
+        TTestHttpServer other(QHostAddress(QStringLiteral("127.0.0.2")));
+        WriteCheckedList(site, other);
+        RecordBeforeStart("Shop", "Gone Away", site.Url(QStringLiteral("/gone")), TSubmissionStatus::Rejected,
+                          "they closed");
+        F->Open();
+        Panel()->SetCheckLimits(ShortCheckLimits());
+        TModalScript<TfrmCheck> script([](TfrmCheck& dialog) { Click(dialog, "btnCheck"); });
+        Action("actCheckDirectories")->trigger();
+        QVERIFY(script.Ran);
+        F->Messages->Answers = {mrCancel};
+        Action("actDeleteUnreachable")->trigger();
+        QCOMPARE(Panel()->Directories().Count(), 6);
+        QVERIFY2(F->Messages->Shown.last().Text.startsWith(QStringLiteral("Delete the 2 directories")),
+                 qPrintable(F->Messages->Shown.last().Text));
+        Action("actDeleteUnreachable")->trigger();
+        QCOMPARE(StoreTitles(Panel()->Directories()),
+                 (QStringList{"Fine", "Moving", "Picture", "Parked Place"}));
+        QVERIFY(RecordsOf(F->Dir.Path(), "Shop").isEmpty());
+        Action("actUndoDelete")->trigger();
+        QCOMPARE(StoreTitles(Panel()->Directories()),
+                 (QStringList{"Fine", "Moving", "Picture", "Parked Place", "Gone Away", "Quiet"}));
+        QCOMPARE(CheckedColumn().mid(4), (QStringList{"Gone", "No answer"}));
+        const QList<TSubmissionRecord> records = RecordsOf(F->Dir.Path(), "Shop");
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Note, QStringLiteral("they closed"));
+    }
+
+    // Cancel stops the check: the answers so far are kept, the others stay unchecked.
+    void checkCancelled()
+    {
+        TTestHttpServer site;
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        site.Route("/silent", silent);
+        QByteArray lines;
+        for (int i = 0; i < 30; ++i)
+            lines += "^Quiet " + QByteArray::number(i) + "^" + site.Url(QStringLiteral("/silent")).toUtf8() +
+                     "?" + QByteArray::number(i) + "^^^^^^\r\n";
+        F->WriteDirectories(lines);
+        F->Open();
+        TSiteCheckLimits limits = ShortCheckLimits();
+        limits.DeadlineMs = limits.ConnectTimeoutMs = limits.IdleTimeoutMs = 60000;
+        Panel()->SetCheckLimits(limits);
+        bool wasChecking = false;
+        TModalScript<TfrmCheck> script([&](TfrmCheck& dialog) {
+            Click(dialog, "btnCheck");
+            if (!QTest::qWaitFor([&site] { return site.Requests.size() >= 16; }, 10000))
+                return;
+            wasChecking = dialog.Checking();
+            Click(dialog, "btnCancel");
+        });
+        Action("actCheckDirectories")->trigger();
+        QVERIFY(script.Ran);
+        QVERIFY(wasChecking);
+        QCOMPARE(site.Requests.size(), 16);
+        QCOMPARE(CheckedColumn(), QStringList(30, QString()));
+        QTRY_COMPARE(site.OpenConnections(), 0);
     }
 
     void exportsReadBackByPython()
