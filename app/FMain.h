@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/UMessages.h"
 #include "news/UUpdateCheck.h"
-#include "store/UGeneral.h"
-#include "store/UMessages.h"
-#include "store/USubmissions.h"
+#include "records/USubmissions.h"
+#include "store/UStores.h"
 
 #include <QStringList>
 #include <QWidget>

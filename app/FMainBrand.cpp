@@ -1,12 +1,12 @@
 #include "app/FMain.h"
 
+#include "base/UDataDir.h"
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
 #include "brand/ui/TBrandBar.h"
 #include "brand/ui/USkin.h"
 #include "browser/ui/THtmlView.h"
 #include "news/ui/TNewsCommands.h"
-#include "store/UUtils.h"
 #include "ui_FMain.h"
 
 #include <QApplication>

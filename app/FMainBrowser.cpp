@@ -1,10 +1,9 @@
 #include "app/FMain.h"
 
+#include "base/UErrorGuard.h"
 #include "browser/UAddresses.h"
 #include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
-#include "store/UErrorGuard.h"
-#include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 #include "ui_FMain.h"
 #include "workspace/TWorkspace.h"

@@ -1,11 +1,10 @@
 #include "app/FMain.h"
 
 #include "app/FShortcuts.h"
+#include "base/UErrorGuard.h"
 #include "brand/UBrandSettings.h"
 #include "brand/ui/TBrandBar.h"
 #include "browser/ui/TBrowserPane.h"
-#include "store/UErrorGuard.h"
-#include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 #include "ui_FMain.h"
 #include "workspace/TWorkspace.h"

@@ -1,10 +1,9 @@
 #include "app/FMain.h"
 
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
 #include "brand/UBrandSettings.h"
-#include "store/UDataDir.h"
-#include "store/UErrors.h"
 #include "store/UPasswords.h"
-#include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 #include "ui_FMain.h"
 #include "workspace/TWorkspace.h"

@@ -1,6 +1,6 @@
 #include "app/FMain.h"
 
-#include "store/USettings.h"
+#include "base/USettings.h"
 #include "ui_FMain.h"
 
 #include <QScreen>

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 // The application object: the program's name, icon and skin. Failures never reach it: handlers that can
-// fail are connected through Guarded (store/UErrorGuard.h), which reports them in the window's message box.
+// fail are connected through Guarded (base/UErrorGuard.h), which reports them in the window's message box.
 class TQuillonApplication : public QApplication
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/UMessages.h"
+#include "base/UMessages.h"
 
 class QWidget;
 

@@ -2,9 +2,8 @@
 #include "app/TQuillonApplication.h"
 #include "app/TQuitSignals.h"
 #include "app/TSkinMessageBox.h"
-#include "store/UDataDir.h"
-#include "store/UErrors.h"
-#include "store/UUtils.h"
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
 #include "updater/UUpdater.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/UGeneral.h"
-#include "store/USettings.h"
-#include "store/UUtils.h"
+#include "base/UDataDir.h"
+#include "base/USettings.h"
+#include "store/UStores.h"
 
 #include <QByteArray>
 #include <QFile>

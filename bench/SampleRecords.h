@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/UGeneral.h"
-#include "store/USubmissions.h"
+#include "records/USubmissions.h"
+#include "store/UStores.h"
 
 #include <QString>
 #include <cstdio>

@@ -5,11 +5,11 @@
 //   bench_directories [runs]      prints min / median / max per step and the ratios
 
 #include "app/FMain.h"
+#include "base/UDataDir.h"
+#include "base/USettings.h"
 #include "bench/BenchSupport.h"
 #include "bench/FirstPaint.h"
 #include "store/UDataFiles.h"
-#include "store/USettings.h"
-#include "store/UUtils.h"
 #include "store/ui/TDirectoryPanel.h"
 
 #include <QBuffer>

@@ -6,11 +6,10 @@
 
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
+#include "base/USettings.h"
 #include "bench/BenchSupport.h"
 #include "bench/SampleRecords.h"
-#include "store/USettings.h"
-#include "store/USubmissions.h"
-#include "store/UUtils.h"
+#include "records/USubmissions.h"
 #include "store/ui/TDirectoryPanel.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 //   bench_listimport [runs] [rows]
 
 #include "bench/BenchSupport.h"
-#include "store/UGeneral.h"
 #include "store/UListImport.h"
 #include "store/UMemory.h"
+#include "store/UStores.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,11 +7,11 @@
 //                                   n log n, relative to the smallest count (1.00 or less: grows at most as
 //                                   n log n)
 
+#include "base/UDataDir.h"
+#include "base/USettings.h"
 #include "bench/BenchSupport.h"
 #include "store/TDirectoryListModel.h"
-#include "store/UGeneral.h"
-#include "store/USettings.h"
-#include "store/UUtils.h"
+#include "store/UStores.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,13 +13,14 @@
 //                                        200,000 is a start at most 0.6 s later than with no data)
 
 #include "app/FMain.h"
+#include "base/UDataDir.h"
+#include "base/UFiles.h"
 #include "bench/BenchSupport.h"
 #include "bench/FirstPaint.h"
 #include "bench/SampleRecords.h"
-#include "store/UGeneral.h"
 #include "store/UPasswords.h"
+#include "store/UStores.h"
 #include "store/UUserSecret.h"
-#include "store/UUtils.h"
 
 #include <QElapsedTimer>
 #include <QFile>

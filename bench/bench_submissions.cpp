@@ -3,7 +3,7 @@
 // 20,000 rows), counting its submissions, and setting one status; prints min and median of several runs.
 // The database lives in a temporary folder; BENCH_DIR picks another (a real disk instead of a tmpfs).
 
-#include "store/USubmissions.h"
+#include "records/USubmissions.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,9 @@
 #include "brand/UBrandReader.h"
 
-#include "store/UErrors.h"
-#include "store/UUtils.h"
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
+#include "base/UText.h"
+#include "store/UDataFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>

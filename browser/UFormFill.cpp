@@ -1,6 +1,6 @@
 #include "browser/UFormFill.h"
 
-#include "store/UUtils.h"
+#include "base/UText.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,10 +1,11 @@
 #include "news/UNews.h"
 
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
+#include "base/UFiles.h"
+#include "base/UText.h"
 #include "brand/UBrandReader.h"
-#include "store/UDataDir.h"
 #include "store/UDataFiles.h"
-#include "store/UErrors.h"
-#include "store/UUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "news/UPublish.h"
 
+#include "base/UFiles.h"
+#include "base/USafeSave.h"
 #include "news/UUpdateCheck.h"
-#include "store/USafeSave.h"
-#include "store/UUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/UErrors.h"
+#include "base/UErrors.h"
 
 #include <QByteArray>
 #include <QList>

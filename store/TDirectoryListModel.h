@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

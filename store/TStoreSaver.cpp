@@ -1,6 +1,6 @@
 #include "store/TStoreSaver.h"
 
-#include "store/UErrors.h"
+#include "base/UErrors.h"
 
 #include <QMutexLocker>
 

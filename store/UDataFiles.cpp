@@ -1,9 +1,10 @@
 #include "store/UDataFiles.h"
 
+#include "base/UErrors.h"
+#include "base/UFiles.h"
+#include "base/USettings.h"
 #include "crypto/Cipher.h"
 #include "crypto/Envelope.h"
-#include "store/UErrors.h"
-#include "store/USettings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,9 +1,25 @@
 #pragma once
 
-#include "store/UUtils.h"
-
 #include <QByteArray>
 #include <QString>
+
+// The encrypted data files (".dat") under the program setting DataPassPhrase. The program decrypts and
+// encrypts them in memory: no plain copy of their content is ever written beside them.
+enum class TDecryptStatus
+{
+    Ok,
+    WrongPassPhrase,
+    Damaged
+};
+// The content: empty under a wrong pass phrase, what could be decrypted from a damaged file. Throws
+// EFileError when the file cannot be read.
+TDecryptStatus ReadDataFile(const QString& path, QByteArray& plain);
+// Encrypts the content and replaces the file through TSafeSave.
+void WriteDataFile(const QString& path, QByteArray plain);
+// File to file, for the data tool and for tests that prepare files: the target is written whatever the
+// status (empty under a wrong pass phrase). Both throw EFileError when a file cannot be read or written.
+TDecryptStatus DecryptDataFile(const QString& source, const QString& target);
+void EncryptDataFile(const QString& source, const QString& target);
 
 // The encrypted data files under an explicit pass phrase; ReadDataFile, WriteDataFile, DecryptDataFile and
 // EncryptDataFile use the program setting DataPassPhrase. Everything is decrypted and encrypted in memory.

@@ -1,8 +1,10 @@
 #include "store/UDataTool.h"
 
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
+#include "base/UFiles.h"
+#include "base/USettings.h"
 #include "store/UDataFiles.h"
-#include "store/UErrors.h"
-#include "store/USettings.h"
 
 #include <QCoreApplication>
 #include <QFile>

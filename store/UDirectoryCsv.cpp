@@ -1,9 +1,10 @@
 #include "store/UDirectoryCsv.h"
 
-#include "store/UCsv.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
-#include "store/UUtils.h"
+#include "base/UCsv.h"
+#include "base/UErrors.h"
+#include "base/UFiles.h"
+#include "base/UText.h"
+#include "store/UStores.h"
 
 #include <QCoreApplication>
 #include <QHash>

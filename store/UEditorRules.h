@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/UMessages.h"
-#include "store/UUtils.h"
+#include "base/UMessages.h"
+#include "base/UText.h"
 
 // The name check both record editors make on "Ok": a name is required, and in add mode (editIndex below 0)
 // it must not already be a key of the store. Shows the matching warning and answers whether to go on.

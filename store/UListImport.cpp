@@ -1,10 +1,11 @@
 #include "store/UListImport.h"
 
+#include "base/UErrors.h"
+#include "base/UFiles.h"
+#include "base/UText.h"
 #include "store/UDirectoryCsv.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 #include "store/UStringPool.h"
-#include "store/UUtils.h"
 
 #include <QFile>
 #include <QFileInfo>

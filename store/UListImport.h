@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/UCsv.h"
+#include "base/UCsv.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>

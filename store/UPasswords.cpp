@@ -1,9 +1,9 @@
 #include "store/UPasswords.h"
 
+#include "base/UErrors.h"
 #include "crypto/Envelope.h"
 #include "crypto/SealingKey.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 #include "store/UUserSecret.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "store/UUserSecret.h"
 
-#include "store/UErrors.h"
+#include "base/UErrors.h"
 #include "store/USecretService.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Packs a Qt style sheet into the skin file a brand ships as "mainskin.dat", and unpacks one again.
 
+#include "base/UErrors.h"
+#include "base/UFiles.h"
 #include "brand/UBrandReader.h"
-#include "store/UErrors.h"
-#include "store/UUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>

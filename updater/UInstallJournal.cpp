@@ -1,8 +1,8 @@
 #include "updater/UInstallJournal.h"
 
+#include "base/UFiles.h"
+#include "base/USafeSave.h"
 #include "news/UUpdateCheck.h"
-#include "store/USafeSave.h"
-#include "store/UUtils.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,8 +2,8 @@
 
 #include "brand/UBrandSettings.h"
 
+#include "base/USafeSave.h"
 #include "news/UHttp.h"
-#include "store/USafeSave.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

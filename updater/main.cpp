@@ -1,8 +1,8 @@
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
+#include "base/USettings.h"
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
-#include "store/UErrors.h"
-#include "store/USettings.h"
-#include "store/UUtils.h"
 #include "updater/UUpdater.h"
 #include "updater/ui/FUpdater.h"
 

@@ -1,14 +1,14 @@
 #include "brand/ui/TBrandBar.h"
 
+#include "base/UDataDir.h"
+#include "base/UErrorGuard.h"
+#include "base/UErrors.h"
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
 #include "brand/ui/FAbout.h"
 #include "brand/ui/TClickFilter.h"
 #include "brand/ui/TLinkLabel.h"
 #include "browser/ui/UDesktopBrowser.h"
-#include "store/UErrorGuard.h"
-#include "store/UErrors.h"
-#include "store/UUtils.h"
 #include "ui_TBrandBar.h"
 
 #include <QApplication>

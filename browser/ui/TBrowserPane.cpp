@@ -1,11 +1,11 @@
 #include "browser/ui/TBrowserPane.h"
 
+#include "base/UErrorGuard.h"
+#include "base/USettings.h"
 #include "browser/UAddresses.h"
 #include "browser/UFormFill.h"
 #include "browser/ui/TEmbeddedWB.h"
-#include "store/UErrorGuard.h"
-#include "store/UGeneral.h"
-#include "store/USettings.h"
+#include "store/UStores.h"
 #include "ui_TBrowserPane.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "browser/ui/TEmbeddedWB.h"
 
+#include "base/UErrors.h"
 #include "browser/UAddresses.h"
-#include "store/UErrors.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "browser/ui/UDesktopBrowser.h"
 
+#include "base/UErrors.h"
+#include "base/UFiles.h"
 #include "browser/UAddresses.h"
-#include "store/UErrors.h"
-#include "store/UUtils.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,11 +1,11 @@
 #include "news/ui/FNews.h"
 
+#include "base/UMessages.h"
+#include "base/UText.h"
 #include "brand/UBrandSettings.h"
 #include "browser/ui/THtmlView.h"
 #include "news/UHttp.h"
 #include "news/UNews.h"
-#include "store/UMessages.h"
-#include "store/UUtils.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,5 +1,10 @@
 #include "news/ui/TNewsCommands.h"
 
+#include "base/UDataDir.h"
+#include "base/UErrorGuard.h"
+#include "base/UErrors.h"
+#include "base/USafeSave.h"
+#include "base/USettings.h"
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
 #include "news/UHttp.h"
@@ -7,11 +12,6 @@
 #include "news/UUpdateSigning.h"
 #include "news/ui/FNews.h"
 #include "news/ui/THintBalloon.h"
-#include "store/UErrorGuard.h"
-#include "store/UErrors.h"
-#include "store/USafeSave.h"
-#include "store/USettings.h"
-#include "store/UUtils.h"
 
 #include <QApplication>
 #include <QCoreApplication>

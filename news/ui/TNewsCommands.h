@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/UMessages.h"
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
-#include "store/UMessages.h"
 
 #include <QStringList>
 #include <QWidget>

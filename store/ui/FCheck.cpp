@@ -1,6 +1,6 @@
 #include "store/ui/FCheck.h"
 
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 
 #include "ui_FCheck.h"
 

@@ -1,7 +1,6 @@
 #include "store/ui/FDirectory.h"
 
 #include "store/UEditorRules.h"
-#include "store/UUtils.h"
 #include "store/ui/UFieldInput.h"
 
 #include <QLineEdit>

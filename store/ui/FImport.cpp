@@ -1,8 +1,8 @@
 #include "store/ui/FImport.h"
 
+#include "base/UErrorGuard.h"
 #include "store/UDirectoryCsv.h"
-#include "store/UErrorGuard.h"
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 
 #include "ui_FImport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/UMessages.h"
 #include "store/UListImport.h"
-#include "store/UMessages.h"
 
 #include <QDialog>
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "store/ui/FProject.h"
 
+#include "base/UErrors.h"
+#include "base/UText.h"
 #include "store/UEditorRules.h"
-#include "store/UErrors.h"
 #include "store/UPasswords.h"
-#include "store/UUtils.h"
 #include "store/ui/UFieldInput.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/UGeneral.h"
-#include "store/UMessages.h"
+#include "base/UMessages.h"
+#include "store/UStores.h"
 #include "ui_FProject.h"
 
 #include <QDialog>

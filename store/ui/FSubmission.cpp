@@ -1,6 +1,6 @@
 #include "store/ui/FSubmission.h"
 
-#include "store/USubmissionReport.h"
+#include "records/USubmissionReport.h"
 #include "ui_FSubmission.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/USubmissions.h"
+#include "records/USubmissions.h"
 
 #include <QDialog>
 #include <memory>

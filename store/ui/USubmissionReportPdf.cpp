@@ -1,6 +1,6 @@
 #include "store/ui/USubmissionReportPdf.h"
 
-#include "store/UUtils.h"
+#include "base/UFiles.h"
 
 #include <QBuffer>
 #include <QPageLayout>

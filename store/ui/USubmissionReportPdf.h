@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/USubmissionReport.h"
+#include "records/USubmissionReport.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,11 @@
+#include "base/UText.h"
 #include "support/PythonCsv.h"
 #include "support/TestSupport.h"
 
-#include "store/UCsv.h"
+#include "base/UCsv.h"
+#include "base/UErrors.h"
 #include "store/UDirectoryCsv.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 
 #include <QtTest>
 

@@ -1,8 +1,9 @@
+#include "base/UDataDir.h"
+#include "base/UFiles.h"
+#include "base/USettings.h"
 #include "news/UNews.h"
-#include "store/UDataDir.h"
-#include "store/UGeneral.h"
-#include "store/USettings.h"
-#include "store/UUtils.h"
+#include "store/UDataFiles.h"
+#include "store/UStores.h"
 #include "support/TestSupport.h"
 #include "support/TmpfsMount.h"
 

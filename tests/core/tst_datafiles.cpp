@@ -1,6 +1,6 @@
+#include "base/UErrors.h"
 #include "crypto/Envelope.h"
 #include "store/UDataFiles.h"
-#include "store/UErrors.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>

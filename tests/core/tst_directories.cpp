@@ -1,9 +1,11 @@
+#include "base/UDataDir.h"
+#include "base/UText.h"
 #include "support/TestSupport.h"
 
+#include "base/UErrors.h"
+#include "base/USettings.h"
 #include "store/UDataFiles.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
-#include "store/USettings.h"
+#include "store/UStores.h"
 
 #include <QtTest>
 

@@ -1,5 +1,4 @@
 #include "store/TDirectoryListModel.h"
-#include "store/UUtils.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

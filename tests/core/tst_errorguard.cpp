@@ -1,4 +1,4 @@
-#include "store/UErrorGuard.h"
+#include "base/UErrorGuard.h"
 
 #include <QObject>
 #include <QTest>

@@ -1,11 +1,11 @@
 #include "support/PythonCsv.h"
 #include "support/TestSupport.h"
 
-#include "store/UCsv.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
+#include "base/UCsv.h"
+#include "base/UErrors.h"
+#include "base/UText.h"
 #include "store/UListImport.h"
-#include "store/UUtils.h"
+#include "store/UStores.h"
 
 #include <QtTest>
 

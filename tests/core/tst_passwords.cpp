@@ -1,7 +1,8 @@
+#include "base/UErrors.h"
+#include "base/UFiles.h"
 #include "crypto/Envelope.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
 #include "store/UPasswords.h"
+#include "store/UStores.h"
 #include "store/UUserSecret.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
+#include "base/UErrors.h"
+#include "store/UStores.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The password key kept by a real Secret Service: CTest runs this on a private session bus with a fresh
 // keyring daemon (tests/with-keyring.sh). Without a session bus there is nothing to test.
 
-#include "store/UGeneral.h"
 #include "store/UPasswords.h"
+#include "store/UStores.h"
 #include "store/UUserSecret.h"
 #include "support/TestSupport.h"
 

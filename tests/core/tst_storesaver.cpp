@@ -1,9 +1,9 @@
 // The saver that writes a store's file after every change: quick changes are written together, the
 // writing runs off the calling thread, a failure is reported once and the change is written later.
 
+#include "base/UErrors.h"
 #include "store/TStoreSaver.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

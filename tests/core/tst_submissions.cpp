@@ -1,11 +1,10 @@
 #include "support/PythonCsv.h"
 #include "support/TestSupport.h"
 
-#include "store/UDirectoryChecks.h"
-#include "store/UGeneral.h"
-#include "store/USubmissionReport.h"
-#include "store/USubmissions.h"
-#include "store/UUtils.h"
+#include "records/UDirectoryChecks.h"
+#include "records/USubmissionReport.h"
+#include "records/USubmissions.h"
+#include "store/UStores.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -1,11 +1,10 @@
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
+#include "base/USettings.h"
 #include "news/UNews.h"
-#include "store/UDataDir.h"
+#include "records/USubmissions.h"
 #include "store/UDataFiles.h"
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
-#include "store/USettings.h"
-#include "store/USubmissions.h"
-#include "store/UUtils.h"
+#include "store/UStores.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>

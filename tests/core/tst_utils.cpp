@@ -1,5 +1,5 @@
+#include "base/UText.h"
 #include "store/USortStyles.h"
-#include "store/UUtils.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "base/UDataDir.h"
 #include "store/TDirectoryListModel.h"
-#include "store/UDataDir.h"
 #include "workspace/TWorkspace.h"
 
 #include <QSignalSpy>

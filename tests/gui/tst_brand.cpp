@@ -1,6 +1,7 @@
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
 #include "app/TSkinMessageBox.h"
+#include "base/UDataDir.h"
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
 #include "brand/ui/FAbout.h"

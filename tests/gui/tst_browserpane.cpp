@@ -1,7 +1,7 @@
+#include "base/UErrors.h"
 #include "browser/UAddresses.h"
 #include "browser/UFormFill.h"
 #include "browser/ui/TBrowserPane.h"
-#include "store/UErrors.h"
 #include "support/BrowserTestSupport.h"
 #include "support/DirectoryPanelSupport.h"
 #include "support/TestHttpServer.h"

@@ -1,3 +1,5 @@
+#include "base/UDataDir.h"
+#include "base/UText.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 

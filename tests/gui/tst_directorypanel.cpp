@@ -1,3 +1,4 @@
+#include "base/UDataDir.h"
 #include "support/BrowserTestSupport.h"
 #include "support/DirectoryPanelSupport.h"
 #include "support/MainWindowFixture.h"
@@ -5,8 +6,8 @@
 #include "support/PythonCsv.h"
 #include "support/TestHttpServer.h"
 
+#include "records/USubmissions.h"
 #include "store/UDataFiles.h"
-#include "store/USubmissions.h"
 #include "store/ui/FCheck.h"
 #include "store/ui/FImport.h"
 #include "store/ui/FProject.h"

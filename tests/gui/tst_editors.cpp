@@ -1,7 +1,7 @@
 #include "support/ScriptedMessageDialog.h"
 
+#include "base/UText.h"
 #include "store/UPasswords.h"
-#include "store/UUtils.h"
 #include "store/ui/FDirectory.h"
 #include "store/ui/FProject.h"
 #include "store/ui/UFieldInput.h"

@@ -3,7 +3,6 @@
 // tests/data/forms/README.md). Prints the figures per form and overall.
 
 #include "browser/UFormFill.h"
-#include "store/UUtils.h"
 #include "support/BrowserTestSupport.h"
 #include "support/DirectoryPanelSupport.h"
 #include "support/SampleProject.h"

@@ -1,5 +1,4 @@
 #include "browser/UFormFill.h"
-#include "store/UUtils.h"
 #include "support/BrowserTestSupport.h"
 #include "support/DirectoryPanelSupport.h"
 #include "support/SampleProject.h"

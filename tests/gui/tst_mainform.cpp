@@ -1,6 +1,6 @@
 #include "brand/UBrandReader.h"
 #include "brand/UBrandSettings.h"
-#include "store/UUtils.h"
+#include "store/UDataFiles.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,6 @@
 #include "app/FMain.h"
+#include "base/UDataDir.h"
+#include "base/UFiles.h"
 #include "brand/UBrandSettings.h"
 #include "browser/ui/THtmlView.h"
 #include "news/UHttp.h"

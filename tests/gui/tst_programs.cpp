@@ -2,8 +2,11 @@
 // a second copy on the same folder, and saves its work when the session asks it to quit; Updater, started
 // as Quillon starts it, installs a signed update over loopback and starts the new version.
 
+#include "base/UDataDir.h"
+#include "base/UFiles.h"
 #include "news/UPublish.h"
-#include "store/UGeneral.h"
+#include "store/UDataFiles.h"
+#include "store/UStores.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 #include "support/TmpfsMount.h"

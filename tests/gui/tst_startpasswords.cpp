@@ -1,6 +1,7 @@
 // Passwords as the main window finds them at start: sealed under a key this user does not have (another
 // account's, a damaged or lost key file), or in clear text from an older Projects.dat.
 
+#include "base/UDataDir.h"
 #include "support/DirectoryPanelSupport.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"

@@ -6,7 +6,7 @@
 
 #include "app/FShortcuts.h"
 #include "browser/ui/TBrowserPane.h"
-#include "store/USubmissions.h"
+#include "records/USubmissions.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,5 @@
 #include "app/FMain.h"
+#include "base/UDataDir.h"
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
 #include "news/ui/TNewsCommands.h"

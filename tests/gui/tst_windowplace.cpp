@@ -4,7 +4,7 @@
 // the screen's available area.
 
 #include "brand/ui/USkin.h"
-#include "store/UUtils.h"
+#include "store/UDataFiles.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>

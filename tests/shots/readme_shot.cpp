@@ -3,9 +3,9 @@
 
 #include "app/FMain.h"
 #include "app/TQuillonApplication.h"
+#include "base/UDataDir.h"
 #include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
-#include "store/UUtils.h"
 #include "support/DirectoryPanelSupport.h"
 
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UText.h"
+#include "store/UDataFiles.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

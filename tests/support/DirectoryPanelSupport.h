@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/TDirectoryListModel.h"
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 #include "store/ui/TDirectoryPanel.h"
 
 #include <QAbstractItemView>

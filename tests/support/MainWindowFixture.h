@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/FMain.h"
+#include "base/UDataDir.h"
 #include "browser/ui/TBrowserPane.h"
 #include "browser/ui/TEmbeddedWB.h"
 #include "store/UDataFiles.h"
-#include "store/UGeneral.h"
 #include "store/UPasswords.h"
-#include "store/UUtils.h"
+#include "store/UStores.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestSupport.h"
 

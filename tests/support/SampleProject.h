@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 
 // The project the fill tests and the fill benchmark write into pages: every field set, and a second line
 // in each multi-line field that must never be used.

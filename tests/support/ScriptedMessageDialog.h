@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/UMessages.h"
+#include "base/UMessages.h"
 
 #include <QList>
 #include <QStringList>

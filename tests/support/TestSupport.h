@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/USettings.h"
-#include "store/UUtils.h"
+#include "base/UDataDir.h"
+#include "base/USettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,13 @@
-#include "store/UGeneral.h"
+#include "store/UStores.h"
 
-#include "store/UDataDir.h"
+#include "base/UDataDir.h"
+#include "base/UErrors.h"
+#include "base/UFiles.h"
+#include "base/USettings.h"
+#include "base/UText.h"
 #include "store/UDataFiles.h"
-#include "store/UErrors.h"
 #include "store/UPasswords.h"
-#include "store/USettings.h"
 #include "store/UStringPool.h"
-#include "store/UUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -312,11 +313,11 @@ void TDDirectories::LoadFile(const QString& dat, const QByteArray& passPhrase)
     const TDecryptStatus status = ReadUserDataFileWith(dat, plain, passPhrase);
     if (status != TDecryptStatus::Ok)
         throw EFileError(
-            QCoreApplication::translate("UGeneral", "The directory list \"%1\" could not be read (%2).")
+            QCoreApplication::translate("UStores", "The directory list \"%1\" could not be read (%2).")
                 .arg(dat,
                      status == TDecryptStatus::WrongPassPhrase
-                         ? QCoreApplication::translate("UGeneral", "it was saved under another pass phrase")
-                         : QCoreApplication::translate("UGeneral", "the file is damaged")));
+                         ? QCoreApplication::translate("UStores", "it was saved under another pass phrase")
+                         : QCoreApplication::translate("UStores", "the file is damaged")));
     QByteArrayView text(plain);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
@@ -339,7 +340,7 @@ std::function<void()> TDDirectories::PrepareSave() const
     return [content, dir = DataDir(), passPhrase] {
         if (!*content)
             throw EQuillonError(
-                QCoreApplication::translate("UGeneral", "The directory list was already written."));
+                QCoreApplication::translate("UStores", "The directory list was already written."));
         QByteArray plain = std::move(**content);
         content->reset();
         // Directories.dat is replaced only once the new envelope is complete.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/UErrors.h"
-#include "store/UMessages.h"
+#include "base/UErrors.h"
+#include "base/UMessages.h"
 
 #include <QString>
 #include <functional>

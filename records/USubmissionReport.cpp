@@ -1,7 +1,7 @@
-#include "store/USubmissionReport.h"
+#include "records/USubmissionReport.h"
 
-#include "store/UCsv.h"
-#include "store/UGeneral.h"
+#include "base/UCsv.h"
+#include "store/UStores.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "store/UCsv.h"
+#include "base/UCsv.h"
 
-#include "store/UUtils.h"
+#include "base/UFiles.h"
 
 #include <QCoreApplication>
 

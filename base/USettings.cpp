@@ -1,6 +1,8 @@
-#include "store/USettings.h"
+#include "base/USettings.h"
 
-#include "store/UUtils.h"
+#include "base/UDataDir.h"
+#include "base/UFiles.h"
+#include "base/UText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "store/UDirectoryChecks.h"
+#include "records/UDirectoryChecks.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

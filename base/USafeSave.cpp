@@ -1,6 +1,6 @@
-#include "store/USafeSave.h"
+#include "base/USafeSave.h"
 
-#include "store/UErrors.h"
+#include "base/UErrors.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,6 +2,15 @@
 
 #include <QString>
 
+// The program folder: every file Quillon keeps is named by appending a fixed name to it.
+QString ProgramDir();
+// Tests point the program at a temporary folder; the program itself never moves it.
+void SetProgramDir(const QString& dir);
+// Whether files can be created in the program folder (a read-only one still loads and shows everything).
+bool IsProgramDirWritable();
+// Whether files can be made in the folder (false on a read-only mount, even for root).
+bool IsFolderWritable(const QString& dir);
+
 // Where the user's own files live: Projects.dat, Directories.dat, Submissions.db and the last news id.
 // A portable copy (its program folder can be written, or already holds Projects.dat) keeps them beside the
 // executable; an installed copy keeps them in the user's data folder (~/.local/share/Quillon), and reads
@@ -12,6 +21,8 @@ QString DataDir();
 // Whether saves into DataDir() can succeed.
 bool IsDataDirWritable();
 
+inline constexpr auto ProjectsFileName = "Projects.dat";
+inline constexpr auto DirectoriesFileName = "Directories.dat";
 inline constexpr auto LastNewsIdFileName = "LastNewsId.dat";
 
 // Makes the user's data folder of an installed copy and, when it holds no Directories.dat yet, copies the

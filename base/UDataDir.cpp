@@ -1,14 +1,49 @@
-#include "store/UDataDir.h"
+#include "base/UDataDir.h"
 
-#include "store/UErrors.h"
-#include "store/UGeneral.h"
-#include "store/UUtils.h"
+#include "base/UErrors.h"
+#include "base/UFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <sys/stat.h>
+
+namespace {
+
+QString& ProgramDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+} // namespace
+
+QString ProgramDir()
+{
+    QString dir = ProgramDirOverride();
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+void SetProgramDir(const QString& dir)
+{
+    ProgramDirOverride() = dir;
+}
+
+bool IsFolderWritable(const QString& dir)
+{
+    // access() also answers for a read-only mount, where root's rights do not help.
+    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+bool IsProgramDirWritable()
+{
+    return IsFolderWritable(ProgramDir());
+}
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "store/USubmissions.h"
+#include "records/USubmissions.h"
 
-#include "store/UErrors.h"
-#include "store/USafeSave.h"
-#include "store/UUtils.h"
+#include "base/UErrors.h"
+#include "base/UFiles.h"
+#include "base/USafeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +83,7 @@ const char* const CreateVersion3[] = {
     "INSERT INTO Sending (Project, DirectoryTitle, DirectoryURL, Sent)"
     " SELECT Project, DirectoryTitle, DirectoryURL, Changed FROM Submission WHERE Status = 1",
 };
-// The last check of each directory's address (TDirectoryChecks, store/UDirectoryChecks): its result, the
+// The last check of each directory's address (TDirectoryChecks, records/UDirectoryChecks): its result, the
 // address it moved to, and when.
 const char* const CreateDirectoryChecks[] = {
     "CREATE TABLE DirectoryCheck ("

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "records/USubmissions.h"
 #include "store/UCheckResult.h"
-#include "store/USubmissions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

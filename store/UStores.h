@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/UUtils.h"
+#include "base/UDataDir.h"
+#include "base/UText.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -163,9 +164,6 @@ private:
     // Appends the records of a list's text (lines of "^"-separated fields, no byte order mark).
     void AddLines(QByteArrayView text);
 };
-
-inline constexpr auto ProjectsFileName = "Projects.dat";
-inline constexpr auto DirectoriesFileName = "Directories.dat";
 
 // A record line: "^" before every field and after the last one.
 QString BuildRecordLine(const QStringList& fields);
