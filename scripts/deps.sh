@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin libgl-dev
     libqt6sql6-sqlite
     libsecret-1-dev libsodium-dev zlib1g-dev libpsl-dev publicsuffix
-    xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils appstream
+    xvfb xauth openbox imagemagick fonts-dejavu-core desktop-file-utils appstream
     php-cli p7zip-full gnome-keyring dbus openssl strace
     libbenchmark-dev libssl-dev
 )
