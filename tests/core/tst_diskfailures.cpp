@@ -1,5 +1,6 @@
 #include "brand/UBrandReader.h"
 #include "news/UNews.h"
+#include "store/UDataDir.h"
 #include "store/UDataFiles.h"
 #include "store/UDataTool.h"
 #include "store/UErrors.h"
@@ -130,8 +131,10 @@ void TestDiskFailures::cleanup()
     ReloadProgramSettings();
 }
 
+// A portable copy's folder: the user's files are written there.
 void TestDiskFailures::UseProgramDir(const TTmpfsMount& disk)
 {
+    WriteFileAtomically(disk.File(QLatin1String(PortableMarkerFileName)), {});
     SetProgramDir(disk.Path());
     ReloadProgramSettings();
 }
@@ -218,7 +221,7 @@ void TestDiskFailures::fullDiskKeepsTheOldFile()
     QVERIFY2(!error.contains(QLatin1String("canceled")), qPrintable(error));
     QCOMPARE(ReadBytes(disk.File(file)), before);
     // No half-written new file and no plain copy is left behind.
-    QStringList expected{file, QStringLiteral("filler")};
+    QStringList expected{file, QStringLiteral("filler"), QLatin1String(PortableMarkerFileName)};
     expected.sort();
     QCOMPARE(disk.Files(), expected);
 }
