@@ -124,10 +124,13 @@ TDirectoryPanel::TDirectoryPanel(TDProjects& projects, TDDirectories& directorie
     // of rows on each sort or edit would make the list sluggish. Measures sample rows for the same reason.
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setResizeContentsPrecision(250);
+    // Grid lines and the selection in the desktop's colours: an item rule of its own draws no selection
+    // unless told how.
     ui->lvwItems->setStyleSheet(QStringLiteral(
-        "QTreeView#lvwItems::item { min-height: 20px; border-right: 1px solid #d8d8d8;"
-        " border-bottom: 1px solid #d8d8d8; }"
-        "QTreeView#lvwItems::item:selected { background: rgb(254, 253, 211); color: rgb(0, 0, 160); }"));
+        "QTreeView#lvwItems::item { min-height: 20px; border-right: 1px solid palette(midlight);"
+        " border-bottom: 1px solid palette(midlight); }"
+        "QTreeView#lvwItems::item:selected { background: palette(highlight); color: "
+        "palette(highlighted-text); }"));
 
     ui->cbxStatusFilter->addItem(tr("All"));
     for (int status = 0; status < SubmissionStatusCount; ++status)
