@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin libgl-dev
+    qt6-l10n-tools
     libqt6sql6-sqlite
     libsecret-1-dev libsodium-dev zlib1g-dev libpsl-dev publicsuffix
     xvfb xauth openbox imagemagick fonts-dejavu-core desktop-file-utils appstream

@@ -12,6 +12,7 @@
 #include "ui_TDirectoryPanel.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -22,6 +23,9 @@
 #include <QMenu>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
 #include <vector>
 
 namespace {
@@ -77,6 +81,45 @@ protected:
 private:
     QWidget* FChild;
 };
+
+// Calls back when the watched control's style or font changes (a skin applied later, the user's font).
+class TStyleWatch : public QObject
+{
+public:
+    TStyleWatch(QWidget* watched, std::function<void()> changed)
+        : QObject(watched), FChanged(std::move(changed))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            FChanged();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FChanged;
+};
+
+// The width a combo box needs to show each of its entries whole: the widest text and what its style puts
+// around the text (frame, padding, the drop-down button), a skin's included.
+int WholeItemsWidth(const QComboBox& combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    constexpr int probe = 1000;
+    option.rect = QRect(0, 0, probe, combo.height());
+    const QRect field =
+        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    int widest = 0;
+    for (int i = 0; i < combo.count(); ++i)
+        widest = std::max(widest, combo.fontMetrics().horizontalAdvance(combo.itemText(i)));
+    // The label is drawn a few pixels inside the field.
+    return widest + probe - field.width() + 6;
+}
 
 QString IssueLine(const TCsvImportIssue& issue)
 {
@@ -135,6 +178,12 @@ TDirectoryPanel::TDirectoryPanel(TDProjects& projects, TDDirectories& directorie
     ui->cbxStatusFilter->addItem(tr("All"));
     for (int status = 0; status < SubmissionStatusCount; ++status)
         ui->cbxStatusFilter->addItem(SubmissionStatusCaption(TSubmissionStatus(status)));
+    const auto fitStatusChoice = [this] {
+        ui->cbxStatusFilter->setMinimumWidth(WholeItemsWidth(*ui->cbxStatusFilter));
+    };
+    fitStatusChoice();
+    new TStyleWatch(ui->cbxStatusFilter, fitStatusChoice);
+    new TStyleWatch(ui->lvwItems, [this] { KeepColumnTextsWhole(); });
 
     FEmptyListHint = new QLabel(ui->lvwItems->viewport());
     FEmptyListHint->setObjectName(QStringLiteral("lblEmptyList"));
@@ -244,6 +293,39 @@ void TDirectoryPanel::FitColumnsToContents()
 {
     if (isVisible())
         ui->lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
+    KeepColumnTextsWhole();
+}
+
+// Fitting measures sample rows and the captions as they are: a fitted column also takes the room its caption
+// needs with a sort mark before it, and the Status column that of its longest status, shown or not. A
+// width the user chose (remembered) is left as it is.
+void TDirectoryPanel::KeepColumnTextsWhole()
+{
+    for (int column = 0; column < FModel->columnCount(); ++column)
+        KeepColumnTextWhole(column);
+}
+
+void TDirectoryPanel::KeepColumnTextWhole(int column)
+{
+    QHeaderView* header = ui->lvwItems->header();
+    int needed = header->sectionSizeHint(column);
+    if (column != FModel->SortColumn())
+        needed += header->fontMetrics().horizontalAdvance(QStringLiteral("\u25BC "));
+    if (column == TDirectoryListModel::colStatus) {
+        QStyleOptionViewItem cell;
+        cell.initFrom(ui->lvwItems);
+        cell.features = QStyleOptionViewItem::HasDisplay;
+        cell.font = ui->lvwItems->font();
+        cell.fontMetrics = ui->lvwItems->fontMetrics();
+        for (int status = 0; status < SubmissionStatusCount; ++status) {
+            cell.text = SubmissionStatusCaption(TSubmissionStatus(status));
+            needed = std::max(needed, ui->lvwItems->style()
+                                          ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, ui->lvwItems)
+                                          .width());
+        }
+    }
+    if (header->sectionSize(column) < needed)
+        header->resizeSection(column, needed);
 }
 
 // Projects -----------------------------------------------------------------------------------------------
@@ -541,6 +623,8 @@ void TDirectoryPanel::lvwItemsColumnClick(int column)
     if (column == FModel->SortColumn())
         order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     FModel->sort(column, order);
+    // The sort mark comes before the caption: the column grows when the caption would be cut.
+    KeepColumnTextWhole(column);
 }
 
 void TDirectoryPanel::OpenSelectedDirectory()
@@ -631,11 +715,10 @@ void TDirectoryPanel::ShowStatuses()
 void TDirectoryPanel::ShowDirectoryCount()
 {
     const int listed = FModel->rowCount();
-    QString text = tr("%1 directories listed").arg(listed);
+    QString text = tr("%n directories listed", nullptr, listed);
     const QString project = SelectedProjectName();
     if (FProjectHasRecords)
-        text = tr("%1 directories listed \u00B7 %2 submitted for %3")
-                   .arg(listed)
+        text = tr("%n directories listed \u00B7 %1 submitted for %2", nullptr, listed)
                    .arg(FRecords.SubmittedCount(project))
                    .arg(project);
     emit DirectoryCountChanged(text);
@@ -859,6 +942,8 @@ void TDirectoryPanel::RestoreState()
     for (int column = 0; column < remembered.size(); ++column)
         if (remembered[column] > 0)
             ui->lvwItems->header()->resizeSection(column, remembered[column]);
+        else
+            KeepColumnTextWhole(column);
     const int column = state.value(QStringLiteral("SortColumn"), -1).toInt();
     if (column >= 0 && column < FModel->columnCount())
         FModel->sort(column, state.value(QStringLiteral("SortDescending")).toBool() ? Qt::DescendingOrder

@@ -107,6 +107,8 @@ private:
 
     void WireControls();
     void FitColumnsToContents();
+    void KeepColumnTextsWhole();
+    void KeepColumnTextWhole(int column);
     void BuildListMenu();
     void SetupShortcuts();
     void ProjectChanged();
