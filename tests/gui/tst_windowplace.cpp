@@ -6,11 +6,13 @@
 
 #include "brand/ui/USkin.h"
 #include "store/UUtils.h"
+#include "support/DirectoryPanelSupport.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -18,6 +20,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -231,6 +235,14 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    void theTextsShowWhole_data() { AddScaleRows(); }
+    void theTextsShowWhole()
+    {
+        QFETCH(QString, scale);
+        const QString failure = RunInChild(QStringLiteral("wholeTexts"), scale);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
     void theWindowComesBackAsItWasLeft()
     {
         const QString failure =
@@ -305,6 +317,51 @@ private slots:
                 qPrintable(
                     side +
                     QStringLiteral("page %1 high, at least %2 wanted").arg(page->height()).arg(pageMinimum)));
+        }
+    }
+
+    // Every status in the status choice and the Status column, and every caption with its sort mark, in
+    // whole words.
+    void wholeTexts()
+    {
+        if (qEnvironmentVariableIsEmpty("QUILLON_IN_CHILD"))
+            QSKIP("runs in a child process");
+        ApplyDesignSkin();
+        TMainWindowFixture f;
+        OpenWithSampleData(f);
+        QVERIFY(f.Show());
+        auto* statuses = f.Control<QComboBox>(QStringLiteral("cbxStatusFilter"));
+        QVERIFY(statuses);
+        QStyleOptionComboBox option;
+        option.initFrom(statuses);
+        option.rect = statuses->rect();
+        const QRect field = statuses->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, statuses);
+        for (int i = 0; i < statuses->count(); ++i) {
+            const int needed = statuses->fontMetrics().horizontalAdvance(statuses->itemText(i));
+            QVERIFY2(needed <= field.width() - 2, qPrintable(QStringLiteral("\"%1\" needs %2, has %3")
+                                                                 .arg(statuses->itemText(i))
+                                                                 .arg(needed)
+                                                                 .arg(field.width() - 2)));
+        }
+
+        auto* list = f.Control<QTreeView>(QStringLiteral("lvwItems"));
+        QVERIFY(list);
+        QAbstractItemModel* model = list->model();
+        constexpr int statusColumn = 5;
+        QCOMPARE(model->index(0, statusColumn).data().toString(), QStringLiteral("Not submitted"));
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(list->columnWidth(statusColumn) >=
+                    list->sizeHintForIndex(model->index(row, statusColumn)).width());
+        // A sorted column shows a mark before its caption.
+        for (int column = 0; column < model->columnCount(); ++column) {
+            ClickListHeader(list, column);
+            const QString caption = model->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(list->header()->sectionSize(column) >= list->header()->sectionSizeHint(column),
+                     qPrintable(QStringLiteral("\"%1\" %2 wide, needs %3")
+                                    .arg(caption)
+                                    .arg(list->header()->sectionSize(column))
+                                    .arg(list->header()->sectionSizeHint(column))));
         }
     }
 
