@@ -7,7 +7,7 @@ packages=(
     qt6-l10n-tools
     libqt6sql6-sqlite
     libsecret-1-dev libsodium-dev zlib1g-dev libpsl-dev publicsuffix
-    xvfb xauth openbox imagemagick fonts-dejavu-core desktop-file-utils appstream
+    xvfb xauth openbox imagemagick librsvg2-bin fonts-dejavu-core desktop-file-utils appstream
     php-cli p7zip-full gnome-keyring dbus openssl strace
     libbenchmark-dev libssl-dev
 )
