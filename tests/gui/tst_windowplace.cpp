@@ -33,9 +33,11 @@ const QByteArray ScreenConfig = R"({"windowFrameMargins": true,
     "screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
 
+// A dark desktop palette: its frame and shade colours (light, mid, dark) derived from the button colour, as
+// a desktop derives them.
 QPalette DarkPalette()
 {
-    QPalette dark;
+    QPalette dark(QColor(0x3a, 0x3a, 0x3a), QColor(0x2b, 0x2b, 0x2b));
     dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
     dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
@@ -283,7 +285,14 @@ private slots:
                  qPrintable(QStringLiteral("list %1, page %2").arg(sizes.value(0)).arg(sizes.value(1))));
         QVERIFY(CrowdedControls(*splitter->widget(0)).isEmpty());
 
+        // The picture shows a selected directory too.
         const QString shot = qEnvironmentVariable("QUILLON_WINDOW_SHOT");
+        if (!shot.isEmpty()) {
+            auto* list = f.Control<QTreeView>(QStringLiteral("lvwItems"));
+            list->setCurrentIndex(list->model()->index(1, 0));
+            list->setFocus();
+            QTest::qWait(100);
+        }
         if (!shot.isEmpty())
             (framed ? f.Window->screen()->grabWindow(0) : f.Window->grab()).save(shot);
     }
