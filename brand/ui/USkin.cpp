@@ -39,7 +39,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !FApplied.isEmpty() &&
+        // Installed on the application, the filter sees every event of every object: the type comes first.
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp && !FApplied.isEmpty() &&
             qApp->styleSheet() == FApplied) {
             const QString skin = DesignSkin();
             if (skin != FApplied)

@@ -431,6 +431,17 @@ private slots:
         QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast)));
     }
 
+    // The desktop's palette changes while the program runs: the skin's frames follow it.
+    void theSkinFollowsTheDesktopPalette()
+    {
+        const QString light = qApp->styleSheet();
+        QCOMPARE(light, DesignSkin());
+        QApplication::setPalette(DarkPalette());
+        QApplication::processEvents();
+        QVERIFY(qApp->styleSheet() != light);
+        QCOMPARE(qApp->styleSheet(), DesignSkin());
+    }
+
     // A tab control and a caption in a window the skin gives no background of its own, as the main
     // window's pages are: on a dark palette their texts stay light.
     void skinnedTabsReadableOnADarkPalette()
