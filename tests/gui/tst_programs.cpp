@@ -105,7 +105,8 @@ bool IsStopped(qint64 pid)
     return end > 0 && stat.mid(end + 2, 1) == "T";
 }
 
-// The program folder's own files, without the programs, their settings and what they leave while running.
+// The program folder's own files, without the programs, their settings (the portable marker among them) and
+// what they leave while running.
 std::map<QString, QByteArray> InstalledFiles(const QString& dir)
 {
     std::map<QString, QByteArray> files;
@@ -114,8 +115,8 @@ std::map<QString, QByteArray> InstalledFiles(const QString& dir)
         const QString path = it.next();
         const QString name = QDir(dir).relativeFilePath(path);
         if (name != QLatin1String("Quillon") && name != QLatin1String("Updater") &&
-            name != QLatin1String("quillon.ini") && name != QLatin1String(InstanceLockFileName) &&
-            name != QLatin1String("started.txt"))
+            name != QLatin1String("quillon.ini") && name != QLatin1String(PortableMarkerFileName) &&
+            name != QLatin1String(InstanceLockFileName) && name != QLatin1String("started.txt"))
             files[name] = ReadAll(path);
     }
     return files;
