@@ -7,6 +7,7 @@
 #include "news/UUpdateSigning.h"
 #include "news/ui/FNews.h"
 #include "news/ui/THintBalloon.h"
+#include "store/UDataDir.h"
 #include "store/UErrorGuard.h"
 #include "store/UErrors.h"
 #include "store/USafeSave.h"
@@ -207,7 +208,8 @@ void TNewsCommands::CheckForUpdates(bool silent)
             FMessages.Show(failure, TMsgKind::Warning, TMsgButtons::Ok);
         return;
     }
-    if (!IsProgramDirWritable()) {
+    // Only a portable copy replaces its own files; an installed one is updated the way it was installed.
+    if (!IsPortableCopy() || !IsProgramDirWritable()) {
         FMessages.Show(UpdateForInstalledCopyText(offer.VersionText), TMsgKind::Information, TMsgButtons::Ok);
         return;
     }
