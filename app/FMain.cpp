@@ -15,11 +15,14 @@
 #include "workspace/TWorkspace.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 
 namespace {
+
+// The least of the page the splitter leaves, in lines of text.
+constexpr int PageMinimumLines = 8;
+constexpr int FrameWatchIntervalMs = 50;
 
 // A store read on a thread of its own; no reading (an invalid future) when no thread could be started.
 template <typename TStore> std::future<TStore> StartReading()
@@ -58,8 +61,6 @@ TfrmMain::TfrmMain(std::unique_ptr<TMessageDialog> messages, QWidget* parent)
     WireBrand();
     WireNewsAndUpdates();
 
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     RestoreWindowState();
 
     FormCreate();
@@ -89,7 +90,10 @@ void TfrmMain::PlacePanels()
     FUi->splitter->addWidget(FBrowserPane);
     FUi->splitter->setStretchFactor(0, 0);
     FUi->splitter->setStretchFactor(1, 1);
-    FUi->splitter->setSizes({200, 1000});
+    // The splitter never squeezes either side below what its controls need; the page keeps room for a
+    // submission form's first fields whatever the split.
+    FBrowserPane->setMinimumHeight(FBrowserPane->minimumSizeHint().height() +
+                                   PageMinimumLines * fontMetrics().lineSpacing());
     FUi->layLinks->addWidget(FBrandBar->Links());
     // What is left of the bar keeps the parts' handlers; it is never shown.
     FBrandBar->setParent(this);
@@ -168,7 +172,14 @@ void TfrmMain::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!FShown) {
         FShown = true;
-        FitToScreen();
+        FitToScreen(!FGeometryRestored);
+        // Split once the layouts have given the splitter its height.
+        if (!FSplitterRestored)
+            QTimer::singleShot(0, this, &TfrmMain::SplitForAFirstRun);
+        FAwaitingFrame.start();
+        FFrameWatch = new QTimer(this);
+        connect(FFrameWatch, &QTimer::timeout, this, &TfrmMain::FitOnceFramed);
+        FFrameWatch->start(FrameWatchIntervalMs);
         FormShow();
     }
 }

@@ -5,7 +5,9 @@
 #include "records/USubmissions.h"
 #include "store/UStores.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <future>
 #include <memory>
@@ -73,10 +75,15 @@ private:
     std::unique_ptr<TMessageDialog> msgMain;
 
     // The window's size, place and splitter from the last run (the designed size on a first run), kept
-    // within the screen's available area.
+    // within the screen's available area, frame and title bar included.
     void RestoreWindowState();
     void SaveWindowState() const;
-    void FitToScreen();
+    void FitToScreen(bool centre);
+    // A first run's split: the page gets two thirds of the height, the list no less than its controls need.
+    void SplitForAFirstRun();
+    // A window manager frames the window after it is shown, and says nothing when it has: for a short while
+    // the frame is looked for, and fitted once it is known.
+    void FitOnceFramed();
     // The panels take their collaborators when they are made, so the form has places for them (named
     // layouts and the splitter) and they are put there in reading order, which is also the Tab order.
     void PlacePanels();
@@ -120,6 +127,11 @@ private:
     std::future<TDProjects> FProjectsReading;
     std::future<TDDirectories> FDirectoriesReading;
     bool FShown = false;
+    bool FGeometryRestored = false;
+    bool FSplitterRestored = false;
+    // Until the window manager's frame is known (for a short while after the first show).
+    QElapsedTimer FAwaitingFrame;
+    QTimer* FFrameWatch = nullptr;
     bool FProjectsLoaded = false;
     bool FDirectoriesLoaded = false;
     TDirectoryPanel* DirectoryPanel = nullptr;

@@ -13,4 +13,6 @@ public:
 
     // Prepares the process before the application object exists (web engine sandbox when root).
     static void PrepareEnvironment();
+    // The program's English translation, which holds its plural forms; the tests install it too.
+    static void InstallTranslations();
 };

@@ -75,9 +75,18 @@ void RestrictFolder(const QString& dir)
 
 } // namespace
 
+bool IsPortableFolder(const QString& programDir)
+{
+    const QDir folder(programDir);
+    if (folder.dirName() == QLatin1String("bin"))
+        return false;
+    return folder.exists(QLatin1String(PortableMarkerFileName)) ||
+           folder.exists(QLatin1String(ProjectsFileName));
+}
+
 bool IsPortableCopy()
 {
-    return IsProgramDirWritable() || QFile::exists(ProgramDir() + QLatin1String(ProjectsFileName));
+    return IsPortableFolder(ProgramDir());
 }
 
 QString DataDir()

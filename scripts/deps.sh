@@ -4,9 +4,10 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin libgl-dev
+    qt6-l10n-tools
     libqt6sql6-sqlite
     libsecret-1-dev libsodium-dev zlib1g-dev libpsl-dev publicsuffix
-    xvfb xauth imagemagick fonts-dejavu-core desktop-file-utils appstream
+    xvfb xauth openbox imagemagick librsvg2-bin fonts-dejavu-core desktop-file-utils appstream
     php-cli p7zip-full gnome-keyring dbus openssl strace poppler-utils
     libbenchmark-dev libssl-dev
 )

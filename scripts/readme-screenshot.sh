@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${QUILLON_BUILD_DIR:-build}
-cmake -S . -B "$build" >/dev/null
+bash scripts/configure.sh "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target readme_shot quillon-data
 folder=$(mktemp -d)
 trap 'kill $server 2>/dev/null || true; rm -rf "$folder"' EXIT

@@ -34,12 +34,15 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; 
     exec runuser -u "$SUDO_USER" -- bash "$root/scripts/run.sh" "$@"
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# Only the programs started here: the test command builds the tests in the same folder afterwards.
+bash scripts/configure.sh "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target Quillon Updater quillon-data quillon-skin
 
 program="$root/$build/demo-program"
 [ "$fresh" = 1 ] && rm -rf "$program"
 mkdir -p "$program"
+# The sample folder is a portable copy: everything it keeps stays in it.
+touch "$program/portable.ini"
 for exe in app/Quillon updater/Updater tools/quillon-data; do
     [ -x "$build/$exe" ] && cp -f "$build/$exe" "$program/"
 done

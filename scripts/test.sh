@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds Quillon and runs every test; ends with CTest's summary.
+# Builds Quillon and runs every test; ends with CTest's summary. It shares the run command's build folder
+# and configuration (scripts/configure.sh), so after a run only the tests are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${QUILLON_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
+bash scripts/configure.sh "$build"
 cmake --build "$build" -j"$(nproc)"
 bash scripts/check-layers.sh "$build"
 cd "$build"

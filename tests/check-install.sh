@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the tree a desktop expects: the programs under
-# bin/ and lib/quillon/, a valid menu entry, the icon in the hicolor theme, a valid AppStream file.
+# bin/ and lib/quillon/, a valid menu entry, the icons in the hicolor theme (48, 64, 128 and 256 px and a
+# scalable one), a valid AppStream file with its screenshot.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -13,10 +14,28 @@ expect() {
 }
 for f in bin/Quillon bin/quillon-data bin/quillon-skin lib/quillon/Updater \
          share/applications/com.quillon_app.Quillon.desktop \
-         share/icons/hicolor/64x64/apps/com.quillon_app.Quillon.png \
+         share/icons/hicolor/scalable/apps/com.quillon_app.Quillon.svg \
          share/metainfo/com.quillon_app.Quillon.metainfo.xml; do
     expect "$f"
 done
+# Each icon is a PNG of its folder's size; the scalable one an SVG document.
+for size in 48 64 128 256; do
+    icon=share/icons/hicolor/${size}x${size}/apps/com.quillon_app.Quillon.png
+    expect "$icon"
+    if [ -e "$prefix/$icon" ]; then
+        found=$(identify -format '%m %wx%h' "$prefix/$icon" 2>/dev/null || true)
+        [ "$found" = "PNG ${size}x${size}" ] || { echo "$icon is \"$found\", not a ${size}x${size} PNG"; status=1; }
+    fi
+done
+python3 - "$prefix/share/icons/hicolor/scalable/apps/com.quillon_app.Quillon.svg" <<'PYTHON' || status=1
+import sys, xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+if root.tag != "{http://www.w3.org/2000/svg}svg" or not root.get("viewBox"):
+    sys.exit(f"{sys.argv[1]}: not a scalable SVG icon")
+PYTHON
+# The software centre's page shows the README's screenshot.
+grep -q '<screenshot type="default">' "$prefix/share/metainfo/com.quillon_app.Quillon.metainfo.xml" ||
+    { echo "the AppStream file has no screenshot"; status=1; }
 # Nothing at the prefix root.
 stray=$(find "$prefix" -maxdepth 1 -type f)
 [ -z "$stray" ] || { echo "files at the prefix root: $stray"; status=1; }

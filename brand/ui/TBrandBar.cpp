@@ -87,7 +87,9 @@ TBrandBar::TBrandBar(TMessageDialog& messages, QWidget* parent)
     FUi->lblLink2URL->SetLink(tr("Directory submission tips"),
                               QStringLiteral("https://www.quillon-app.com/tips/"));
 
-    // The banner controls are placed by hand: they are centred in the panel at every resize.
+    // The banner controls are placed by hand: they are centred in the panel at every resize. The panel shows
+    // only once a brand's banner is in it, so a window without one gives the page that room.
+    FUi->panBanner->hide();
     FUi->panBanner->installEventFilter(this);
     auto* imgClicks = new TClickFilter(this);
     auto* gifClicks = new TClickFilter(this);
@@ -177,6 +179,7 @@ void TBrandBar::ShowBanner(int bannerNumber)
         throw;
     }
     FUi->panBanner->setFixedHeight(shown->height() + 10);
+    FUi->panBanner->show();
 }
 
 void TBrandBar::ShowLinks()

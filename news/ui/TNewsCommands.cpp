@@ -207,7 +207,8 @@ void TNewsCommands::CheckForUpdates(bool silent)
             FMessages.Show(failure, TMsgKind::Warning, TMsgButtons::Ok);
         return;
     }
-    if (!IsProgramDirWritable()) {
+    // Only a portable copy replaces its own files; an installed one is updated the way it was installed.
+    if (!IsPortableCopy() || !IsProgramDirWritable()) {
         FMessages.Show(UpdateForInstalledCopyText(offer.VersionText), TMsgKind::Information, TMsgButtons::Ok);
         return;
     }

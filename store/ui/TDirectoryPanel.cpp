@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -32,6 +33,9 @@
 #include <QSet>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
 #include <array>
 #include <vector>
 
@@ -106,6 +110,45 @@ private:
     QWidget* FChild;
 };
 
+// Calls back when the watched control's style or font changes (a skin applied later, the user's font).
+class TStyleWatch : public QObject
+{
+public:
+    TStyleWatch(QWidget* watched, std::function<void()> changed)
+        : QObject(watched), FChanged(std::move(changed))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            FChanged();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FChanged;
+};
+
+// The width a combo box needs to show each of its entries whole: the widest text and what its style puts
+// around the text (frame, padding, the drop-down button), a skin's included.
+int WholeItemsWidth(const QComboBox& combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    constexpr int probe = 1000;
+    option.rect = QRect(0, 0, probe, combo.height());
+    const QRect field =
+        combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    int widest = 0;
+    for (int i = 0; i < combo.count(); ++i)
+        widest = std::max(widest, combo.fontMetrics().horizontalAdvance(combo.itemText(i)));
+    // The label is drawn a few pixels inside the field.
+    return widest + probe - field.width() + 6;
+}
+
 } // namespace
 
 TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages, QWidget* parent)
@@ -130,10 +173,13 @@ TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages
     // of rows on each sort or edit would make the list sluggish. Measures sample rows for the same reason.
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setResizeContentsPrecision(250);
+    // Grid lines and the selection in the desktop's colours: an item rule of its own draws no selection
+    // unless told how.
     ui->lvwItems->setStyleSheet(QStringLiteral(
-        "QTreeView#lvwItems::item { min-height: 20px; border-right: 1px solid #d8d8d8;"
-        " border-bottom: 1px solid #d8d8d8; }"
-        "QTreeView#lvwItems::item:selected { background: rgb(254, 253, 211); color: rgb(0, 0, 160); }"));
+        "QTreeView#lvwItems::item { min-height: 20px; border-right: 1px solid palette(midlight);"
+        " border-bottom: 1px solid palette(midlight); }"
+        "QTreeView#lvwItems::item:selected { background: palette(highlight); color: "
+        "palette(highlighted-text); }"));
 
     ui->cbxStatusFilter->addItem(tr("All"));
     for (int status = 0; status < SubmissionStatusCount; ++status)
@@ -141,6 +187,12 @@ TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages
     // After the statuses, the results of the last check.
     for (int check = 0; check < CheckResultCount; ++check)
         ui->cbxStatusFilter->addItem(tr("Checked: %1").arg(CheckResultCaption(TCheckResult(check))));
+    const auto fitStatusChoice = [this] {
+        ui->cbxStatusFilter->setMinimumWidth(WholeItemsWidth(*ui->cbxStatusFilter));
+    };
+    fitStatusChoice();
+    new TStyleWatch(ui->cbxStatusFilter, fitStatusChoice);
+    new TStyleWatch(ui->lvwItems, [this] { KeepColumnTextsWhole(); });
 
     FEmptyListHint = new QLabel(ui->lvwItems->viewport());
     FEmptyListHint->setObjectName(QStringLiteral("lblEmptyList"));
@@ -264,6 +316,39 @@ void TDirectoryPanel::FitColumnsToContents()
 {
     if (isVisible())
         ui->lvwItems->header()->resizeSections(QHeaderView::ResizeToContents);
+    KeepColumnTextsWhole();
+}
+
+// Fitting measures sample rows and the captions as they are: a fitted column also takes the room its caption
+// needs with a sort mark before it, and the Status column that of its longest status, shown or not. A
+// width the user chose (remembered) is left as it is.
+void TDirectoryPanel::KeepColumnTextsWhole()
+{
+    for (int column = 0; column < FModel->columnCount(); ++column)
+        KeepColumnTextWhole(column);
+}
+
+void TDirectoryPanel::KeepColumnTextWhole(int column)
+{
+    QHeaderView* header = ui->lvwItems->header();
+    int needed = header->sectionSizeHint(column);
+    if (column != FModel->SortColumn())
+        needed += header->fontMetrics().horizontalAdvance(QStringLiteral("\u25BC "));
+    if (column == TDirectoryListModel::colStatus) {
+        QStyleOptionViewItem cell;
+        cell.initFrom(ui->lvwItems);
+        cell.features = QStyleOptionViewItem::HasDisplay;
+        cell.font = ui->lvwItems->font();
+        cell.fontMetrics = ui->lvwItems->fontMetrics();
+        for (int status = 0; status < SubmissionStatusCount; ++status) {
+            cell.text = SubmissionStatusCaption(TSubmissionStatus(status));
+            needed = std::max(needed, ui->lvwItems->style()
+                                          ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, ui->lvwItems)
+                                          .width());
+        }
+    }
+    if (header->sectionSize(column) < needed)
+        header->resizeSection(column, needed);
 }
 
 // Projects -----------------------------------------------------------------------------------------------
@@ -511,6 +596,8 @@ void TDirectoryPanel::lvwItemsColumnClick(int column)
     if (column == FModel->SortColumn())
         order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     FModel->sort(column, order);
+    // The sort mark comes before the caption: the column grows when the caption would be cut.
+    KeepColumnTextWhole(column);
 }
 
 void TDirectoryPanel::OpenSelectedDirectory()
@@ -707,11 +794,10 @@ void TDirectoryPanel::ShowDirectoryCount()
         UpdateEmptyListHint();
         return;
     }
-    QString text = tr("%1 directories listed").arg(listed);
+    QString text = tr("%n directories listed", nullptr, listed);
     const QString project = SelectedProjectName();
     if (FProjectHasRecords)
-        text = tr("%1 directories listed \u00B7 %2 submitted for %3")
-                   .arg(listed)
+        text = tr("%n directories listed \u00B7 %1 submitted for %2", nullptr, listed)
                    .arg(FRecords.SubmittedCount(project))
                    .arg(project);
     emit DirectoryCountChanged(text);
@@ -1077,6 +1163,8 @@ void TDirectoryPanel::RestoreState()
     for (int column = 0; column < remembered.size(); ++column)
         if (remembered[column] > 0)
             ui->lvwItems->header()->resizeSection(column, remembered[column]);
+        else
+            KeepColumnTextWhole(column);
     const int column = state.value(QStringLiteral("SortColumn"), -1).toInt();
     if (column >= 0 && column < FModel->columnCount())
         FModel->sort(column, state.value(QStringLiteral("SortDescending")).toBool() ? Qt::DescendingOrder

@@ -134,6 +134,8 @@ signals:
 private:
     void WireControls();
     void FitColumnsToContents();
+    void KeepColumnTextsWhole();
+    void KeepColumnTextWhole(int column);
     void BuildListMenu();
     void SetupShortcuts();
     void ProjectChanged();

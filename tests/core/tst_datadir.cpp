@@ -34,19 +34,25 @@ public:
         else
             qputenv("XDG_DATA_HOME", FDataHome);
     }
+    // The program folder is the file system's root, or a folder in it (such as an install prefix's bin/).
     bool Prepare(const QList<std::pair<QString, QByteArray>>& plainFiles,
-                 const QList<std::pair<QString, QByteArray>>& encryptedFiles, bool readOnly)
+                 const QList<std::pair<QString, QByteArray>>& encryptedFiles, bool readOnly,
+                 const QString& folder = {})
     {
         if (!Disk.Mounted())
             return false;
-        SetProgramDir(Disk.Path());
+        FProgramDir = folder.isEmpty() ? Disk.Path() : Disk.Path() + folder + QLatin1Char('/');
+        if (!QDir().mkpath(FProgramDir))
+            return false;
+        SetProgramDir(FProgramDir);
         ReloadProgramSettings();
         for (const auto& [name, content] : plainFiles)
-            WriteFileAtomically(Disk.File(name), content);
+            WriteFileAtomically(FProgramDir + name, content);
         for (const auto& [name, content] : encryptedFiles)
-            WriteDataFile(Disk.File(name), content);
+            WriteDataFile(FProgramDir + name, content);
         return !readOnly || Disk.MakeReadOnly();
     }
+    QString ProgramDir() const { return FProgramDir; }
     QString UserDataDir() const { return FUserData.path() + QStringLiteral("/Quillon/"); }
 
     TTmpfsMount Disk{256};
@@ -54,6 +60,7 @@ public:
 private:
     QTemporaryDir FUserData;
     QByteArray FDataHome;
+    QString FProgramDir;
 };
 
 } // namespace
@@ -65,30 +72,68 @@ class TestDataDir : public QObject
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Quillon")); }
 
-    // A copy whose folder can be written, or that already keeps its projects there, stays portable.
+    // A copy is portable when its folder says so (the marker, or the projects of an earlier portable run),
+    // whether or not the folder can be written; a program in a bin/ folder never is.
     void theModeFollowsTheProgramFolder_data()
     {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("holdsProjects");
+        QTest::addColumn<bool>("holdsMarker");
         QTest::addColumn<bool>("portable");
-        QTest::newRow("writable folder") << false << false << true;
-        QTest::newRow("writable folder with projects") << false << true << true;
-        QTest::newRow("read-only folder with projects") << true << true << true;
-        QTest::newRow("read-only folder without projects") << true << false << false;
+        QTest::newRow("writable folder") << "" << false << false << false << false;
+        QTest::newRow("writable folder with the marker") << "" << false << false << true << true;
+        QTest::newRow("writable folder with projects") << "" << false << true << false << true;
+        QTest::newRow("read-only folder with projects") << "" << true << true << false << true;
+        QTest::newRow("read-only folder with the marker") << "" << true << false << true << true;
+        QTest::newRow("read-only folder without either") << "" << true << false << false << false;
+        QTest::newRow("writable bin/ with projects and the marker")
+            << "bin" << false << true << true << false;
+        QTest::newRow("a folder under bin/ with the marker")
+            << "bin/quillon" << false << false << true << true;
     }
     void theModeFollowsTheProgramFolder()
     {
+        QFETCH(QString, folder);
         QFETCH(bool, readOnly);
         QFETCH(bool, holdsProjects);
+        QFETCH(bool, holdsMarker);
         QFETCH(bool, portable);
         TInstalledCopy copy;
         QList<std::pair<QString, QByteArray>> files;
         if (holdsProjects)
             files.append({QStringLiteral("Projects.dat"), "^Shop^^\r\n"});
-        if (!copy.Prepare(files, {}, readOnly))
+        if (holdsMarker)
+            files.append({QLatin1String(PortableMarkerFileName), {}});
+        if (!copy.Prepare(files, {}, readOnly, folder))
             QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + copy.Disk.Error()));
         QCOMPARE(IsPortableCopy(), portable);
-        QCOMPARE(DataDir(), portable ? copy.Disk.Path() : copy.UserDataDir());
+        QCOMPARE(DataDir(), portable ? copy.ProgramDir() : copy.UserDataDir());
+    }
+
+    // Installed into a prefix its user can write (root, or a prefix of the user's own): the user's files go
+    // to the data folder and bin/ keeps only the programs, even when an earlier version left Projects.dat
+    // there.
+    void aWritableInstallPrefixIsNoPortableFolder()
+    {
+        TInstalledCopy copy;
+        if (!copy.Prepare({{QStringLiteral("quillon.ini"), "[Settings]\r\n"},
+                           {QLatin1String(ProjectsFileName), "^Left by 2.0^^\r\n"}},
+                          {{QStringLiteral("Directories.dat"), ResellerList}}, false, QStringLiteral("bin")))
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + copy.Disk.Error()));
+        const QStringList shipped = QDir(copy.ProgramDir()).entryList(QDir::Files | QDir::Hidden);
+        PrepareDataDir();
+        TDProjects projects;
+        projects.LoadAll();
+        QCOMPARE(projects.Count(), 0);
+        auto project = std::make_unique<TDProject>();
+        project->ProjName = QStringLiteral("Shop");
+        projects.Add(std::move(project));
+        projects.SaveAll();
+        StoreLastNewsId(QStringLiteral("3"));
+        QVERIFY(QFile::exists(copy.UserDataDir() + QLatin1String(ProjectsFileName)));
+        QVERIFY(QFile::exists(copy.UserDataDir() + QLatin1String(DirectoriesFileName)));
+        QCOMPARE(QDir(copy.ProgramDir()).entryList(QDir::Files | QDir::Hidden), shipped);
     }
 
     // An installed copy: the reseller's list is copied at the first start and the user's own changes are
@@ -176,7 +221,10 @@ private slots:
     {
         QFETCH(bool, installed);
         TInstalledCopy copy;
-        if (!copy.Prepare({}, {{QStringLiteral("dbsettings.dat"), BrandWithNewsId}}, installed))
+        QList<std::pair<QString, QByteArray>> marker;
+        if (!installed)
+            marker.append({QLatin1String(PortableMarkerFileName), {}});
+        if (!copy.Prepare(marker, {{QStringLiteral("dbsettings.dat"), BrandWithNewsId}}, installed))
             QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + copy.Disk.Error()));
         PrepareDataDir();
         QCOMPARE(LoadStoredLastNewsId(), QStringLiteral("7"));

@@ -67,7 +67,7 @@ void TestDataTool::roundTripWithSettingsFile()
     QCOMPARE(FDir->Read("back.txt"), FDir->Read("plain.txt"));
     // Only the files asked for: no plain twin, no half-written file.
     QCOMPARE(QDir(FDir->Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-             (QStringList{"back.txt", "data.dat", "plain.txt", "quillon.ini"}));
+             (QStringList{"back.txt", "data.dat", "plain.txt", "portable.ini", "quillon.ini"}));
 }
 
 void TestDataTool::passPhraseOptionOverridesSettings()

@@ -133,8 +133,10 @@ void TestDiskFailures::cleanup()
     ReloadProgramSettings();
 }
 
+// A portable copy's folder: the user's files are written there.
 void TestDiskFailures::UseProgramDir(const TTmpfsMount& disk)
 {
+    WriteFileAtomically(disk.File(QLatin1String(PortableMarkerFileName)), {});
     SetProgramDir(disk.Path());
     ReloadProgramSettings();
 }
@@ -221,7 +223,7 @@ void TestDiskFailures::fullDiskKeepsTheOldFile()
     QVERIFY2(!error.contains(QLatin1String("canceled")), qPrintable(error));
     QCOMPARE(ReadBytes(disk.File(file)), before);
     // No half-written new file and no plain copy is left behind.
-    QStringList expected{file, QStringLiteral("filler")};
+    QStringList expected{file, QStringLiteral("filler"), QLatin1String(PortableMarkerFileName)};
     expected.sort();
     QCOMPARE(disk.Files(), expected);
 }

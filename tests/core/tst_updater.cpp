@@ -73,6 +73,7 @@ private slots:
         QVERIFY2(result.Installed, qPrintable(result.Message));
         TFiles expected = NewVersion;
         expected.insert("Projects.dat", OldVersion.value("Projects.dat"));
+        expected.insert("portable.ini", OldVersion.value("portable.ini"));
         TFiles installed = ReadFiles(f.Program.Path());
         installed.remove(QStringLiteral("Quillon.lock"));
         QCOMPARE(installed, expected);

@@ -160,8 +160,8 @@ void tst_brand::noBrandFileKeepsTheDesign()
     QCOMPARE(form->windowTitle(), QStringLiteral("Quillon"));
     QVERIFY(!Find<QToolButton>(form, "btnNews")->isHidden());
     QCOMPARE(Caption(Find<QPushButton>(form, "btnmakemoney")), QStringLiteral("Make Money"));
-    QVERIFY(!Find<QWidget>(form, "panBanner")->isHidden());
-    QCOMPARE(Find<QWidget>(form, "panBanner")->height(), 65);
+    // Without a banner no strip is kept for one.
+    QVERIFY(Find<QWidget>(form, "panBanner")->isHidden());
     QVERIFY(!Find<QWidget>(form, "panLinks")->isHidden());
     QVERIFY(!Find<TLinkLabel>(form, "lblLink1URL")->text().isEmpty());
     QCOMPARE(qApp->styleSheet(), DesignSkin());
@@ -387,6 +387,7 @@ void tst_brand::stillBanner()
     QVERIFY(Find<QLabel>(form, "gifBanner")->isHidden());
     QCOMPARE(Find<QLabel>(form, "imgBanner")->size(), QSize(105, 33));
     QCOMPARE(Find<QLabel>(form, "imgBanner")->pixmap().size(), QSize(105, 33));
+    QVERIFY(!Find<QWidget>(form, "panBanner")->isHidden());
     QCOMPARE(Find<QWidget>(form, "panBanner")->height(), 43);
     QCOMPARE(Find<QLabel>(form, "imgBanner")->cursor().shape(), cursor);
     QCOMPARE(Find<QLabel>(form, "gifBanner")->cursor().shape(), cursor);

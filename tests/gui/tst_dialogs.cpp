@@ -1,3 +1,5 @@
+#include "store/UDataFiles.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedMessageDialog.h"
 
 #include "brand/UBrandSettings.h"
@@ -8,6 +10,7 @@
 #include "store/ui/FDirectory.h"
 #include "store/ui/FImport.h"
 #include "store/ui/FProject.h"
+#include "store/ui/TDirectoryPanel.h"
 #include "updater/UUpdater.h"
 #include "updater/ui/FUpdater.h"
 
@@ -15,15 +18,18 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 // Every dialog as a user meets it: each control named for a screen reader and reached with Tab, captions
-// shown whole at a large font, and text readable on a dark desktop palette with the program's skin.
+// shown whole at a large font, and text readable on a dark desktop palette with the program's skin; the main
+// window's texts, selection and button frames on a dark and a light palette too.
 
 namespace {
 
@@ -172,9 +178,17 @@ double CaptionContrast(const QImage& image, const QRect& area)
     return best;
 }
 
+// Whether the controls that cannot be used now are checked too: their faint look says so (and contrast
+// rules leave them out).
+enum class TDisabled
+{
+    Checked,
+    Skipped
+};
+
 // The captions, tabs, buttons and boxes of a shown window whose text hardly stands out from what it is
-// drawn on, with their contrast.
-QStringList FaintTexts(QWidget& shown)
+// drawn on, with their contrast. A line edit's own buttons (its clear button) belong to the box.
+QStringList FaintTexts(QWidget& shown, TDisabled disabled = TDisabled::Checked)
 {
     const QImage image = shown.grab().toImage();
     QStringList faint;
@@ -185,7 +199,8 @@ QStringList FaintTexts(QWidget& shown)
             faint.append(QStringLiteral("%1 %2").arg(what).arg(contrast, 0, 'f', 2));
     };
     for (QWidget* widget : shown.findChildren<QWidget*>()) {
-        if (!widget->isVisible())
+        if (!widget->isVisible() || qobject_cast<QLineEdit*>(widget->parentWidget()) ||
+            (disabled == TDisabled::Skipped && !widget->isEnabled()))
             continue;
         if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
@@ -198,6 +213,44 @@ QStringList FaintTexts(QWidget& shown)
     }
     if (auto* memo = shown.findChild<QPlainTextEdit*>(QStringLiteral("memAbout")))
         check(memo->objectName(), memo->viewport(), memo->viewport()->rect());
+    return faint;
+}
+
+// The colour most of an area is painted in.
+QRgb MostCommonColour(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    QRgb most = 0;
+    int count = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > count) {
+            count = it.value();
+            most = it.key();
+        }
+    return most;
+}
+
+// The push buttons whose frame hardly stands out from their face or from the window around them (a control's
+// outline needs a contrast of 3).
+QStringList FaintFrames(QWidget& shown)
+{
+    const QImage image = shown.grab().toImage();
+    QStringList faint;
+    for (QPushButton* button : shown.findChildren<QPushButton*>()) {
+        if (!button->isVisible())
+            continue;
+        const QPoint origin = button->mapTo(&shown, QPoint(0, 0));
+        const QRgb edge = image.pixel(origin + QPoint(button->width() / 2, 0));
+        const QRgb face = MostCommonColour(image, QRect(origin, button->size()).adjusted(3, 3, -3, -3));
+        const QRgb around = image.pixel(origin + QPoint(button->width() / 2, -2));
+        const double contrast = std::min(ContrastRatio(edge, face), ContrastRatio(edge, around));
+        if (contrast < 3.0)
+            faint.append(QStringLiteral("%1 %2").arg(button->objectName()).arg(contrast, 0, 'f', 2));
+    }
     return faint;
 }
 
@@ -343,6 +396,70 @@ private slots:
 
         const QStringList faint = FaintTexts(*shown);
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral(", "))));
+    }
+
+    // The main window with a directory selected: every caption, box and button text stands out, the selected
+    // row is drawn in the palette's highlight with its text readable on it, and each button keeps a frame.
+    void mainWindowReadableOnTheDesktopPalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void mainWindowReadableOnTheDesktopPalette()
+    {
+        QFETCH(bool, dark);
+        if (dark)
+            QApplication::setPalette(DarkPalette());
+        ApplyDesignSkin();
+        TMainWindowFixture f;
+        f.Dir.Write(QStringLiteral("Projects.dat"), "^Bike Repairs^Ann^Lee^ann@example.com^^^^^^^^\r\n");
+        WriteDataFile(f.Dir.File(QStringLiteral("Directories.dat")),
+                      "^Curlie^http://curlie.example/^Arts^Free^7^1200^^\r\n"
+                      "^Best of the Web^http://botw.example/^Business^Paid^6^8500^^\r\n");
+        f.Open();
+        QVERIFY(f.Show());
+        auto* list = f.Control<QTreeView>(QStringLiteral("lvwItems"));
+        QVERIFY(list);
+        f.Control<QLineEdit>(QStringLiteral("edtFilter"))->setText(QStringLiteral("e"));
+        f.Control<TDirectoryPanel>(QStringLiteral("panDirectories"))->SelectDirectory(0);
+        list->setFocus();
+        QApplication::processEvents();
+
+        const QStringList faint = FaintTexts(*f.Window, TDisabled::Skipped);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral(", "))));
+        const QStringList frames = FaintFrames(*f.Window);
+        QVERIFY2(frames.isEmpty(), qPrintable(QStringLiteral("faint frames: ") + frames.join(u',')));
+
+        const QImage image = f.Window->grab().toImage();
+        const QModelIndex first = list->model()->index(0, 0);
+        QRect row = list->visualRect(first);
+        row.setRight(list->viewport()->width() - 1);
+        row.translate(list->viewport()->mapTo(f.Window.get(), QPoint(0, 0)));
+        // The style may shade the highlight a little; a colour of the skin's own would be far from it.
+        const QColor selected(MostCommonColour(image, row));
+        const auto near = [&selected](const QColor& colour) {
+            return std::abs(selected.red() - colour.red()) + std::abs(selected.green() - colour.green()) +
+                       std::abs(selected.blue() - colour.blue()) <=
+                   40;
+        };
+        const QPalette palette = list->palette();
+        QVERIFY2(near(palette.color(QPalette::Active, QPalette::Highlight)) ||
+                     near(palette.color(QPalette::Inactive, QPalette::Highlight)),
+                 qPrintable(selected.name()));
+        const double contrast = CaptionContrast(image, row.adjusted(0, 2, 0, -2));
+        QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast)));
+    }
+
+    // The desktop's palette changes while the program runs: the skin's frames follow it.
+    void theSkinFollowsTheDesktopPalette()
+    {
+        const QString light = qApp->styleSheet();
+        QCOMPARE(light, DesignSkin());
+        QApplication::setPalette(DarkPalette());
+        QApplication::processEvents();
+        QVERIFY(qApp->styleSheet() != light);
+        QCOMPARE(qApp->styleSheet(), DesignSkin());
     }
 
     // A tab control and a caption in a window the skin gives no background of its own, as the main

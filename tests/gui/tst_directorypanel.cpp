@@ -199,8 +199,9 @@ private slots:
         auto* statuses = F->Control<QComboBox>(QStringLiteral("cbxStatusFilter"));
         statuses->setCurrentIndex(statuses->findText(status));
         QCOMPARE(ShownColumn(List(), 0), shown);
-        QCOMPARE(StatusCount(),
-                 QStringLiteral("%1 directories listed \u00B7 2 submitted for Shop").arg(shown.size()));
+        QCOMPARE(StatusCount(), QStringLiteral("%1 %2 listed \u00B7 2 submitted for Shop")
+                                    .arg(shown.size())
+                                    .arg(shown.size() == 1 ? "directory" : "directories"));
         // Sorting works on the narrowed list.
         ClickListHeader(List(), 0);
         ClickListHeader(List(), 0);
@@ -208,6 +209,41 @@ private slots:
         std::reverse(descending.begin(), descending.end());
         QCOMPARE(ShownColumn(List(), 0), descending);
         QCOMPARE(F->Control<QLabel>(QStringLiteral("lblEmptyList"))->isVisible(), shown.isEmpty());
+    }
+
+    // The count in the status bar is said with the plural form its number takes.
+    void theCountIsSaidInTheNumbersForm_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("none") << "nothing like it"
+                              << "Shop"
+                              << "0 directories listed";
+        QTest::newRow("one") << "gamma"
+                             << "Shop"
+                             << "1 directory listed";
+        QTest::newRow("three") << ""
+                               << "Shop"
+                               << "3 directories listed";
+        QTest::newRow("one, with records") << "alpha"
+                                           << "Blog"
+                                           << "1 directory listed \u00B7 1 submitted for Blog";
+        QTest::newRow("two, with records") << "al"
+                                           << "Blog"
+                                           << "2 directories listed \u00B7 1 submitted for Blog";
+    }
+    void theCountIsSaidInTheNumbersForm()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, project);
+        QFETCH(QString, count);
+        WriteStandardFiles();
+        RecordBeforeStart("Blog", "Alpha Links", "http://alpha.example/add", TSubmissionStatus::Submitted);
+        F->Open();
+        SelectProject(project);
+        QTest::keyClicks(F->Control<QLineEdit>(QStringLiteral("edtFilter")), typed);
+        QCOMPARE(StatusCount(), count);
     }
 
     void statusColumnFollowsTheProject()

@@ -107,7 +107,8 @@ bool IsStopped(qint64 pid)
     return end > 0 && stat.mid(end + 2, 1) == "T";
 }
 
-// The program folder's own files, without the programs, their settings and what they leave while running.
+// The program folder's own files, without the programs, their settings (the portable marker among them) and
+// what they leave while running.
 std::map<QString, QByteArray> InstalledFiles(const QString& dir)
 {
     std::map<QString, QByteArray> files;
@@ -116,8 +117,8 @@ std::map<QString, QByteArray> InstalledFiles(const QString& dir)
         const QString path = it.next();
         const QString name = QDir(dir).relativeFilePath(path);
         if (name != QLatin1String("Quillon") && name != QLatin1String("Updater") &&
-            name != QLatin1String("quillon.ini") && name != QLatin1String(InstanceLockFileName) &&
-            name != QLatin1String("started.txt"))
+            name != QLatin1String("quillon.ini") && name != QLatin1String(PortableMarkerFileName) &&
+            name != QLatin1String(InstanceLockFileName) && name != QLatin1String("started.txt"))
             files[name] = ReadAll(path);
     }
     return files;
@@ -143,6 +144,7 @@ private slots:
     void quitSignalsSaveTheWorkInMemory();
     void quitSignalDuringAStartupMessage();
     void readOnlyFolderWithAStaleLockStillStarts();
+    void installedCopyKeepsTheUserFilesInTheDataFolder_data();
     void installedCopyKeepsTheUserFilesInTheDataFolder();
     void updaterInstallsASignedUpdateAndStartsIt();
     void aKilledInstallIsMadeWholeAtTheNextStart_data();
@@ -301,6 +303,8 @@ void TestPrograms::readOnlyFolderWithAStaleLockStillStarts()
         QFile settings(dir + QStringLiteral("quillon.ini"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(QuietSettings);
+        QFile marker(dir + QLatin1String(PortableMarkerFileName));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
     }
     CopyProgram(QStringLiteral(QUILLON_BIN), dir + QStringLiteral("Quillon"));
     const QString lockFile = dir + QLatin1String(InstanceLockFileName);
@@ -335,29 +339,43 @@ void TestPrograms::readOnlyFolderWithAStaleLockStillStarts()
     QCOMPARE(FolderContent(dir), before);
 }
 
-// An installed copy: a program folder the user cannot write, holding a reseller's list and no projects.
+// An installed copy, holding a reseller's list and no projects: a program folder the user cannot write, or
+// the bin/ of an install prefix the user can write (installed as root, or into a prefix of the user's own).
+void TestPrograms::installedCopyKeepsTheUserFilesInTheDataFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("read-only folder") << QString() << true;
+    QTest::newRow("writable prefix's bin/") << QStringLiteral("bin/") << false;
+}
 void TestPrograms::installedCopyKeepsTheUserFilesInTheDataFolder()
 {
-    TTmpfsMount program(128 * 1024);
-    if (!program.Mounted())
-        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + program.Error()));
+    QFETCH(QString, folder);
+    QFETCH(bool, readOnly);
+    TTmpfsMount disk(128 * 1024);
+    if (!disk.Mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + disk.Error()));
+    const QString programDir = disk.Path() + folder;
+    QVERIFY(QDir().mkpath(programDir));
+    const auto programFile = [&programDir](const char* name) { return programDir + QLatin1String(name); };
     QTemporaryDir userData;
     QTemporaryDir keys;
-    SetProgramDir(program.Path());
-    WriteFileAtomically(program.File("quillon.ini"), QuietSettings);
+    SetProgramDir(programDir);
+    WriteFileAtomically(programFile("quillon.ini"), QuietSettings);
     ReloadProgramSettings();
     const QByteArray resellerList = "^Curlie^http://curlie.example/^Arts^Free^5^100^^\r\n";
-    WriteDataFile(program.File("Directories.dat"), resellerList);
-    CopyProgram(QStringLiteral(QUILLON_BIN), program.File("Quillon"));
-    QVERIFY(program.MakeReadOnly());
-    const auto shipped = FolderContent(program.Path());
+    WriteDataFile(programFile("Directories.dat"), resellerList);
+    CopyProgram(QStringLiteral(QUILLON_BIN), programFile("Quillon"));
+    if (readOnly)
+        QVERIFY(disk.MakeReadOnly());
+    const auto shipped = FolderContent(programDir);
 
     QProcess quillon;
     PrepareQuillon(quillon, keys.path());
     QProcessEnvironment environment = quillon.processEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), userData.path());
     quillon.setProcessEnvironment(environment);
-    quillon.start(program.File("Quillon"), {});
+    quillon.start(programFile("Quillon"), {});
     QVERIFY(quillon.waitForStarted());
     const QString dataDir = userData.path() + QStringLiteral("/Quillon/");
     QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(quillon.processId(), SIGTERM), 20000);
@@ -371,7 +389,7 @@ void TestPrograms::installedCopyKeepsTheUserFilesInTheDataFolder()
     QCOMPARE(copied, resellerList);
     QVERIFY(QFile::exists(dataDir + QLatin1String(ProjectsFileName)));
     QVERIFY(!QFile::exists(dataDir + QLatin1String(InstanceLockFileName)));
-    QVERIFY(FolderContent(program.Path()) == shipped);
+    QVERIFY(FolderContent(programDir) == shipped);
     SetProgramDir({});
     ReloadProgramSettings();
 }

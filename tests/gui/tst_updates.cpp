@@ -1,5 +1,6 @@
 #include "app/FMain.h"
 #include "base/UDataDir.h"
+#include "base/UFiles.h"
 #include "news/UHttp.h"
 #include "news/UUpdateCheck.h"
 #include "news/ui/TNewsCommands.h"
@@ -312,17 +313,31 @@ private slots:
         QCOMPARE(f.Watcher.Closes, 0);
     }
 
-    // A copy installed where its user cannot write is updated the way it was installed: the user is told of
-    // the new version, and no updater is started.
+    // An installed copy is updated the way it was installed: the user is told of the new version, and no
+    // updater is started, whether its user cannot write its folder or can (an install prefix's bin/ that
+    // belongs to the user, or to root running it).
+    void anInstalledCopyTellsOfTheNewVersionOnly_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("read-only folder") << false;
+        QTest::newRow("writable bin/") << true;
+    }
     void anInstalledCopyTellsOfTheNewVersionOnly()
     {
+        QFETCH(bool, writable);
         TTmpfsMount disk;
-        if (!disk.Mounted() || !disk.MakeReadOnly())
-            QSKIP(qPrintable(QStringLiteral("no read-only tmpfs here: ") + disk.Error()));
+        const QString bin = disk.Path() + QStringLiteral("bin/");
+        if (!disk.Mounted() || !QDir().mkpath(bin) || (!writable && !disk.MakeReadOnly()))
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here: ") + disk.Error()));
         TUpdateFixture f;
         f.PlaceUpdater();
         f.ServeVersion("2.1");
-        SetProgramDir(disk.Path());
+        // The updater beside the program, and the projects an earlier version left there.
+        if (writable) {
+            QVERIFY(QFile::copy(f.Dir.File(QStringLiteral("Updater")), bin + QStringLiteral("Updater")));
+            WriteFileAtomically(bin + QStringLiteral("Projects.dat"), "^Shop^^\r\n");
+        }
+        SetProgramDir(writable ? bin : disk.Path());
         const auto back = qScopeGuard([&f] { SetProgramDir(f.Dir.Path()); });
         f.News()->CheckForUpdates(true);
         QCOMPARE(f.Messages->Texts(), QStringList({UpdateForInstalledCopyText(QStringLiteral("2.1"))}));

@@ -3,6 +3,7 @@
 
 #include "app/TQuillonApplication.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -21,4 +22,12 @@ const bool EnvironmentPrepared = [] {
     return true;
 }();
 
+// The test's application object speaks the program's English (its plural forms) too.
+void InstallTranslations()
+{
+    TQuillonApplication::InstallTranslations();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallTranslations)

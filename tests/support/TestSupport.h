@@ -8,12 +8,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A temporary program folder that the program is pointed at for the life of the object.
+// A temporary program folder that the program is pointed at for the life of the object. It is a portable
+// copy's folder (it holds the marker), so the user's files are written and read there.
 class TTempProgramDir
 {
 public:
     TTempProgramDir()
     {
+        Write(QStringLiteral("portable.ini"), {});
         SetProgramDir(FDir.path());
         SetWindowStateFileName(FDir.path() + QStringLiteral("/state.ini"));
         ReloadProgramSettings();

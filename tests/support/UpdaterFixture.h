@@ -43,10 +43,12 @@ inline TFiles ReadFiles(const QString& folder)
     return files;
 }
 
+// A portable copy's folder: the user's projects and the marker beside the program.
 inline const TFiles OldVersion{{"Quillon", QuillonScript("2.0")},
                                {"data.txt", "old data"},
                                {"lib/helper.txt", "old helper"},
-                               {"Projects.dat", "^user's own^\r\n"}};
+                               {"Projects.dat", "^user's own^\r\n"},
+                               {"portable.ini", ""}};
 inline const TFiles NewVersion{{"Quillon", QuillonScript("2.1")},
                                {"data.txt", QByteArray(300000, 'n')},
                                {"lib/helper.txt", "new helper"},
