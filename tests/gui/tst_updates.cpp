@@ -3,6 +3,7 @@
 #include "news/UUpdateCheck.h"
 #include "news/ui/TNewsCommands.h"
 #include "support/MainWindowFixture.h"
+#include "support/NewsCommandsSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <clocale>
+#include <optional>
 
 namespace {
 
@@ -93,6 +95,16 @@ QString Offer(const QString& version)
     return UpdateOfferQuestion(version);
 }
 
+// The fetcher's download, waited for: whether it succeeded. The call itself returns before the answer.
+std::optional<bool> Download(TUpdateFixture& f, const QString& url, const QString& fileName)
+{
+    std::optional<bool> ok;
+    f.News()->Fetcher().DownloadToFile(url, fileName, [&ok](bool succeeded) { ok = succeeded; });
+    if (ok.has_value() || !WaitUntil([&ok] { return ok.has_value(); }, 60000))
+        return std::nullopt;
+    return ok;
+}
+
 } // namespace
 
 class TestFMainUpdate : public QObject
@@ -131,7 +143,7 @@ private slots:
         // An older copy is always replaced: by the new content or by nothing.
         f.Dir.Write(QStringLiteral("target.bin"), "old copy");
 
-        QCOMPARE(f.News()->DownloadToFile(url, f.Dir.File(QStringLiteral("target.bin"))), expected);
+        QCOMPARE(Download(f, url, f.Dir.File(QStringLiteral("target.bin"))), std::optional<bool>(expected));
         QCOMPARE(f.Dir.Exists(QStringLiteral("target.bin")), expected);
         if (expected)
             QCOMPARE(f.Dir.Read(QStringLiteral("target.bin")), content);
@@ -149,7 +161,8 @@ private slots:
         f.Server.Route("/slow", slow);
         f.Window->show();
         QTimer::singleShot(200, f.Window.get(), [&f] { f.Window->close(); });
-        QVERIFY(!f.News()->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
+        QCOMPARE(Download(f, f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")),
+                 std::optional<bool>(false));
         QVERIFY(!f.Dir.Exists(QStringLiteral("slow.txt")));
         QVERIFY(!f.Window->isVisible());
         f.Window.reset();
@@ -168,7 +181,8 @@ private slots:
             newsDuring = f.Control<QToolButton>("btnNews")->isEnabled();
             updatesDuring = f.Control<QToolButton>("bsSkinSpeedButton1")->isEnabled();
         });
-        QVERIFY(f.News()->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
+        QCOMPARE(Download(f, f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")),
+                 std::optional<bool>(true));
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
         QVERIFY(f.Control<QToolButton>("btnNews")->isEnabled());
@@ -233,6 +247,7 @@ private slots:
         f.GuardAgainstHanging();
 
         f.News()->CheckForUpdates(silent);
+        QVERIFY(FinishNews(f.News()));
 
         if (shown.isEmpty()) {
             QCOMPARE(f.Messages->Texts(), QStringList());
@@ -266,6 +281,7 @@ private slots:
         TUpdateFixture f;
         f.ServeVersion("2.0");
         f.Control<QToolButton>("bsSkinSpeedButton1")->click();
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList{QLatin1String(NoUpdatesText)});
         QCOMPARE(f.Server.Requests.value(0).Path, QByteArray("/liveupdate/quillon/mainappupdate.inf"));
     }
@@ -290,6 +306,7 @@ private slots:
             f.PlaceUpdater();
             f.Messages->Answers = {mrCancel};
             f.News()->CheckForUpdates(silent);
+            QVERIFY(FinishNews(f.News()));
             QCOMPARE(f.Messages->Texts(), QStringList{Offer(written)});
             QCOMPARE(f.Messages->Shown[0].Kind, TMsgKind::Information);
             QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::OkCancel);
@@ -304,6 +321,7 @@ private slots:
         TUpdateFixture f;
         f.ServeVersion("2.1");
         f.News()->CheckForUpdates(true);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdaterMissingText)}));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Warning);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::Ok);
@@ -324,6 +342,7 @@ private slots:
         SetProgramDir(disk.Path());
         const auto back = qScopeGuard([&f] { SetProgramDir(f.Dir.Path()); });
         f.News()->CheckForUpdates(true);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList({UpdateForInstalledCopyText(QStringLiteral("2.1"))}));
         QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
@@ -354,6 +373,7 @@ private slots:
         f.Window->show();
         f.Messages->Answers = {mrOk, mrOk};
         f.News()->CheckForUpdates(false);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Shown.size(), questions + 1);
         const QString message = f.Messages->Texts().last();
         QVERIFY2(message.startsWith(QLatin1String(UpdaterNotStartedText)), qPrintable(message));
@@ -377,6 +397,7 @@ private slots:
         f.PlaceUpdater();
         f.Messages->Answers = {mrOk, second};
         f.News()->CheckForUpdates(true);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdateConfirmText)}));
         QVERIFY(f.Messages->Texts()[1].contains(QLatin1String("close to\n\rreplace")));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Information);
@@ -400,6 +421,7 @@ private slots:
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
             "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/updater-args.txt\"\n");
         f.News()->CheckForUpdates(false);
+        QVERIFY(FinishNews(f.News()));
         QTRY_VERIFY_WITH_TIMEOUT(f.Dir.Exists(QStringLiteral("updater-args.txt")), 10000);
         QCOMPARE(QString::fromUtf8(f.Dir.Read(QStringLiteral("updater-args.txt"))),
                  f.BaseUrl + QStringLiteral("\n2.0\nA\n"));
@@ -433,6 +455,7 @@ private slots:
         });
 
         f.Control<QToolButton>("bsSkinSpeedButton1")->click();
+        QVERIFY(FinishNews(f.News()));
 
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
@@ -456,6 +479,7 @@ private slots:
             f.ServeVersion("2.1");
             f.Messages->Answers = {mrCancel};
             f.News()->CheckForUpdates(true);
+            QVERIFY(FinishNews(f.News()));
             QCOMPARE(f.Messages->Texts(), QStringList{Offer("2.1")});
         }
         std::setlocale(LC_ALL, previousC.constData());
