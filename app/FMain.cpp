@@ -224,10 +224,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::FormClose()
 {
-    // Ends a request under way, and refuses every later one: the handler waiting for it returns its failure
-    // without a word, and the program ends whatever the servers do.
+    // Ends a request under way, and refuses every later one: the command waiting for it gets its failure and
+    // says nothing, and the program ends whatever the servers do.
     IdHTTP1->Shutdown();
-    QCoreApplication::processEvents();
 }
 
 void TfrmMain::SetUpdaterLauncher(TProgramLauncher launcher)

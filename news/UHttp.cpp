@@ -1,7 +1,6 @@
 #include "news/UHttp.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -55,14 +54,16 @@ enum class TStop
     WriteFailed,
 };
 
+} // namespace
+
 // One request under way: copies the answer into its target within the cap, and ends the request when
 // connecting takes too long or the server falls silent. Until the request is out the connect time-out
 // runs; then every byte either way restarts the idle one.
-class TTransfer
+class THttpTransfer
 {
 public:
-    TTransfer(QNetworkReply& reply, QIODevice& target, qint64 maxBytes, int connectTimeoutMs,
-              int idleTimeoutMs, qint64 deadlineMs)
+    THttpTransfer(QNetworkReply& reply, QIODevice& target, qint64 maxBytes, int connectTimeoutMs,
+                  int idleTimeoutMs, qint64 deadlineMs)
         : FReply(reply), FTarget(target), FMaxBytes(maxBytes), FConnectTimeoutMs(connectTimeoutMs),
           FIdleTimeoutMs(idleTimeoutMs), FDeadlineMs(deadlineMs)
     {
@@ -166,38 +167,119 @@ private:
     TStop FStop = TStop::None;
 };
 
-} // namespace
+THttpReply::THttpReply(THttpClient& client) : QObject(&client), FClient(client), FBodyBuffer(&FBody)
+{
+    FBodyBuffer.open(QIODevice::WriteOnly);
+}
+
+THttpReply::~THttpReply()
+{
+    if (FReply) {
+        FReply->disconnect(this);
+        FReply->abort();
+        delete FReply;
+    }
+}
+
+void THttpReply::Start(QNetworkReply* reply, QIODevice* target, qint64 maxBytes, int connectTimeoutMs,
+                       int idleTimeoutMs, qint64 deadlineMs)
+{
+    FReply = reply;
+    FTransfer = std::make_unique<THttpTransfer>(*reply, target ? *target : FBodyBuffer, maxBytes,
+                                                connectTimeoutMs, idleTimeoutMs, deadlineMs);
+    connect(reply, &QNetworkReply::finished, this, &THttpReply::NetworkFinished);
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(this, &THttpReply::NetworkFinished, Qt::QueuedConnection);
+    else
+        FTransfer->Start();
+}
+
+void THttpReply::Abort()
+{
+    if (FFinished)
+        return;
+    FCancelled = true;
+    if (FReply && !FReply->isFinished())
+        FReply->abort();
+    // An abort normally finishes the reply on the spot; this one is finished here in any case.
+    NetworkFinished();
+}
+
+void THttpReply::NetworkFinished()
+{
+    if (FFinished)
+        return;
+    QNetworkReply& reply = *FReply;
+    if (!reply.isFinished()) {
+        FCancelled = true;
+        reply.abort();
+    }
+    FTransfer->Finish();
+    const QString url = reply.url().toString();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant announced = AnnouncedLength(reply);
+    QString error;
+    if (FCancelled)
+        error = THttpClient::tr("The request for \"%1\" was cancelled.").arg(url);
+    else if (FTransfer->Stop() != TStop::None)
+        error = FTransfer->StopMessage(url);
+    else if (reply.error() != QNetworkReply::NoError)
+        error = THttpClient::tr("Request for \"%1\" failed: %2").arg(url, reply.errorString());
+    // A connection that drops midway can end without an error: the announced length tells.
+    else if (announced.isValid() && announced.toLongLong() != FTransfer->Received())
+        error = THttpClient::tr("The answer from \"%1\" was cut short.").arg(url);
+    else if (!IsSuccessStatus(status))
+        error = THttpClient::tr("Request for \"%1\" failed with status %2.").arg(url, status.toString());
+    FReply->disconnect(this);
+    FReply->deleteLater();
+    FReply = nullptr;
+    Conclude(error);
+}
+
+void THttpReply::Conclude(const QString& error)
+{
+    FFinished = true;
+    FError = error;
+    FClient.Ended(this);
+    // Handlers run from the event loop, never inside the call that ended the request.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit Finished();
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
 
 THttpClient::THttpClient(QObject* parent) : QObject(parent), FManager(new QNetworkAccessManager(this))
 {
     FManager->setCookieJar(new QNetworkCookieJar(FManager));
     FManager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     FManager->setProxy(QNetworkProxy::NoProxy);
-    // The client keeps its own time-outs (connect and idle, see Await).
+    // The client keeps its own time-outs (connect and idle, see THttpTransfer).
     FManager->setTransferTimeout(0);
 }
 
 THttpClient::~THttpClient()
 {
+    FShutDown = true;
     Disconnect();
+    // The replies go before the manager they came from; their queued Finished goes with them.
+    qDeleteAll(findChildren<THttpReply*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-QUrl THttpClient::CheckedUrl(const QString& url) const
+QString THttpClient::RefusalOf(const QString& url, QUrl& parsed) const
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    if (FShutDown)
+        return tr("The program is closing; \"%1\" was not requested.").arg(url);
+    if (Busy())
+        return tr("Another request is under way; \"%1\" was not requested.").arg(url);
+    parsed = QUrl(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw EHttpError(tr("No host in the address \"%1\".").arg(url));
-    return parsed;
-}
-
-void THttpClient::CheckIdle(const QString& url) const
-{
-    if (FShutDown)
-        throw EHttpError(tr("The program is closing; \"%1\" was not requested.").arg(url));
-    if (Busy())
-        throw EHttpError(tr("Another request is under way; \"%1\" was not requested.").arg(url));
+        return tr("No host in the address \"%1\".").arg(url);
+    return {};
 }
 
 QNetworkRequest THttpClient::MakeRequest(const QUrl& url) const
@@ -209,18 +291,36 @@ QNetworkRequest THttpClient::MakeRequest(const QUrl& url) const
     return request;
 }
 
-void THttpClient::Get(const QString& url, QIODevice& target, qint64 maxBytes)
+THttpReply* THttpClient::Refused(const QString& error)
 {
-    CheckIdle(url);
-    QNetworkRequest request = MakeRequest(CheckedUrl(url));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(ContentType));
-    Await(FManager->get(request), target, maxBytes);
+    auto* reply = new THttpReply(*this);
+    reply->Conclude(error);
+    return reply;
 }
 
-QByteArray THttpClient::PostMultipart(const QString& url, const QList<THttpField>& fields)
+THttpReply* THttpClient::Started(QNetworkReply* network, QIODevice* target, qint64 maxBytes)
 {
-    CheckIdle(url);
-    const QNetworkRequest request = MakeRequest(CheckedUrl(url));
+    auto* reply = new THttpReply(*this);
+    SetBusy(reply);
+    reply->Start(network, target, maxBytes, FConnectTimeoutMs, FIdleTimeoutMs, DeadlineFor(maxBytes));
+    return reply;
+}
+
+THttpReply* THttpClient::Get(const QString& url, QIODevice* target, qint64 maxBytes)
+{
+    QUrl parsed;
+    if (const QString refusal = RefusalOf(url, parsed); !refusal.isEmpty())
+        return Refused(refusal);
+    QNetworkRequest request = MakeRequest(parsed);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(ContentType));
+    return Started(FManager->get(request), target, maxBytes);
+}
+
+THttpReply* THttpClient::PostMultipart(const QString& url, const QList<THttpField>& fields)
+{
+    QUrl parsed;
+    if (const QString refusal = RefusalOf(url, parsed); !refusal.isEmpty())
+        return Refused(refusal);
     auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const THttpField& field : fields) {
         QHttpPart part;
@@ -228,60 +328,15 @@ QByteArray THttpClient::PostMultipart(const QString& url, const QList<THttpField
         part.setBody(field.Value);
         body->append(part);
     }
-    QNetworkReply* reply = FManager->post(request, body);
-    body->setParent(reply);
-    QByteArray response;
-    QBuffer buffer(&response);
-    buffer.open(QIODevice::WriteOnly);
-    Await(reply, buffer, DefaultMaxAnswerBytes);
-    return response;
+    QNetworkReply* network = FManager->post(MakeRequest(parsed), body);
+    body->setParent(network);
+    return Started(network, nullptr, DefaultMaxAnswerBytes);
 }
 
-void THttpClient::Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes)
+void THttpClient::Ended(THttpReply* reply)
 {
-    QPointer<THttpClient> alive(this);
-    QEventLoop loop;
-    TTransfer transfer(*reply, target, maxBytes, FConnectTimeoutMs, FIdleTimeoutMs, DeadlineFor(maxBytes));
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    FLoop = &loop;
-    FCancelled = false;
-    SetBusy(reply);
-    if (!reply->isFinished()) {
-        transfer.Start();
-        loop.exec();
-    }
-
-    // The client (and the reply with it) may have been destroyed while the loop ran.
-    if (!alive)
-        throw EHttpError(tr("The request was ended because its window closed."));
-    FLoop = nullptr;
-    // The loop also ends when the application quits: the request is then abandoned.
-    if (!reply->isFinished()) {
-        FCancelled = true;
-        reply->abort();
-    }
-    const bool cancelled = FCancelled;
-    transfer.Finish();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QString url = reply->url().toString();
-    const QVariant announced = AnnouncedLength(*reply);
-    reply->disconnect(&loop);
-    reply->deleteLater();
-    SetBusy(nullptr);
-
-    if (cancelled)
-        throw EHttpError(tr("The request for \"%1\" was cancelled.").arg(url));
-    if (transfer.Stop() != TStop::None)
-        throw EHttpError(transfer.StopMessage(url));
-    if (error != QNetworkReply::NoError)
-        throw EHttpError(tr("Request for \"%1\" failed: %2").arg(url, errorText));
-    // A connection that drops midway can end without an error: the announced length tells.
-    if (announced.isValid() && announced.toLongLong() != transfer.Received())
-        throw EHttpError(tr("The answer from \"%1\" was cut short.").arg(url));
-    if (!IsSuccessStatus(status))
-        throw EHttpError(tr("Request for \"%1\" failed with status %2.").arg(url, status.toString()));
+    if (FReply == reply)
+        SetBusy(nullptr);
 }
 
 qint64 THttpClient::DeadlineFor(qint64 maxBytes) const
@@ -292,7 +347,7 @@ qint64 THttpClient::DeadlineFor(qint64 maxBytes) const
            maxBytes % FSlowBytesPerSecond * 1000 / FSlowBytesPerSecond;
 }
 
-void THttpClient::SetBusy(QNetworkReply* reply)
+void THttpClient::SetBusy(THttpReply* reply)
 {
     const bool wasBusy = Busy();
     FReply = reply;
@@ -302,12 +357,8 @@ void THttpClient::SetBusy(QNetworkReply* reply)
 
 void THttpClient::Disconnect()
 {
-    if (FReply) {
-        FCancelled = true;
-        FReply->abort();
-    }
-    if (FLoop)
-        FLoop->quit();
+    if (FReply)
+        FReply->Abort();
     FManager->clearConnectionCache();
 }
 

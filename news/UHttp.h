@@ -2,17 +2,20 @@
 
 #include "base/UErrors.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
-class QEventLoop;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class THttpClient;
+class THttpTransfer;
 
 class EHttpError : public EQuillonError
 {
@@ -26,18 +29,6 @@ struct THttpField
     QByteArray Value;
 };
 
-// The program's one HTTP client. A request waits in a local event loop, so the window keeps painting;
-// every failure (no host, refused connection, HTTP error status, a server that stops answering, an answer
-// larger than the caller allows) throws EHttpError.
-//
-// A server that accepts a connection and then says nothing would hold a request for ever: a request ends
-// when connecting takes longer than the connect time-out, or when no byte moves either way for the idle
-// time-out, and every request ends at its overall deadline, however slowly the server goes on sending. Every
-// answer has a size cap, so an endless answer ends as a failure instead of filling memory.
-//
-// One request at a time: a request started while another one waits (from a handler that ran inside the
-// first one's event loop) throws EHttpError at once instead of queueing. Queueing would nest the second
-// request's loop inside the first, so the first could not return before the second ended anyway.
 // News replies and the update information: a few KiB in practice.
 inline constexpr qint64 DefaultMaxAnswerBytes = 4 * 1024 * 1024;
 inline constexpr int DefaultConnectTimeoutMs = 30000;
@@ -48,6 +39,64 @@ inline constexpr int DefaultIdleTimeoutMs = 30000;
 inline constexpr int DefaultDeadlineMs = 60000;
 inline constexpr qint64 DefaultSlowBytesPerSecond = 16 * 1024;
 
+// One request of a THttpClient, owned by the client. It emits Finished exactly once, always from the event
+// loop and never inside a call to the client or to Abort(), so a handler may start the next request; the
+// reply is deleted after its handlers ran. Connect Finished with a context object of the caller's: once that
+// object is gone, nothing is called.
+class THttpReply : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~THttpReply() override;
+
+    bool IsFinished() const { return FFinished; }
+    // After Finished: true when the whole answer arrived with a success status.
+    bool Ok() const { return FFinished && FError.isEmpty(); }
+    // Why the request failed, for the user; empty when it succeeded.
+    const QString& ErrorText() const { return FError; }
+    // The answer of a request made without a target device of its own.
+    const QByteArray& Body() const { return FBody; }
+    // Ends the request as cancelled; Finished follows from the event loop.
+    void Abort();
+
+signals:
+    void Finished();
+
+private:
+    friend class THttpClient;
+    explicit THttpReply(THttpClient& client);
+    void Start(QNetworkReply* reply, QIODevice* target, qint64 maxBytes, int connectTimeoutMs,
+               int idleTimeoutMs, qint64 deadlineMs);
+    void NetworkFinished();
+    void Conclude(const QString& error);
+
+    THttpClient& FClient;
+    QPointer<QNetworkReply> FReply;
+    std::unique_ptr<THttpTransfer> FTransfer;
+    QByteArray FBody;
+    QBuffer FBodyBuffer;
+    QString FError;
+    bool FCancelled = false;
+    bool FFinished = false;
+};
+
+// The program's one HTTP client. A request returns at once with its THttpReply; the caller goes on in the
+// reply's Finished handler, so the window goes on handling input meanwhile and nothing runs inside a wait.
+// Every failure (a refused request, no host, refused connection, HTTP error status, a server that stops
+// answering, an answer larger than the caller allows) finishes the reply with ErrorText; nothing throws.
+//
+// A server that accepts a connection and then says nothing would hold a request for ever: a request ends
+// when connecting takes longer than the connect time-out, or when no byte moves either way for the idle
+// time-out, and every request ends at its overall deadline, however slowly the server goes on sending. Every
+// answer has a size cap, so an endless answer ends as a failure instead of filling memory: the network
+// thread reads ahead only a little, and a length announced beyond the cap ends the request before the body.
+// Redirects are followed unless they lead from https to http; cookies are kept for the client's life.
+//
+// One request at a time: a request made while another one runs fails at once ("Another request is under
+// way") instead of queueing; BusyChanged lets commands wait with it. Disconnect() ends the request under
+// way; Shutdown() (the window's close) does so for good: every later request fails at once, so the program
+// ends whatever the servers do. Destroying the client ends its requests without calling anyone back.
 class THttpClient : public QObject
 {
     Q_OBJECT
@@ -56,16 +105,16 @@ public:
     explicit THttpClient(QObject* parent = nullptr);
     ~THttpClient() override;
 
-    // GET into the target device. An answer longer than maxBytes fails as soon as it is known to be: the
-    // target then holds at most maxBytes of it. The deadline is DeadlineMs(), or for a caller's own cap
+    // GET into target, or into the reply's Body() without one; the target must outlive the reply (or the
+    // caller aborts it first). An answer longer than maxBytes fails as soon as it is known to be: the target
+    // then holds at most maxBytes of it. The deadline is DeadlineMs(), or for a caller's own cap
     // DeadlineFor(maxBytes).
-    void Get(const QString& url, QIODevice& target, qint64 maxBytes = DefaultMaxAnswerBytes);
-    // POST of a multipart/form-data body; returns the response body (at most DefaultMaxAnswerBytes).
-    QByteArray PostMultipart(const QString& url, const QList<THttpField>& fields);
-    // Ends the request under way, if any, and drops the connections. The waiting call throws.
+    THttpReply* Get(const QString& url, QIODevice* target = nullptr, qint64 maxBytes = DefaultMaxAnswerBytes);
+    // POST of a multipart/form-data body; the response body (at most DefaultMaxAnswerBytes) in Body().
+    THttpReply* PostMultipart(const QString& url, const QList<THttpField>& fields);
+    // Ends the request under way, if any, as cancelled, and drops the connections.
     void Disconnect();
-    // Disconnect, for good: every later request throws at once. For the window's close, after which the
-    // program must end whatever the servers do.
+    // Disconnect, for good: every later request fails at once.
     void Shutdown();
     bool IsShutDown() const { return FShutDown; }
     bool Busy() const;
@@ -91,17 +140,17 @@ signals:
     void BusyChanged(bool busy);
 
 private:
+    friend class THttpReply;
     QNetworkRequest MakeRequest(const QUrl& url) const;
-    QUrl CheckedUrl(const QString& url) const;
-    void CheckIdle(const QString& url) const;
-    // Waits for the reply in a local loop, copying the body into target as it arrives; throws on failure.
-    void Await(QNetworkReply* reply, QIODevice& target, qint64 maxBytes);
-    void SetBusy(QNetworkReply* reply);
+    // The reason a request for url cannot be made now; empty when it can.
+    QString RefusalOf(const QString& url, QUrl& parsed) const;
+    THttpReply* Refused(const QString& error);
+    THttpReply* Started(QNetworkReply* reply, QIODevice* target, qint64 maxBytes);
+    void Ended(THttpReply* reply);
+    void SetBusy(THttpReply* reply);
 
     QNetworkAccessManager* FManager = nullptr;
-    QPointer<QNetworkReply> FReply;
-    QEventLoop* FLoop = nullptr;
-    bool FCancelled = false;
+    QPointer<THttpReply> FReply;
     bool FShutDown = false;
     int FConnectTimeoutMs = DefaultConnectTimeoutMs;
     int FIdleTimeoutMs = DefaultIdleTimeoutMs;

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QUrl>
 #include <limits>
 
 namespace {
@@ -66,25 +65,6 @@ QByteArray WithoutSeparatorAndMarker(const QByteArray& reply)
     QByteArray rest = reply;
     rest.replace(SeparatorAndMarker, QByteArray());
     return rest;
-}
-
-QByteArray PostQuietly(THttpClient& http, const QString& url, const QList<THttpField>& fields)
-{
-    if (QUrl(url).host().isEmpty())
-        return {};
-    try {
-        return http.PostMultipart(url, fields);
-    } catch (const EQuillonError&) {
-        // Every transport failure, an HTTP error status included, reads as an empty reply.
-        return {};
-    }
-}
-
-QByteArray PostNewsRequest(THttpClient& http, const TBrandSettings& brand, TNewsRequestKind kind,
-                           const TNewsQuery& query, const QString& newsId = {})
-{
-    const QString url = JoinNewsUrl(NewsBaseUrlOfTier(brand, query.TierCode), NewsScript(kind));
-    return PostQuietly(http, url, NewsRequestFields(kind, query, newsId));
 }
 
 // The service reads and writes Windows-1252; a character it cannot hold goes out as "?".
@@ -224,20 +204,17 @@ TNewsDetailsResult ReadNewsDetailsReply(const QByteArray& reply)
     return result;
 }
 
-TNewsListResult FetchNewsList(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query)
+THttpReply* PostNewsRequest(THttpClient& http, const TBrandSettings& brand, TNewsRequestKind kind,
+                            const TNewsQuery& query, const QString& newsId)
 {
-    return ReadNewsListReply(PostNewsRequest(http, brand, TNewsRequestKind::List, query));
+    const QString url = JoinNewsUrl(NewsBaseUrlOfTier(brand, query.TierCode), NewsScript(kind));
+    return http.PostMultipart(url, NewsRequestFields(kind, query, newsId));
 }
 
-TLastNewsResult FetchLastNews(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query)
+QByteArray NewsReplyBytes(const THttpReply& reply)
 {
-    return ReadLastNewsReply(PostNewsRequest(http, brand, TNewsRequestKind::LastNews, query));
-}
-
-TNewsDetailsResult FetchNewsDetails(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query,
-                                    const QString& newsId)
-{
-    return ReadNewsDetailsReply(PostNewsRequest(http, brand, TNewsRequestKind::Details, query, newsId));
+    // Every transport failure, an HTTP error status included, reads as an empty reply.
+    return reply.Ok() ? reply.Body() : QByteArray();
 }
 
 qint32 NewsIdNumber(const QString& newsId)

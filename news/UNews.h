@@ -98,12 +98,11 @@ TNewsListResult ReadNewsListReply(const QByteArray& reply);
 TLastNewsResult ReadLastNewsReply(const QByteArray& reply);
 TNewsDetailsResult ReadNewsDetailsReply(const QByteArray& reply);
 
-// The three operations. They never throw: every failure becomes a false result with the message to
-// show, if any.
-TNewsListResult FetchNewsList(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query);
-TLastNewsResult FetchLastNews(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query);
-TNewsDetailsResult FetchNewsDetails(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query,
-                                    const QString& newsId);
+// Sends one request of the service; the reply's Finished tells when it is answered.
+THttpReply* PostNewsRequest(THttpClient& http, const TBrandSettings& brand, TNewsRequestKind kind,
+                            const TNewsQuery& query, const QString& newsId = {});
+// What a finished request brought: its answer, or an empty reply for any transport failure.
+QByteArray NewsReplyBytes(const THttpReply& reply);
 
 // A news id as a signed 32-bit number: optional sign and decimal digits only; anything else, or a value
 // that does not fit, counts as 0.

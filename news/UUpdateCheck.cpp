@@ -3,7 +3,6 @@
 #include "news/UHttp.h"
 #include "news/UUpdateSigning.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -69,18 +68,12 @@ TUpdateOffer ReadUpdateOffer(const QByteArray& info, const QByteArray& publicKey
     return offer;
 }
 
-TUpdateOffer FetchUpdateOffer(THttpClient& http, const QString& baseUrl, const QByteArray& publicKey,
-                              const QString& programVersion)
+TUpdateOffer UpdateOfferOfReply(const THttpReply& reply, const QByteArray& publicKey,
+                                const QString& programVersion)
 {
-    QByteArray info;
-    QBuffer buffer(&info);
-    buffer.open(QIODevice::WriteOnly);
-    try {
-        http.Get(baseUrl + QLatin1String(UpdateInfoFileName), buffer);
-    } catch (const EHttpError& error) {
-        return {TUpdateCheckStatus::ServerUnreachable, {}, error.Message()};
-    }
-    return ReadUpdateOffer(info, publicKey, programVersion);
+    if (!reply.Ok())
+        return {TUpdateCheckStatus::ServerUnreachable, {}, reply.ErrorText()};
+    return ReadUpdateOffer(reply.Body(), publicKey, programVersion);
 }
 
 QString UpdateMessage(const char* text)

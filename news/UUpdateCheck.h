@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class THttpClient;
+class THttpReply;
 
 // The update information file on the server.
 inline constexpr auto UpdateInfoFileName = "mainappupdate.inf";
@@ -63,9 +63,10 @@ struct TUpdateOffer
 // can offer anything, and then only a version newer than the running one.
 TUpdateOffer ReadUpdateOffer(const QByteArray& info, const QByteArray& publicKey,
                              const QString& programVersion);
-// Fetches the information from the update folder into memory (never into the program folder) and reads it.
-TUpdateOffer FetchUpdateOffer(THttpClient& http, const QString& baseUrl, const QByteArray& publicKey,
-                              const QString& programVersion);
+// Reads the answer of a request for the information file (fetched into memory, never into the program
+// folder); a failed request is ServerUnreachable.
+TUpdateOffer UpdateOfferOfReply(const THttpReply& reply, const QByteArray& publicKey,
+                                const QString& programVersion);
 QString UpdateOfferQuestion(const QString& versionText);
 // An installed copy (its program folder cannot be written) is updated the way it was installed, never by
 // the updater: this tells the user of the new version instead.

@@ -48,11 +48,7 @@ int main(int argc, char** argv)
     TUpdater updater(options);
     TfrmUpdater form(updater);
     form.show();
-    int exitCode = 0;
-    QTimer::singleShot(0, &form, [&] {
-        exitCode = form.RunUpdate();
-        app.quit();
-    });
-    app.exec();
-    return exitCode;
+    QObject::connect(&form, &TfrmUpdater::Done, &app, &QCoreApplication::exit);
+    QTimer::singleShot(0, &form, &TfrmUpdater::RunUpdate);
+    return app.exec();
 }

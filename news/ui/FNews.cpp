@@ -6,6 +6,7 @@
 #include "browser/ui/THtmlView.h"
 #include "news/UHttp.h"
 #include "news/UNews.h"
+#include "news/UNewsFetcher.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -42,30 +43,6 @@ private:
     std::function<bool()> FAllowChange;
 };
 
-// The hour-glass over the window while a body is fetched, and the busy flag with it.
-class TBusyScope
-{
-public:
-    TBusyScope(bool& busy, std::initializer_list<QWidget*> widgets) : FBusy(busy), FWidgets(widgets)
-    {
-        FBusy = true;
-        for (QWidget* widget : FWidgets)
-            widget->setCursor(Qt::WaitCursor);
-    }
-    ~TBusyScope()
-    {
-        for (QWidget* widget : FWidgets)
-            widget->unsetCursor();
-        FBusy = false;
-    }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    bool& FBusy;
-    QList<QWidget*> FWidgets;
-};
-
 // The news list's column widths, and its selection as visible when the list loses the focus.
 void ArrangeNewsList(QTreeWidget* list)
 {
@@ -83,7 +60,8 @@ void ArrangeNewsList(QTreeWidget* list)
 
 TfrmNews::TfrmNews(const QStringList& news, THttpClient& http, TMessageDialog& messages, TNewsShown newsShown,
                    QWidget* parent)
-    : QDialog(parent), FNews(news), FHttp(http), FMessages(messages), FNewsShown(std::move(newsShown))
+    : QDialog(parent), FNews(news), FFetcher(new TNewsFetcher(http, this)), FMessages(messages),
+      FNewsShown(std::move(newsShown))
 {
     setupUi(this);
     ArrangeNewsList(lvwItems);
@@ -102,6 +80,9 @@ TfrmNews::TfrmNews(const QStringList& news, THttpClient& http, TMessageDialog& m
 
 TfrmNews::~TfrmNews()
 {
+    // A body still on its way is not waited for, and its answer reaches nothing.
+    delete FFetcher;
+    FFetcher = nullptr;
     // The dialog's children would go after this object's own part: the list's selection model, which asks
     // lvwItemsChanging and reports to lvwItemsChange, would then call into an object already gone. The list
     // goes here, while everything it calls is whole, and says nothing on its way.
@@ -146,39 +127,50 @@ void TfrmNews::lvwItemsChange()
 
 void TfrmNews::ShowSelectedItem()
 {
-    QTreeWidgetItem* item = lvwItems->selectedItems().constFirst();
-    {
-        const TBusyScope busy(FBusy, {lvwItems, prfEditorNews, this});
-        ShowNewsItem(item->text(NewsIdColumn));
-    }
-    // A click during the request may have moved the focus row; it goes back to the item on view.
-    lvwItems->setCurrentItem(item, NewsTitleColumn, QItemSelectionModel::NoUpdate);
-}
-
-void TfrmNews::ShowNewsItem(const QString& newsId)
-{
     const auto tier = ActiveNewsTier(BrandSettings);
     if (!tier)
         return;
-    QString body;
-    if (GetNewsDetails(tier->PublId, BrandSettings.BranderCode, tier->TierCode,
-                       QString::fromLatin1(NewsTargetUA), newsId, body)) {
-        prfEditorNews->SetHtml(body);
-        if (FNewsShown)
-            FNewsShown(newsId);
+    QTreeWidgetItem* item = lvwItems->selectedItems().constFirst();
+    const QString newsId = item->text(NewsIdColumn);
+    SetBusy(true);
+    GetNewsDetails(tier->PublId, BrandSettings.BranderCode, tier->TierCode, QString::fromLatin1(NewsTargetUA),
+                   newsId, [this, item, newsId](bool ok, const QString& body) {
+                       SetBusy(false);
+                       // A click during the request may have moved the focus row; it goes back to the item
+                       // on view.
+                       lvwItems->setCurrentItem(item, NewsTitleColumn, QItemSelectionModel::NoUpdate);
+                       if (!ok)
+                           return;
+                       prfEditorNews->SetHtml(body);
+                       if (FNewsShown)
+                           FNewsShown(newsId);
+                   });
+}
+
+// The hour-glass over the window while a body is fetched, and the busy flag with it.
+void TfrmNews::SetBusy(bool busy)
+{
+    FBusy = busy;
+    for (QWidget* widget : {static_cast<QWidget*>(lvwItems), static_cast<QWidget*>(prfEditorNews),
+                            static_cast<QWidget*>(this)}) {
+        if (busy)
+            widget->setCursor(Qt::WaitCursor);
+        else
+            widget->unsetCursor();
     }
 }
 
-bool TfrmNews::GetNewsDetails(const QString& publId, const QString& branderCode, const QString& tierCode,
-                              const QString& newsTarget, const QString& newsId, QString& body)
+void TfrmNews::GetNewsDetails(const QString& publId, const QString& branderCode, const QString& tierCode,
+                              const QString& newsTarget, const QString& newsId,
+                              std::function<void(bool ok, const QString& body)> done)
 {
-    body.clear();
     const TNewsQuery query{publId, branderCode, tierCode, newsTarget};
-    const TNewsDetailsResult result = FetchNewsDetails(FHttp, BrandSettings, query, newsId);
-    if (!result.Message.isEmpty())
-        FMessages.Show(result.Message, TMsgKind::Warning, TMsgButtons::Ok);
-    body = result.Body;
-    return result.Ok;
+    FFetcher->GetNewsDetails(BrandSettings, query, newsId,
+                             [this, done = std::move(done)](const TNewsDetailsResult& result) {
+                                 if (!result.Message.isEmpty())
+                                     FMessages.Show(result.Message, TMsgKind::Warning, TMsgButtons::Ok);
+                                 done(result.Ok, result.Body);
+                             });
 }
 
 void TfrmNews::btnExitClick()

@@ -11,11 +11,12 @@ class QTreeWidget;
 class QShowEvent;
 class THtmlView;
 class THttpClient;
+class TNewsFetcher;
 class TMessageDialog;
 
 // The news window (FNews.ui): the brander's news titles above the body of the selected item. Each body is
-// fetched through http when its item is selected; newsShown is told the id of every item whose body was
-// shown.
+// fetched through http when its item is selected, and shown when it arrives; until then the list holds
+// still. newsShown is told the id of every item whose body was shown. Closing the window ends the request.
 class TfrmNews : public QDialog, private Ui::TfrmNews
 {
     Q_OBJECT
@@ -34,8 +35,10 @@ public:
     bool lvwItemsChanging() const;
     void btnExitClick();
 
-    bool GetNewsDetails(const QString& publId, const QString& branderCode, const QString& tierCode,
-                        const QString& newsTarget, const QString& newsId, QString& body);
+    // Asks for the body of newsId; done is told whether it came, and the body.
+    void GetNewsDetails(const QString& publId, const QString& branderCode, const QString& tierCode,
+                        const QString& newsTarget, const QString& newsId,
+                        std::function<void(bool ok, const QString& body)> done);
     bool Busy() const { return FBusy; }
 
     using Ui::TfrmNews::btnExit;
@@ -47,10 +50,10 @@ protected:
 
 private:
     void ShowSelectedItem();
-    void ShowNewsItem(const QString& newsId);
+    void SetBusy(bool busy);
 
     QStringList FNews;
-    THttpClient& FHttp;
+    TNewsFetcher* FFetcher = nullptr;
     TMessageDialog& FMessages;
     TNewsShown FNewsShown;
     bool FBusy = false;

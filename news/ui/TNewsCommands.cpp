@@ -14,7 +14,6 @@
 #include "news/ui/THintBalloon.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,10 +23,9 @@
 
 namespace {
 
-TNewsQuery QueryOf(const QString& publId, const QString& branderCode, const QString& tierCode,
-                   const QString& newsTarget)
+TNewsQuery QueryOf(const TNewsTier& tier)
 {
-    return {publId, branderCode, tierCode, newsTarget};
+    return {tier.PublId, BrandSettings.BranderCode, tier.TierCode, QString::fromLatin1(NewsTargetUA)};
 }
 
 QToolButton* MakeCommandButton(const char* name, const QString& hint, QStyle::StandardPixmap glyph)
@@ -47,7 +45,8 @@ QToolButton* MakeCommandButton(const char* name, const QString& hint, QStyle::St
 } // namespace
 
 TNewsCommands::TNewsCommands(THttpClient& http, TMessageDialog& messages, QWidget* parent)
-    : QWidget(parent), FHttp(http), FQuietMessages(messages, http), FMessages(FQuietMessages)
+    : QWidget(parent), FHttp(http), FFetcher(new TNewsFetcher(http, this)), FQuietMessages(messages, http),
+      FMessages(FQuietMessages)
 {
     setObjectName(QStringLiteral("NewsCommands"));
     btnNews = MakeCommandButton("btnNews", tr("Check News"), QStyle::SP_MessageBoxInformation);
@@ -92,37 +91,6 @@ void TNewsCommands::StartNewsTimer()
     Timer1->start();
 }
 
-bool TNewsCommands::GetNewsList(const QString& publId, const QString& branderCode, const QString& tierCode,
-                                const QString& newsTarget, QStringList& target)
-{
-    const TNewsListResult result =
-        FetchNewsList(FHttp, BrandSettings, QueryOf(publId, branderCode, tierCode, newsTarget));
-    if (!result.Message.isEmpty())
-        FMessages.Show(result.Message, TMsgKind::Warning, TMsgButtons::Ok);
-    target.append(result.Records);
-    return result.Ok;
-}
-
-bool TNewsCommands::GetLastNews(const QString& publId, const QString& branderCode, const QString& tierCode,
-                                const QString& newsTarget, QString& newsId, QString& title)
-{
-    const TLastNewsResult result =
-        FetchLastNews(FHttp, BrandSettings, QueryOf(publId, branderCode, tierCode, newsTarget));
-    newsId = result.NewsId;
-    title = result.Title;
-    return result.Ok;
-}
-
-QString TNewsCommands::LoadLastNewsId()
-{
-    return LoadStoredLastNewsId();
-}
-
-void TNewsCommands::SaveLastNewsId(const QString& newsId)
-{
-    StoreLastNewsId(newsId);
-}
-
 void TNewsCommands::ShowNewsHint(const QString& text)
 {
     delete window()->findChild<THintBalloon*>(QString(), Qt::FindDirectChildrenOnly);
@@ -133,60 +101,54 @@ void TNewsCommands::ShowNewsHint(const QString& text)
 void TNewsCommands::Timer1Timer()
 {
     Timer1->stop();
-    // The notice is the program's own idea: nothing about it is ever shown as an error, and the update
-    // check follows whatever happened.
-    try {
-        if (const auto tier = ActiveNewsTier(BrandSettings)) {
-            QString newestId;
-            QString title;
-            if (GetLastNews(tier->PublId, BrandSettings.BranderCode, tier->TierCode,
-                            QString::fromLatin1(NewsTargetUA), newestId, title) &&
-                NewsIdNumber(newestId) > NewsIdNumber(LoadLastNewsId()))
-                ShowNewsHint(tr("You've Got A Message!") + QStringLiteral("\r\n") + title);
-        }
-    } catch (const EQuillonError&) {
-        // An unreadable brand settings file gives no notice.
+    const auto tier = ActiveNewsTier(BrandSettings);
+    if (!tier) {
+        CheckForUpdates(true);
+        return;
     }
-    CheckForUpdates(true);
+    FFetcher->GetLastNews(BrandSettings, QueryOf(*tier), [this](const TLastNewsResult& result) {
+        // The notice is the program's own idea: nothing about it is ever shown as an error, and the update
+        // check follows whatever happened.
+        try {
+            if (result.Ok && !FHttp.IsShutDown() &&
+                NewsIdNumber(result.NewsId) > NewsIdNumber(FFetcher->LoadLastNewsId()))
+                ShowNewsHint(tr("You've Got A Message!") + QStringLiteral("\r\n") + result.Title);
+        } catch (const EQuillonError&) {
+            // An unreadable brand settings file gives no notice.
+        }
+        RunGuarded(FMessages, [this] { CheckForUpdates(true); });
+    });
 }
 
 void TNewsCommands::btnNewsClick()
 {
     NewsList.clear();
-    bool ok = false;
-    if (const auto tier = ActiveNewsTier(BrandSettings))
-        ok = GetNewsList(tier->PublId, BrandSettings.BranderCode, tier->TierCode,
-                         QString::fromLatin1(NewsTargetUA), NewsList);
-    if (ok && !NewsList.isEmpty()) {
-        // Reading an item remembers it; a file that cannot take the id is said, and the window stays open.
-        TfrmNews frmNews(
-            NewsList, FHttp, FMessages,
-            [this](const QString& newsId) {
-                RunGuarded(FMessages, [this, &newsId] { SaveLastNewsId(newsId); });
-            },
-            window());
-        frmNews.exec();
+    const auto tier = ActiveNewsTier(BrandSettings);
+    if (!tier) {
+        FMessages.Show(tr("There's no news for this application!"), TMsgKind::Information, TMsgButtons::Ok);
         return;
     }
-    FMessages.Show(tr("There's no news for this application!"), TMsgKind::Information, TMsgButtons::Ok);
-}
-
-bool TNewsCommands::DownloadToFile(const QString& url, const QString& fileName)
-{
-    if (QFile::exists(fileName) && !QFile::remove(fileName))
-        return false;
-    // The file appears only when the whole answer has arrived: a failure never leaves part of it.
-    try {
-        TSafeSave file(fileName);
-        QCoreApplication::processEvents();
-        FHttp.Get(url, file.Device());
-        FHttp.Disconnect();
-        file.Commit();
-        return true;
-    } catch (const std::exception&) {
-        FHttp.Disconnect();
-        return false;
-    }
+    FFetcher->GetNewsList(BrandSettings, QueryOf(*tier), [this](const TNewsListResult& result) {
+        RunGuarded(FMessages, [this, &result] {
+            if (!result.Message.isEmpty())
+                FMessages.Show(result.Message, TMsgKind::Warning, TMsgButtons::Ok);
+            NewsList = result.Records;
+            if (!result.Ok || NewsList.isEmpty() || FHttp.IsShutDown()) {
+                FMessages.Show(tr("There's no news for this application!"), TMsgKind::Information,
+                               TMsgButtons::Ok);
+                return;
+            }
+            // Reading an item remembers it; a file that cannot take the id is said, and the window stays
+            // open.
+            TfrmNews frmNews(
+                NewsList, FHttp, FMessages,
+                [this](const QString& newsId) {
+                    RunGuarded(FMessages, [this, &newsId] { FFetcher->SaveLastNewsId(newsId); });
+                },
+                window());
+            frmNews.exec();
+        });
+    });
 }
 
 void TNewsCommands::CheckForUpdates(bool silent)
@@ -194,9 +156,15 @@ void TNewsCommands::CheckForUpdates(bool silent)
     // Earlier versions kept the downloaded information in the program folder; the check keeps it in memory.
     QFile::remove(ProgramDir() + QLatin1String(UpdateInfoFileName));
     const QString baseUrl = ProgramSettings().UpdateBaseURL;
-    const TUpdateOffer offer =
-        FetchUpdateOffer(FHttp, baseUrl, DecodeKey(ProgramSettings().UpdatePublicKey, PublicKeySize),
-                         QLatin1String(ProgramVersion));
+    FFetcher->GetUpdateOffer(
+        baseUrl, DecodeKey(ProgramSettings().UpdatePublicKey, PublicKeySize), QLatin1String(ProgramVersion),
+        [this, baseUrl, silent](const TUpdateOffer& offer) {
+            RunGuarded(FMessages, [this, &baseUrl, silent, &offer] { OfferUpdate(offer, baseUrl, silent); });
+        });
+}
+
+void TNewsCommands::OfferUpdate(const TUpdateOffer& offer, const QString& baseUrl, bool silent)
+{
     if (offer.Status != TUpdateCheckStatus::Offered) {
         if (silent)
             return;

@@ -2,6 +2,7 @@
 
 #include "base/UMessages.h"
 #include "news/UHttp.h"
+#include "news/UNewsFetcher.h"
 #include "news/UUpdateCheck.h"
 
 #include <QStringList>
@@ -12,8 +13,10 @@ class QToolButton;
 class THttpClient;
 
 // The news and update commands of the main window: the news button with its notice balloon, the update
-// button, and the timer that looks for both once after start-up. Requests go through the window's HTTP
-// client, one at a time: while one waits, both buttons wait with it.
+// button, and the timer that looks for both once after start-up. The requests and their files are the
+// fetcher's (TNewsFetcher); a command starts its request and goes on in the fetcher's callback, so the window
+// handles input meanwhile. The window's client serves one request at a time: while one runs, both buttons
+// wait with it.
 class TNewsCommands : public QWidget
 {
     Q_OBJECT
@@ -32,19 +35,15 @@ public:
 
     // The news list the last Check News brought.
     const QStringList& NewsItems() const { return NewsList; }
+    TNewsFetcher& Fetcher() { return *FFetcher; }
+    // True while a command waits for its answer or acts on it.
+    bool Busy() const { return FFetcher->Busy(); }
 
-    bool GetNewsList(const QString& publId, const QString& branderCode, const QString& tierCode,
-                     const QString& newsTarget, QStringList& target);
-    bool GetLastNews(const QString& publId, const QString& branderCode, const QString& tierCode,
-                     const QString& newsTarget, QString& newsId, QString& title);
-    QString LoadLastNewsId();
-    // Throws EQuillonError when the file cannot be written.
-    void SaveLastNewsId(const QString& newsId);
     void ShowNewsHint(const QString& text);
+    // Looks for a new message and then, quietly, for an update.
     void Timer1Timer();
     void btnNewsClick();
 
-    bool DownloadToFile(const QString& url, const QString& fileName);
     void CheckForUpdates(bool silent);
     void ShowUpdaterNotStarted(const QString& why);
     void btnUpdateClick();
@@ -67,7 +66,10 @@ private:
         const THttpClient& FHttp;
     };
 
+    void OfferUpdate(const TUpdateOffer& offer, const QString& baseUrl, bool silent);
+
     THttpClient& FHttp;
+    TNewsFetcher* FFetcher = nullptr;
     TQuietWhenClosed FQuietMessages;
     TMessageDialog& FMessages;
     TProgramLauncher FUpdaterLauncher = &StartDetachedProgram;

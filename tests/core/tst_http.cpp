@@ -1,7 +1,9 @@
 #include "news/UHttp.h"
+#include "support/EventWait.h"
 #include "support/TestHttpServer.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -11,13 +13,45 @@ class TestHttp : public QObject
     Q_OBJECT
 
 private:
+    // Waits for the reply, which the call gave back before it finished, and throws its failure as an
+    // EHttpError; the answer when it succeeds.
+    // What a reply's Finished told; listening starts before any event runs.
+    struct TAwaited
+    {
+        explicit TAwaited(THttpReply* reply)
+        {
+            connect(reply, &THttpReply::Finished, reply, [this, reply] {
+                Finished = true;
+                Ok = reply->Ok();
+                Error = reply->ErrorText();
+                Body = reply->Body();
+            });
+        }
+        QByteArray Result() const
+        {
+            if (!Finished && !WaitUntil([this] { return Finished; }, 60000))
+                throw std::logic_error("the reply never finished");
+            if (!Ok)
+                throw EHttpError(Error);
+            return Body;
+        }
+        bool Finished = false;
+        bool Ok = false;
+        QString Error;
+        QByteArray Body;
+    };
+    static QByteArray Wait(THttpReply* reply) { return TAwaited(reply).Result(); }
     static QByteArray GetBody(THttpClient& client, const QString& url)
     {
         QByteArray body;
         QBuffer buffer(&body);
         buffer.open(QIODevice::WriteOnly);
-        client.Get(url, buffer);
+        Wait(client.Get(url, &buffer));
         return body;
+    }
+    static QByteArray Post(THttpClient& client, const QString& url, const QList<THttpField>& fields)
+    {
+        return Wait(client.PostMultipart(url, fields));
     }
     // The message of the EHttpError the call throws; empty when it succeeds.
     template <typename TCall> static QString FailureOf(TCall call)
@@ -93,7 +127,7 @@ private slots:
             url = ClosedPortUrl();
         THttpClient client;
         QVERIFY_THROWS_EXCEPTION(EHttpError, GetBody(client, url));
-        QVERIFY_THROWS_EXCEPTION(EHttpError, client.PostMultipart(url, {{"a", "b"}}));
+        QVERIFY_THROWS_EXCEPTION(EHttpError, Post(client, url, {{"a", "b"}}));
         QVERIFY(!client.Busy());
     }
 
@@ -145,8 +179,8 @@ private slots:
             return r;
         });
         THttpClient client;
-        const QByteArray reply = client.PostMultipart(server.Url("/post.php"),
-                                                      {{"publid", "17"}, {"empty", ""}, {"code", "G\xE9"}});
+        const QByteArray reply =
+            Post(client, server.Url("/post.php"), {{"publid", "17"}, {"empty", ""}, {"code", "G\xE9"}});
         QCOMPARE(reply, QByteArray("OK\xAF"
                                    "done"));
         QVERIFY(contentType.startsWith("multipart/form-data; boundary="));
@@ -168,7 +202,7 @@ private slots:
         server.Route("/next", TTestHttpServer::TResponse{});
         THttpClient client;
         GetBody(client, server.Url("/login"));
-        client.PostMultipart(server.Url("/next"), {{"x", "1"}});
+        Post(client, server.Url("/next"), {{"x", "1"}});
         QCOMPARE(server.Requests.size(), 2);
         QVERIFY(!server.Requests[0].Headers.contains("cookie"));
         QCOMPARE(server.Requests[1].Headers.value("cookie"), QByteArray("session=abc123"));
@@ -197,19 +231,46 @@ private slots:
         THttpClient client;
         QList<bool> busyChanges;
         connect(&client, &THttpClient::BusyChanged, this, [&](bool busy) { busyChanges.append(busy); });
-        bool secondRefused = false;
-        QTimer::singleShot(50, this, [&] {
-            QVERIFY(client.Busy());
-            try {
-                GetBody(client, server.Url("/fast"));
-            } catch (const EHttpError&) {
-                secondRefused = true;
-            }
-        });
-        QCOMPARE(GetBody(client, server.Url("/slow")), QByteArray("slow"));
-        QVERIFY(secondRefused);
+        const TAwaited first(client.Get(server.Url("/slow")));
+        QVERIFY(client.Busy());
+        const TAwaited second(client.Get(server.Url("/fast")));
+        QVERIFY(WaitUntil([&] { return second.Finished; }, 5000));
+        QVERIFY(!first.Finished);
+        QVERIFY2(second.Error.contains(QLatin1String("Another request is under way")),
+                 qPrintable(second.Error));
+        QCOMPARE(first.Result(), QByteArray("slow"));
         QCOMPARE(server.Requests.size(), 1);
         QCOMPARE(busyChanges, QList<bool>({true, false}));
+    }
+
+    // A request returns before anything arrives: the event loop runs on meanwhile (a timer fires), and every
+    // reply's Finished comes from the event loop, never inside the call that ended it, a refusal's and an
+    // abort's too.
+    void aRequestReturnsAtOnceAndFinishesFromTheEventLoop()
+    {
+        TTestHttpServer server;
+        TTestHttpServer::TResponse silent;
+        silent.Silent = true;
+        server.Route("/hang", silent);
+        THttpClient client;
+        THttpReply* reply = client.Get(server.Url("/hang"));
+        QVERIFY(!reply->IsFinished());
+        QVERIFY(client.Busy());
+        const TAwaited hanging(reply);
+        bool timerRan = false;
+        QTimer::singleShot(0, this, [&] { timerRan = true; });
+        QTRY_COMPARE(server.Requests.size(), 1);
+        QVERIFY(timerRan);
+        QVERIFY(!hanging.Finished);
+
+        const TAwaited refused(client.Get(server.Url("/other")));
+        reply->Abort();
+        QVERIFY(!client.Busy());
+        QVERIFY(!refused.Finished);
+        QVERIFY(!hanging.Finished);
+        QVERIFY(FailureOf([&] { refused.Result(); }).contains(QLatin1String("Another request is under way")));
+        QVERIFY(FailureOf([&] { hanging.Result(); }).contains(QLatin1String("cancelled")));
+        QCOMPARE(server.Requests.size(), 1);
     }
 
     void disconnectEndsTheWaitingRequest()
@@ -266,7 +327,7 @@ private slots:
         QTimer::singleShot(20000, &client, &THttpClient::Disconnect);
         const QString message = FailureOf([&] {
             if (post)
-                client.PostMultipart(url, {{"a", "b"}});
+                Post(client, url, {{"a", "b"}});
             else
                 GetBody(client, url);
         });
@@ -308,7 +369,7 @@ private slots:
         QByteArray body;
         QBuffer target(&body);
         target.open(QIODevice::WriteOnly);
-        const QString message = FailureOf([&] { client.Get(peer.Url("/trickle"), target, cap); });
+        const QString message = FailureOf([&] { Wait(client.Get(peer.Url("/trickle"), &target, cap)); });
         if (failure.isEmpty()) {
             QVERIFY2(message.isEmpty(), qPrintable(message));
             QCOMPARE(body, trickle.Body);
@@ -372,7 +433,7 @@ private slots:
         QByteArray body;
         QBuffer buffer(&body);
         buffer.open(QIODevice::WriteOnly);
-        const QString message = FailureOf([&] { client.Get(server.Url("/big"), buffer, cap); });
+        const QString message = FailureOf([&] { Wait(client.Get(server.Url("/big"), &buffer, cap)); });
         QCOMPARE(message.isEmpty(), !fails);
         if (!fails) {
             QCOMPARE(body.size(), cap);
@@ -396,13 +457,14 @@ private slots:
         server.Route("/getlastnews.php", endless);
         THttpClient client;
         const QString message = FailureOf([&] {
-            client.PostMultipart(server.Url("/getlastnews.php"), {{"a", "b"}});
+            Post(client, server.Url("/getlastnews.php"), {{"a", "b"}});
         });
         QVERIFY2(message.contains(QStringLiteral("larger than the %1 bytes").arg(DefaultMaxAnswerBytes)),
                  qPrintable(message));
         QTRY_COMPARE(server.OpenConnections(), 0);
     }
 
+    // Destroying the client ends its request at the server and calls no one back.
     void destroyingTheClientEndsTheWaitingRequest()
     {
         TTestHttpServer server;
@@ -410,8 +472,15 @@ private slots:
         never.DelayMs = 60000;
         server.Route("/hang", never);
         auto* client = new THttpClient;
-        QTimer::singleShot(100, this, [client] { delete client; });
-        QVERIFY_THROWS_EXCEPTION(EHttpError, GetBody(*client, server.Url("/hang")));
+        THttpReply* reply = client->Get(server.Url("/hang"));
+        const QPointer<THttpReply> alive(reply);
+        const TAwaited awaited(reply);
+        QTRY_COMPARE(server.OpenConnections(), 1);
+        delete client;
+        QVERIFY(!alive);
+        QTRY_COMPARE(server.OpenConnections(), 0);
+        QTest::qWait(50);
+        QVERIFY(!awaited.Finished);
     }
 };
 

@@ -1,8 +1,11 @@
 #include "news/UNews.h"
+#include "news/UNewsFetcher.h"
+#include "support/EventWait.h"
 #include "support/NewsServer.h"
 #include "support/TestHttpServer.h"
 
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -38,6 +41,41 @@ QList<QPair<QByteArray, QByteArray>> MultipartFields(const QByteArray& body)
         at = valueEnd;
     }
     return fields;
+}
+
+// One request through the fetcher, waited for: the callback's result. A fetcher that called back inside
+// the call, or never, fails the test.
+template <typename TResult, typename TStart> TResult Fetched(THttpClient& http, TStart start)
+{
+    TNewsFetcher fetcher(http);
+    std::optional<TResult> result;
+    start(fetcher, [&result](const TResult& answer) { result = answer; });
+    if (result.has_value() || !fetcher.Busy())
+        qFatal("The fetcher answered inside the call.");
+    if (!WaitUntil([&] { return result.has_value(); }, 60000))
+        qFatal("The fetcher never answered.");
+    if (fetcher.Busy())
+        qFatal("The fetcher stays busy after its callback.");
+    return *result;
+}
+
+TNewsListResult FetchNewsList(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query)
+{
+    return Fetched<TNewsListResult>(
+        http, [&](TNewsFetcher& fetcher, auto done) { fetcher.GetNewsList(brand, query, done); });
+}
+
+TLastNewsResult FetchLastNews(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query)
+{
+    return Fetched<TLastNewsResult>(
+        http, [&](TNewsFetcher& fetcher, auto done) { fetcher.GetLastNews(brand, query, done); });
+}
+
+TNewsDetailsResult FetchNewsDetails(THttpClient& http, const TBrandSettings& brand, const TNewsQuery& query,
+                                    const QString& newsId)
+{
+    return Fetched<TNewsDetailsResult>(
+        http, [&](TNewsFetcher& fetcher, auto done) { fetcher.GetNewsDetails(brand, query, newsId, done); });
 }
 
 } // namespace

@@ -69,7 +69,7 @@ private slots:
         QList<int> percents;
         connect(&updater, &TUpdater::Progress, this,
                 [&](const QString&, int percent) { percents.append(percent); });
-        const TUpdateResult result = updater.Run();
+        const TUpdateResult result = RunToEnd(updater);
         QVERIFY2(result.Installed, qPrintable(result.Message));
         TFiles expected = NewVersion;
         expected.insert("Projects.dat", OldVersion.value("Projects.dat"));
@@ -188,7 +188,7 @@ private slots:
         }
 
         TUpdater updater(options);
-        const TUpdateResult result = updater.Run();
+        const TUpdateResult result = RunToEnd(updater);
         QVERIFY(!result.Installed);
         QVERIFY2(result.Message.contains(message), qPrintable(result.Message));
         QVERIFY(result.Message.contains(QStringLiteral("left unchanged")));
@@ -221,7 +221,7 @@ private slots:
         TUpdaterOptions options = f.Options();
         options.OldVersion = installed;
         TUpdater updater(options);
-        const TUpdateResult result = updater.Run();
+        const TUpdateResult result = RunToEnd(updater);
         QCOMPARE(result.Installed, installs);
         if (!installs)
             QVERIFY2(result.Message.contains(QStringLiteral("is not newer")), qPrintable(result.Message));
@@ -253,7 +253,7 @@ private slots:
         options.WaitForExitMs = 60000;
         TUpdater updater(options);
         QTimer::singleShot(300, &updater, &TUpdater::Cancel);
-        const TUpdateResult result = updater.Run();
+        const TUpdateResult result = RunToEnd(updater);
         QVERIFY(!result.Installed);
         QVERIFY(result.Cancelled);
         QVERIFY2(result.Message.contains(QStringLiteral("cancelled")), qPrintable(result.Message));
@@ -274,7 +274,7 @@ private slots:
         TUpdaterFixture f;
         f.ServeInfo(f.Info().left(f.Info().indexOf("[SIGNATURE]")));
         TUpdater updater(f.Options());
-        QVERIFY(!updater.Run().Installed);
+        QVERIFY(!RunToEnd(updater).Installed);
         QVERIFY(updater.StartProgram());
         QTRY_VERIFY_WITH_TIMEOUT(f.Program.Exists("started.txt"), 10000);
         QCOMPARE(f.Program.Read("started.txt"), QByteArray("2.0\n"));
@@ -288,7 +288,7 @@ private slots:
         TUpdaterOptions options = f.Options();
         options.WaitForExitMs = 300;
         TUpdater updater(options);
-        const TUpdateResult result = updater.Run();
+        const TUpdateResult result = RunToEnd(updater);
         QVERIFY(!result.Installed);
         QVERIFY(!result.MayStartProgram);
         QVERIFY(result.Message.contains(QStringLiteral("still running")));

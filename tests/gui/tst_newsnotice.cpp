@@ -8,6 +8,7 @@
 #include "support/DirectoryPanelSupport.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalWindow.h"
+#include "support/NewsCommandsSupport.h"
 #include "support/NewsServer.h"
 #include "support/TestHttpServer.h"
 
@@ -95,6 +96,7 @@ private slots:
 
         TRun run(*F, MasterBrand(FServer.BaseUrl()));
         run.News()->Timer1Timer();
+        QVERIFY(FinishNews(run.News()));
 
         if (balloonTitle.isEmpty()) {
             QVERIFY(!run.Balloon());
@@ -141,6 +143,7 @@ private slots:
 
         TRun run(*F, brand);
         run.News()->Timer1Timer();
+        QVERIFY(FinishNews(run.News()));
 
         QCOMPARE(news.Requests.size(), newsRequests);
         QCOMPARE(updates.Requests.size(), 1);
@@ -164,15 +167,15 @@ private slots:
     {
         WriteBrandFile(F->Dir, SomeBrandLines);
         TRun run(*F, MasterBrand(FServer.BaseUrl()));
-        QCOMPARE(run.News()->LoadLastNewsId(), QString());
+        QCOMPARE(run.News()->Fetcher().LoadLastNewsId(), QString());
 
-        run.News()->SaveLastNewsId(QStringLiteral("7"));
+        run.News()->Fetcher().SaveLastNewsId(QStringLiteral("7"));
         QCOMPARE(ReadBrandFile(F->Dir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("7"))});
-        QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("7"));
+        QCOMPARE(run.News()->Fetcher().LoadLastNewsId(), QStringLiteral("7"));
 
-        run.News()->SaveLastNewsId(QStringLiteral("9"));
+        run.News()->Fetcher().SaveLastNewsId(QStringLiteral("9"));
         QCOMPARE(ReadBrandFile(F->Dir), SomeBrandLines + QStringList{LastNewsIdElement(QStringLiteral("9"))});
-        QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("9"));
+        QCOMPARE(run.News()->Fetcher().LoadLastNewsId(), QStringLiteral("9"));
         QCOMPARE(F->Dir.PlainTwins(), QStringList());
     }
 
@@ -199,15 +202,15 @@ private slots:
         QFETCH(QStringList, after);
         WriteBrandFile(F->Dir, before);
         TRun run(*F, MasterBrand(FServer.BaseUrl()));
-        run.News()->SaveLastNewsId(QStringLiteral("5"));
+        run.News()->Fetcher().SaveLastNewsId(QStringLiteral("5"));
         QCOMPARE(ReadBrandFile(F->Dir), after);
-        QCOMPARE(run.News()->LoadLastNewsId(), QStringLiteral("5"));
+        QCOMPARE(run.News()->Fetcher().LoadLastNewsId(), QStringLiteral("5"));
     }
 
     void savingNeedsABrandFile()
     {
         TRun run(*F, MasterBrand(FServer.BaseUrl()));
-        run.News()->SaveLastNewsId(QStringLiteral("5"));
+        run.News()->Fetcher().SaveLastNewsId(QStringLiteral("5"));
         QVERIFY(!F->Dir.Exists(QStringLiteral("dbsettings.dat")));
         QCOMPARE(F->Dir.PlainTwins(), QStringList());
     }
@@ -217,8 +220,8 @@ private slots:
     {
         WriteBrandFile(F->Dir, SomeBrandLines);
         TRun run(*F, MasterBrand(FServer.BaseUrl()));
-        run.News()->SaveLastNewsId(QStringLiteral("1<%%/LastNewsId%%><%%BannerURL%%>http://evil/"));
-        run.News()->SaveLastNewsId(QStringLiteral("1\r\n2"));
+        run.News()->Fetcher().SaveLastNewsId(QStringLiteral("1<%%/LastNewsId%%><%%BannerURL%%>http://evil/"));
+        run.News()->Fetcher().SaveLastNewsId(QStringLiteral("1\r\n2"));
         QCOMPARE(ReadBrandFile(F->Dir), SomeBrandLines);
     }
 
@@ -235,9 +238,10 @@ private slots:
         FServer.WriteNews("1^One\n");
 
         TRun run(*F, MasterBrand(FServer.BaseUrl()));
-        QCOMPARE(run.News()->LoadLastNewsId(), QString());
-        run.News()->SaveLastNewsId(QStringLiteral("1"));
+        QCOMPARE(run.News()->Fetcher().LoadLastNewsId(), QString());
+        run.News()->Fetcher().SaveLastNewsId(QStringLiteral("1"));
         run.News()->Timer1Timer();
+        QVERIFY(FinishNews(run.News()));
 
         QCOMPARE(F->Dir.Read(QStringLiteral("dbsettings.dat")), damaged);
         QCOMPARE(F->Dir.PlainTwins(), QStringList());
@@ -254,6 +258,7 @@ private slots:
         {
             TRun first(*F, MasterBrand(FServer.BaseUrl()));
             first.News()->Timer1Timer();
+            QVERIFY(FinishNews(first.News()));
             QVERIFY(!first.Balloon());
             bool opened = false;
             WhenWindowShown<TfrmNews>(this, [&](TfrmNews* news) {
@@ -261,15 +266,18 @@ private slots:
                 const auto older = news->lvwItems->findItems(QStringLiteral("Five"), Qt::MatchExactly);
                 if (!older.isEmpty())
                     news->lvwItems->setCurrentItem(older.first());
+                QVERIFY(WaitUntil([news] { return !news->Busy(); }, 10000));
                 news->btnExit->click();
             });
             first.News()->btnNewsClick();
+            QVERIFY(FinishNews(first.News()));
             QVERIFY(opened);
             QVERIFY(first.Messages->Shown.isEmpty());
-            QCOMPARE(first.News()->LoadLastNewsId(), QStringLiteral("5"));
+            QCOMPARE(first.News()->Fetcher().LoadLastNewsId(), QStringLiteral("5"));
         }
         TRun next(*F, MasterBrand(FServer.BaseUrl()));
         next.News()->Timer1Timer();
+        QVERIFY(FinishNews(next.News()));
         QVERIFY(next.Balloon());
         QCOMPARE(next.Balloon()->Text(), NoticeHead + QStringLiteral("Twelve"));
     }
@@ -358,6 +366,7 @@ private slots:
                            [&run] { run.Form->findChild<THttpClient*>("IdHTTP1")->Disconnect(); });
 
         run.News()->Timer1Timer();
+        QVERIFY(FinishNews(run.News()));
         QCOMPARE(hanging.Requests.size(), 2);
         QVERIFY(!run.Balloon());
         QVERIFY(run.Messages->Shown.isEmpty());
@@ -365,6 +374,7 @@ private slots:
         QVERIFY(run.Form->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
 
         run.Form->findChild<QToolButton*>("btnNews")->click();
+        QVERIFY(FinishNews(run.News()));
         QCOMPARE(hanging.Requests.size(), 3);
         QCOMPARE(
             run.Messages->Texts(),
@@ -374,7 +384,8 @@ private slots:
         QVERIFY(run.Form->findChild<QToolButton*>("bsSkinSpeedButton1")->isEnabled());
     }
 
-    // Closing the window while a news answer goes on for ever (a byte now and then, never idle) ends the
+    // The click returns while its answer is on its way, so the window goes on with whatever comes (here its
+    // close). Closing it while a news answer goes on for ever (a byte now and then, never idle) ends the
     // request at once and says nothing, and no later request is made: the program can end.
     void closingTheWindowEndsEveryRequestAndSaysNothing()
     {
@@ -395,6 +406,10 @@ private slots:
         QTimer::singleShot(300, run.Form, [&run] { run.Form->close(); });
 
         run.Form->findChild<QToolButton*>("btnNews")->click();
+        QVERIFY(client->Busy());
+        QVERIFY(run.News()->Busy());
+        QVERIFY(run.Form->isVisible());
+        QVERIFY(FinishNews(run.News()));
         QVERIFY(!run.Form->isVisible());
         QVERIFY(!client->Busy());
         QVERIFY2(run.Messages->Shown.isEmpty(), qPrintable(run.Messages->Texts().join(QLatin1Char('\n'))));
@@ -402,6 +417,7 @@ private slots:
         const qsizetype asked = endless.Requests.size();
         QCOMPARE(asked, 1);
         run.News()->Timer1Timer();
+        QVERIFY(FinishNews(run.News()));
         QCOMPARE(endless.Requests.size(), asked);
         QVERIFY(run.Messages->Shown.isEmpty());
     }

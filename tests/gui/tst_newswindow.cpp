@@ -9,6 +9,7 @@
 #include "support/BrandFile.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalWindow.h"
+#include "support/NewsCommandsSupport.h"
 #include "support/NewsServer.h"
 #include "support/TestHttpServer.h"
 #include "support/TmpfsMount.h"
@@ -99,6 +100,7 @@ private slots:
             news->btnExit->click();
         });
         News()->btnNewsClick();
+        QVERIFY(FinishNews(News()));
         QCOMPARE(rows, 2);
         QCOMPARE(cells, (QStringList{"Only a title", "", "2", "First", "2026-01-01", "1"}));
         QVERIFY(nothingSelected);
@@ -130,6 +132,7 @@ private slots:
         FServer.WriteNews("9^Stale^x\n");
         WhenWindowShown<TfrmNews>(this, [](TfrmNews* news) { news->btnExit->click(); });
         News()->btnNewsClick();
+        QVERIFY(FinishNews(News()));
         QCOMPARE(News()->NewsItems().size(), 1);
         FServer.WriteNews("");
         FMessages->Shown.clear();
@@ -153,6 +156,7 @@ private slots:
             },
             3000);
         News()->btnNewsClick();
+        QVERIFY(FinishNews(News()));
         QVERIFY(!opened);
         QCOMPARE(FMessages->Texts(), messages);
         QCOMPARE(KindsOf(*FMessages), kinds);
@@ -184,20 +188,23 @@ private slots:
             news.lvwItems->setCurrentItem(two);
         });
         news.lvwItems->setCurrentItem(one);
+        // The body is asked for and not waited for.
+        QVERIFY(news.Busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!news.Busy(), 10000);
 
         QVERIFY(busyMeanwhile);
-        QVERIFY(!news.Busy());
         QCOMPARE(news.lvwItems->selectedItems(), QList<QTreeWidgetItem*>{one});
         QCOMPARE(news.lvwItems->currentItem(), one);
         QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one</p>"));
         QCOMPARE(peer.Requests.size(), 1);
-        QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("1"));
+        QCOMPARE(News()->Fetcher().LoadLastNewsId(), QStringLiteral("1"));
 
         // Once idle, the list moves again.
         news.lvwItems->setCurrentItem(two);
+        QTRY_VERIFY_WITH_TIMEOUT(!news.Busy(), 10000);
         QCOMPARE(news.lvwItems->selectedItems(), QList<QTreeWidgetItem*>{two});
         QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>two</p>"));
-        QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("2"));
+        QCOMPARE(News()->Fetcher().LoadLastNewsId(), QStringLiteral("2"));
         QVERIFY(FMessages->Shown.isEmpty());
     }
 
@@ -210,13 +217,15 @@ private slots:
             Http(), *FMessages, NewsShown(), FMain);
         news.show();
         news.lvwItems->setCurrentItem(news.lvwItems->topLevelItem(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!news.Busy(), 10000);
         QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one $ sign</p>"));
-        QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("1"));
+        QCOMPARE(News()->Fetcher().LoadLastNewsId(), QStringLiteral("1"));
 
         for (int row : {1, 2}) { // no body file, no such item
             news.lvwItems->setCurrentItem(news.lvwItems->topLevelItem(row));
+            QTRY_VERIFY_WITH_TIMEOUT(!news.Busy(), 10000);
             QCOMPARE(news.prfEditorNews->Html(), QStringLiteral("<p>one $ sign</p>"));
-            QCOMPARE(News()->LoadLastNewsId(), QStringLiteral("1"));
+            QCOMPARE(News()->Fetcher().LoadLastNewsId(), QStringLiteral("1"));
         }
         QCOMPARE(FMessages->Texts(), (QStringList{TroubleNews, TroubleNews}));
         QCOMPARE(KindsOf(*FMessages), (QList<TMsgKind>{TMsgKind::Warning, TMsgKind::Warning}));
@@ -241,11 +250,13 @@ private slots:
         int messagesMeanwhile = -1;
         WhenWindowShown<TfrmNews>(this, [&](TfrmNews* news) {
             news->lvwItems->setCurrentItem(news->lvwItems->topLevelItem(0));
+            QVERIFY(WaitUntil([news] { return !news->Busy(); }, 10000));
             shown = news->prfEditorNews->Html();
             messagesMeanwhile = int(FMessages->Shown.size());
             news->btnExit->click();
         });
         News()->btnNewsClick();
+        QVERIFY(FinishNews(News()));
         SetProgramDir(F->Dir.Path());
 
         QCOMPARE(shown, QStringLiteral("<p>one</p>"));
@@ -262,7 +273,7 @@ private:
     // What the window's own news commands do with an item read: remember its id.
     TfrmNews::TNewsShown NewsShown() const
     {
-        return [this](const QString& newsId) { News()->SaveLastNewsId(newsId); };
+        return [this](const QString& newsId) { News()->Fetcher().SaveLastNewsId(newsId); };
     }
 
     TNewsServer FServer;

@@ -8,6 +8,24 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <optional>
+
+namespace {
+
+// Starts the window's update and waits for its end: the exit code Done gives. RunUpdate itself returns at
+// once, and the window handles its input while the update runs.
+int RunForm(TfrmUpdater& form)
+{
+    std::optional<int> code;
+    const QMetaObject::Connection done =
+        QObject::connect(&form, &TfrmUpdater::Done, &form, [&code](int exitCode) { code = exitCode; });
+    form.RunUpdate();
+    const bool ended = WaitUntil([&code] { return code.has_value(); }, 120000);
+    QObject::disconnect(done);
+    return ended ? *code : -1;
+}
+
+} // namespace
 
 // The updater's window around a real update run against a loopback server.
 class TestUpdaterWindow : public QObject
@@ -24,7 +42,7 @@ private slots:
         TUpdater updater(f.Options());
         TfrmUpdater form(updater);
         QCOMPARE(form.windowTitle(), QStringLiteral("Acme Submit Updater"));
-        QCOMPARE(form.RunUpdate(), 0);
+        QCOMPARE(RunForm(form), 0);
         QVERIFY2(form.lblStep->text().startsWith(QLatin1String("Acme Submit was updated to version")),
                  qPrintable(form.lblStep->text()));
     }
@@ -64,7 +82,7 @@ private slots:
             shown.accept();
         });
 
-        QCOMPARE(form.RunUpdate(), 1);
+        QCOMPARE(RunForm(form), 1);
 
         QVERIFY2(!box.Ran, qPrintable(message));
         TFiles left = ReadFiles(f.Program.Path());
@@ -95,7 +113,20 @@ private slots:
             shown.accept();
         });
 
-        QCOMPARE(form.RunUpdate(), 1);
+        // While the request hangs, the start has returned and the window takes a click: Cancel stays
+        // pressable, and no message has come yet.
+        std::optional<int> code;
+        connect(&form, &TfrmUpdater::Done, &form, [&code](int exitCode) { code = exitCode; });
+        form.RunUpdate();
+        QVERIFY(updater.IsRunning());
+        QVERIFY(WaitUntil(
+            [&f] { return !f.Server.Requests.isEmpty() && f.Server.Requests.last().Path == "/data.txt"; },
+            10000));
+        QVERIFY(updater.IsRunning());
+        QVERIFY(form.btnCancel->isEnabled());
+        QVERIFY(!box.Ran);
+        QVERIFY(WaitUntil([&code] { return code.has_value(); }, 60000));
+        QCOMPARE(*code, 1);
 
         QVERIFY(box.Ran);
         QVERIFY2(message.contains(QStringLiteral("sent nothing for 0.3 seconds")), qPrintable(message));

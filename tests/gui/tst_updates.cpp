@@ -5,6 +5,7 @@
 #include "news/UUpdateCheck.h"
 #include "news/ui/TNewsCommands.h"
 #include "support/MainWindowFixture.h"
+#include "support/NewsCommandsSupport.h"
 #include "support/ScriptedMessageDialog.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <clocale>
+#include <optional>
 
 namespace {
 
@@ -95,6 +97,16 @@ QString Offer(const QString& version)
     return UpdateOfferQuestion(version);
 }
 
+// The fetcher's download, waited for: whether it succeeded. The call itself returns before the answer.
+std::optional<bool> Download(TUpdateFixture& f, const QString& url, const QString& fileName)
+{
+    std::optional<bool> ok;
+    f.News()->Fetcher().DownloadToFile(url, fileName, [&ok](bool succeeded) { ok = succeeded; });
+    if (ok.has_value() || !WaitUntil([&ok] { return ok.has_value(); }, 60000))
+        return std::nullopt;
+    return ok;
+}
+
 } // namespace
 
 class TestFMainUpdate : public QObject
@@ -133,7 +145,7 @@ private slots:
         // An older copy is always replaced: by the new content or by nothing.
         f.Dir.Write(QStringLiteral("target.bin"), "old copy");
 
-        QCOMPARE(f.News()->DownloadToFile(url, f.Dir.File(QStringLiteral("target.bin"))), expected);
+        QCOMPARE(Download(f, url, f.Dir.File(QStringLiteral("target.bin"))), std::optional<bool>(expected));
         QCOMPARE(f.Dir.Exists(QStringLiteral("target.bin")), expected);
         if (expected)
             QCOMPARE(f.Dir.Read(QStringLiteral("target.bin")), content);
@@ -151,7 +163,8 @@ private slots:
         f.Server.Route("/slow", slow);
         f.Window->show();
         QTimer::singleShot(200, f.Window.get(), [&f] { f.Window->close(); });
-        QVERIFY(!f.News()->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
+        QCOMPARE(Download(f, f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")),
+                 std::optional<bool>(false));
         QVERIFY(!f.Dir.Exists(QStringLiteral("slow.txt")));
         QVERIFY(!f.Window->isVisible());
         f.Window.reset();
@@ -170,7 +183,8 @@ private slots:
             newsDuring = f.Control<QToolButton>("btnNews")->isEnabled();
             updatesDuring = f.Control<QToolButton>("bsSkinSpeedButton1")->isEnabled();
         });
-        QVERIFY(f.News()->DownloadToFile(f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")));
+        QCOMPARE(Download(f, f.Server.Url(QStringLiteral("/slow")), f.Dir.File("slow.txt")),
+                 std::optional<bool>(true));
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
         QVERIFY(f.Control<QToolButton>("btnNews")->isEnabled());
@@ -235,6 +249,7 @@ private slots:
         f.GuardAgainstHanging();
 
         f.News()->CheckForUpdates(silent);
+        QVERIFY(FinishNews(f.News()));
 
         if (shown.isEmpty()) {
             QCOMPARE(f.Messages->Texts(), QStringList());
@@ -268,6 +283,7 @@ private slots:
         TUpdateFixture f;
         f.ServeVersion("2.0");
         f.Control<QToolButton>("bsSkinSpeedButton1")->click();
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList{QLatin1String(NoUpdatesText)});
         QCOMPARE(f.Server.Requests.value(0).Path, QByteArray("/liveupdate/quillon/mainappupdate.inf"));
     }
@@ -292,6 +308,7 @@ private slots:
             f.PlaceUpdater();
             f.Messages->Answers = {mrCancel};
             f.News()->CheckForUpdates(silent);
+            QVERIFY(FinishNews(f.News()));
             QCOMPARE(f.Messages->Texts(), QStringList{Offer(written)});
             QCOMPARE(f.Messages->Shown[0].Kind, TMsgKind::Information);
             QCOMPARE(f.Messages->Shown[0].Buttons, TMsgButtons::OkCancel);
@@ -306,6 +323,7 @@ private slots:
         TUpdateFixture f;
         f.ServeVersion("2.1");
         f.News()->CheckForUpdates(true);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdaterMissingText)}));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Warning);
         QCOMPARE(f.Messages->Shown[1].Buttons, TMsgButtons::Ok);
@@ -340,6 +358,7 @@ private slots:
         SetProgramDir(writable ? bin : disk.Path());
         const auto back = qScopeGuard([&f] { SetProgramDir(f.Dir.Path()); });
         f.News()->CheckForUpdates(true);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList({UpdateForInstalledCopyText(QStringLiteral("2.1"))}));
         QVERIFY(f.Launches.isEmpty());
         QCOMPARE(f.Watcher.Closes, 0);
@@ -370,6 +389,7 @@ private slots:
         f.Window->show();
         f.Messages->Answers = {mrOk, mrOk};
         f.News()->CheckForUpdates(false);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Shown.size(), questions + 1);
         const QString message = f.Messages->Texts().last();
         QVERIFY2(message.startsWith(QLatin1String(UpdaterNotStartedText)), qPrintable(message));
@@ -393,6 +413,7 @@ private slots:
         f.PlaceUpdater();
         f.Messages->Answers = {mrOk, second};
         f.News()->CheckForUpdates(true);
+        QVERIFY(FinishNews(f.News()));
         QCOMPARE(f.Messages->Texts(), QStringList({Offer("2.1"), QLatin1String(UpdateConfirmText)}));
         QVERIFY(f.Messages->Texts()[1].contains(QLatin1String("close to\n\rreplace")));
         QCOMPARE(f.Messages->Shown[1].Kind, TMsgKind::Information);
@@ -416,6 +437,7 @@ private slots:
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
             "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/updater-args.txt\"\n");
         f.News()->CheckForUpdates(false);
+        QVERIFY(FinishNews(f.News()));
         QTRY_VERIFY_WITH_TIMEOUT(f.Dir.Exists(QStringLiteral("updater-args.txt")), 10000);
         QCOMPARE(QString::fromUtf8(f.Dir.Read(QStringLiteral("updater-args.txt"))),
                  f.BaseUrl + QStringLiteral("\n2.0\nA\n"));
@@ -449,6 +471,7 @@ private slots:
         });
 
         f.Control<QToolButton>("bsSkinSpeedButton1")->click();
+        QVERIFY(FinishNews(f.News()));
 
         QVERIFY(!newsDuring);
         QVERIFY(!updatesDuring);
@@ -472,6 +495,7 @@ private slots:
             f.ServeVersion("2.1");
             f.Messages->Answers = {mrCancel};
             f.News()->CheckForUpdates(true);
+            QVERIFY(FinishNews(f.News()));
             QCOMPARE(f.Messages->Texts(), QStringList{Offer("2.1")});
         }
         std::setlocale(LC_ALL, previousC.constData());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "news/UPublish.h"
+#include "support/EventWait.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 #include "updater/UUpdater.h"
@@ -9,6 +10,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using TFiles = QMap<QString, QByteArray>;
 
@@ -54,6 +56,20 @@ inline const TFiles NewVersion{{"Quillon", QuillonScript("2.1")},
                                {"lib/helper.txt", "new helper"},
                                {"docs/readme.txt", "added in 2.1"}};
 
+// Runs an update to its end and gives its result: Start returns while the run goes on from the event loop.
+inline TUpdateResult RunToEnd(TUpdater& updater)
+{
+    std::optional<TUpdateResult> result;
+    const QMetaObject::Connection finished = QObject::connect(
+        &updater, &TUpdater::Finished, &updater, [&result](const TUpdateResult& r) { result = r; });
+    updater.Start();
+    const bool ended = WaitUntil([&result] { return result.has_value(); }, 120000);
+    QObject::disconnect(finished);
+    if (!ended)
+        qFatal("The update never ended.");
+    return *result;
+}
+
 // An installed 2.0 in a temporary program folder and a signed 2.1 served over loopback.
 struct TUpdaterFixture
 {
@@ -91,6 +107,6 @@ struct TUpdaterFixture
     TUpdateResult Run()
     {
         TUpdater updater(Options());
-        return updater.Run();
+        return RunToEnd(updater);
     }
 };

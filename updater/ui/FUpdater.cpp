@@ -14,15 +14,20 @@ TfrmUpdater::TfrmUpdater(TUpdater& updater, QWidget* parent) : QWidget(parent), 
     setupUi(this);
     setWindowTitle(tr("%1 Updater").arg(ProgramDisplayName()));
     connect(&updater, &TUpdater::Progress, this, &TfrmUpdater::UpdaterProgress);
+    connect(&updater, &TUpdater::Finished, this, &TfrmUpdater::UpdaterFinished);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmUpdater::btnCancelClick);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &TfrmUpdater::btnCancelClick);
 }
 
-int TfrmUpdater::RunUpdate()
+void TfrmUpdater::RunUpdate()
 {
     FRunning = true;
-    const TUpdateResult result = FUpdater.Run();
+    FUpdater.Start();
+}
+
+void TfrmUpdater::UpdaterFinished(const TUpdateResult& result)
+{
     FRunning = false;
     // Also in the log: the window may be gone before anyone reads it.
     if (!result.Recovered.isEmpty())
@@ -32,7 +37,7 @@ int TfrmUpdater::RunUpdate()
         QMessageBox::critical(this, windowTitle(), result.Message);
     if (result.MayStartProgram)
         FUpdater.StartProgram();
-    return result.Installed ? 0 : 1;
+    emit Done(result.Installed ? 0 : 1);
 }
 
 void TfrmUpdater::UpdaterProgress(const QString& step, int percent)

@@ -6,6 +6,7 @@
 
 class QCloseEvent;
 class TUpdater;
+struct TUpdateResult;
 
 // The updater's small window (FUpdater.ui): what it is doing, how far it has come, and Cancel, which ends
 // the update with nothing changed. Closing the window cancels too.
@@ -16,9 +17,11 @@ class TfrmUpdater : public QWidget, private Ui::TfrmUpdater
 public:
     explicit TfrmUpdater(TUpdater& updater, QWidget* parent = nullptr);
 
-    // Runs the update, says why it failed (not when the user cancelled it) and starts Quillon again unless
-    // it may still be running. The updater's exit code: 0 when the update was installed.
-    int RunUpdate();
+    // Starts the update and returns at once. When it ends the window says why it failed (not when the user
+    // cancelled it), starts Quillon again unless it may still be running, and emits Done with the updater's
+    // exit code: 0 when the update was installed.
+    void RunUpdate();
+    void UpdaterFinished(const TUpdateResult& result);
     void UpdaterProgress(const QString& step, int percent);
     void btnCancelClick();
 
@@ -26,6 +29,9 @@ public:
     using Ui::TfrmUpdater::btnCancel;
     using Ui::TfrmUpdater::lblStep;
     using Ui::TfrmUpdater::pgbProgress;
+
+signals:
+    void Done(int exitCode);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
