@@ -419,7 +419,9 @@ QVariant TEmbeddedWB::RunScript(const QString& script)
 
 TFormListing TEmbeddedWB::ListElements(TElementText text, bool withFields, bool withLabels)
 {
-    const QJsonArray options{text == TElementText::NameLabelsOnly, withFields, withLabels};
+    const QJsonArray options{text == TElementText::NameLabelsOnly ? QJsonValue(ElementNameLabel)
+                                                                  : QJsonValue(),
+                             withFields, withLabels};
     const QVariant answer = RunScript(FormCall("list", AsJson(options)));
     TFormListing listing;
     listing.IsHtml = answer.typeId() == QMetaType::QString;
