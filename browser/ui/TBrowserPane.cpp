@@ -78,11 +78,8 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
         // A Fill belongs to the page it was pressed on; the run's wait looks at the new page again.
         if (FFilling)
             EndTry();
-        if (FUserFill) {
-            FUserFill = false;
-            StopWaitingForFields();
-            emit StatusTextChanged(QString());
-        }
+        if (FUserFill)
+            EndUserFill();
         ShowAddress(url);
         ShowHistoryState();
     });
@@ -156,8 +153,11 @@ void TBrowserPane::OpenAddress(const QString& address, const QString& owner)
     FPageOwner.reset();
     FRunTimer->stop();
     // A try still waiting for the page on view belongs to it, not to the page asked for.
-    if (FFilling)
+    if (FFilling) {
         EndTry();
+        if (FUserFill)
+            EndUserFill();
+    }
     FUi->EmbeddedWB1->Navigate(address);
 }
 
@@ -228,6 +228,13 @@ bool TBrowserPane::FillPending() const
 void TBrowserPane::StopWaitingForFields()
 {
     FFieldsTimer->stop();
+}
+
+void TBrowserPane::EndUserFill()
+{
+    FUserFill = false;
+    StopWaitingForFields();
+    emit StatusTextChanged(QString());
 }
 
 void TBrowserPane::StopFill()

@@ -146,6 +146,8 @@ private:
     void TryFill(bool first);
     void TryRunFill();
     void StopWaitingForFields();
+    // The person's Fill ends without a report: its page is not on view any more.
+    void EndUserFill();
     // Ends the Fill, the wait and the run's wait, and the page's answers still to come.
     void StopFill();
     bool MayFillOn(const QUrl& page, TFillAsk ask);
