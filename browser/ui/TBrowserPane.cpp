@@ -288,6 +288,15 @@ void TBrowserPane::EndTry()
     FTryDone = nullptr;
 }
 
+// A try that failed (the failure has been reported) ends there: the person's Fill is over, the run's wait
+// looks again.
+void TBrowserPane::AbandonTry()
+{
+    EndTry();
+    if (FTryAsk == TFillAsk::Ask)
+        FUserFill = false;
+}
+
 void TBrowserPane::FillOnce(TFillAsk ask, bool mayWait, TFillDone done)
 {
     // The project is asked for again at each try: the selection may have changed while the page was awaited.
@@ -302,13 +311,14 @@ void TBrowserPane::FillOnce(TFillAsk ask, bool mayWait, TFillDone done)
     FFilling = true;
     const quint64 fill = ++FFillTry;
     FTryDone = std::move(done);
+    FTryAsk = ask;
     FUi->EmbeddedWB1->ListFormFields(
         byHints, [this, fill, ask, mayWait, values, byHints](const TFormListing& listing) {
             if (!IsCurrentTry(fill))
                 return;
             if (!RunGuarded(FMessages, [&] { FillListed(fill, ask, mayWait, values, byHints, listing); }) &&
                 IsCurrentTry(fill))
-                EndTry();
+                AbandonTry();
         });
 }
 
@@ -351,7 +361,7 @@ void TBrowserPane::FillListed(quint64 fill, TFillAsk ask, bool mayWait, const TF
         if (!IsCurrentTry(fill))
             return;
         if (!RunGuarded(FMessages, [&] { FillWritten(outcome, values, filled); }) && IsCurrentTry(fill))
-            EndTry();
+            AbandonTry();
     });
 }
 

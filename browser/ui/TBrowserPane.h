@@ -142,6 +142,7 @@ private:
     bool IsCurrentTry(quint64 fill) const { return FFilling && fill == FFillTry; }
     void FinishTry(TFillResult result);
     void EndTry();
+    void AbandonTry();
     // One try of the Fill started at FFillStarted; the first one says when the page is awaited.
     void TryFill(bool first);
     void TryRunFill();
@@ -171,6 +172,7 @@ private:
     // The number of the try under way; an answer for an older one is dropped.
     quint64 FFillTry = 0;
     TFillDone FTryDone;
+    TFillAsk FTryAsk = TFillAsk::Ask;
     // The person's Fill is under way or waiting for the page's form.
     bool FUserFill = false;
     // A question of a Fill is open: the timers' next tries wait for its answer.
