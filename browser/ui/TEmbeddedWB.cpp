@@ -22,6 +22,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <memory>
+#include <utility>
 
 // A resource of a static library is registered by hand (outside any namespace).
 static void RegisterFormScript()
@@ -434,12 +435,16 @@ void TEmbeddedWB::Answer(quint64 call, const QVariant& result)
         answered.Done(result);
 }
 
+// The calls are taken off at once, so an answer of the document that goes, even one already on its way,
+// finds none of them.
 void TEmbeddedWB::AnswerAllWithNothing()
 {
-    for (auto call = FScripts.begin(); call != FScripts.end(); ++call) {
-        call->TimeOut->stop();
-        QMetaObject::invokeMethod(
-            this, [this, number = call.key()] { Answer(number, QVariant()); }, Qt::QueuedConnection);
+    const QHash<quint64, TScriptCall> ended = std::exchange(FScripts, {});
+    for (const TScriptCall& call : ended) {
+        call.TimeOut->deleteLater();
+        if (call.Done)
+            QMetaObject::invokeMethod(
+                this, [done = call.Done] { done(QVariant()); }, Qt::QueuedConnection);
     }
 }
 

@@ -28,7 +28,8 @@ class QWebEngineView;
 // each answers through its done, called once from the event loop (never inside the call), with the page's
 // answer or with no answer (an empty listing, false, 0) when no page is open, the page starts another load
 // first, or nothing comes within ScriptTimeoutMs. Once the pane is gone, or its calls were ended
-// (EndScripts), done is not called at all.
+// (EndScripts), done is not called at all. done runs from the event loop, so it must not throw (see
+// RunGuarded).
 class TEmbeddedWB : public QWidget
 {
     Q_OBJECT
@@ -145,7 +146,7 @@ private:
     void RunScript(const QString& script, std::function<void(const QVariant&)> done);
     // Hands a call's result to its done, once; nothing when the call has been answered or ended already.
     void Answer(quint64 call, const QVariant& result);
-    // Answers every call under way with nothing (from the event loop).
+    // Answers every call under way with nothing (from the event loop); their own answers are dropped.
     void AnswerAllWithNothing();
     void ListElements(TElementText text, bool withFields, bool withLabels, TListed done);
     void PageCertificateError(const QWebEngineCertificateError& error);

@@ -104,6 +104,26 @@ private slots:
         QVERIFY(!FWindow->Browser()->ScriptsPending());
     }
 
+    // The answers of the page that goes are not written into the page that comes, nor reported.
+    void anotherPageEndsTheFillWithoutAWord()
+    {
+        OpenBusyForm(3000);
+        QSignalSpy reports(Pane(), &TBrowserPane::StatusTextChanged);
+        FillButton()->click();
+        QVERIFY(Pane()->FillPending());
+        TTestHttpServer::TResponse next;
+        next.Body = "<!doctype html><form><input name=title></form>";
+        FServer.Route("/next", next);
+        QVERIFY(FWindow->Load(FServer.Url("/next")));
+        QVERIFY(!Pane()->FillPending());
+        QTest::qWait(300);
+        QCOMPARE(Value("title"), QString());
+        QCOMPARE(Status(), QString());
+        for (const QList<QVariant>& report : std::as_const(reports))
+            QVERIFY2(!report.at(0).toString().contains(QLatin1String("field")),
+                     qPrintable(report.at(0).toString()));
+    }
+
     void closingTheWindowEndsTheFill()
     {
         OpenBusyForm(TEmbeddedWB::ScriptTimeoutMs + 5000);
