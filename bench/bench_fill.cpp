@@ -78,6 +78,19 @@ QByteArray LargeTextPageHtml()
            QByteArray("name :;").repeated(100000) + "</button></form></body></html>";
 }
 
+// The answer of one of the pane's page operations, waited for in a loop of the bench's own.
+template <typename TAnswer, typename TAsk> TAnswer Await(TAsk ask)
+{
+    QEventLoop loop;
+    TAnswer answer{};
+    ask([&](const TAnswer& value) {
+        answer = value;
+        loop.quit();
+    });
+    loop.exec();
+    return answer;
+}
+
 QVariant RunAndWait(QWebEnginePage* page, const QString& script)
 {
     QEventLoop loop;
@@ -166,7 +179,22 @@ int main(int argc, char** argv)
     openDirectoryPage(QStringLiteral("/submit.html"));
     QWebEnginePage* page = browser->Page();
 
-    const TFormListing listing = browser->ListFormFields(true);
+    // A Fill goes on from the event loop as the page answers; it has ended once it has reported and no
+    // longer waits.
+    const auto fillAndWait = [&] {
+        QEventLoop reported;
+        QObject::connect(
+            pane, &TBrowserPane::StatusTextChanged, &reported,
+            [&] {
+                if (!pane->FillPending())
+                    reported.quit();
+            },
+            Qt::QueuedConnection);
+        pane->FillPageForm();
+        if (pane->FillPending())
+            reported.exec();
+    };
+    const TFormListing listing = Await<TFormListing>([&](auto done) { browser->ListFormFields(true, done); });
     const QStringList& lines = listing.Lines;
     const TFillValues values = TFillValues::FromProject(project);
     const QList<TFieldWrite> plan =
@@ -186,20 +214,21 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         resetFields();
         timer.start();
-        pane->FillPageForm();
+        fillAndWait();
         fillMs.append(timer.nsecsElapsed() / 1e6);
 
         // The same three steps one by one, to show where a Fill spends its time.
         resetFields();
         timer.start();
-        const TFormListing listed = browser->ListFormFields(true);
+        const TFormListing listed =
+            Await<TFormListing>([&](auto done) { browser->ListFormFields(true, done); });
         listMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
         const TFillPlan planned =
             PlanFormFill(ExtractFieldCandidates(listed.Lines), listed.Fields, values, true, listed.Groups);
         planMs.append(timer.nsecsElapsed() / 1e6);
         timer.start();
-        browser->FillFormFields(planned.Writes, listed.Origin);
+        Await<int>([&](auto done) { browser->FillFormFields(planned.Writes, listed.Origin, done); });
         setMs.append(timer.nsecsElapsed() / 1e6);
 
         resetFields();
@@ -224,7 +253,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < std::min(rounds, 10); ++round) {
         Settle();
         timer.start();
-        pane->FillPageForm();
+        fillAndWait();
         largeMs.append(timer.nsecsElapsed() / 1e6);
     }
 

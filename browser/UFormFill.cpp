@@ -259,7 +259,8 @@ const TPhraseRule PhraseRules[] = {
 using TFragments = std::array<const char*, 2>;
 
 // A row holds for a lowered name that contains every fragment of AllOf, at least one of AnyOf (when it
-// lists any) and none of NoneOf; the last row that holds decides.
+// lists any) and none of NoneOf; as in every table of the fill, the first row that holds decides, so a
+// narrower row ("first" and "name") stands before the wider one it would otherwise lose to ("name").
 struct TFieldNameRule
 {
     TFragments AllOf;
@@ -272,24 +273,24 @@ struct TFieldNameRule
 // clang-format off
 const TFieldNameRule FieldNameRules[] = {
     //  all of               any of          none of         value written                      example
-    {{"name"},             {},             {},             &TFillValues::FullName,          "fullname"},
-    {{"first", "name"},    {},             {},             &TFillValues::FirstName,         "first_name"},
-    {{"last", "name"},     {},             {},             &TFillValues::LastName,          "lastname"},
-    {{"username"},         {},             {},             &TFillValues::Username,          "username"},
-    {{"password"},         {},             {},             &TFillValues::Password,          "confirm_password"},
-    {{"addr"},             {},             {},             &TFillValues::Address,           "address_1"},
-    {{"city"},             {},             {},             &TFillValues::City,              "CITY"},
-    {{"state"},            {},             {},             &TFillValues::State,             "state"},
-    {{"prov"},             {},             {},             &TFillValues::State,             "state_province"},
-    {{"zip"},              {},             {},             &TFillValues::Zip,               "zip"},
-    {{"postal"},           {},             {},             &TFillValues::Zip,               "postal_zip"},
-    {{"website"},          {},             {},             &TFillValues::FirstTitle,        "website_name"},
-    {{"title"},            {},             {},             &TFillValues::FirstTitle,        "site_title"},
-    {{"url"},              {},             {"rec", "rc"},  &TFillValues::MainURL,           "website_url"},
-    {{"url"},              {"rec", "rc"},  {},             &TFillValues::RecpURL,           "source_url"},
-    {{"desc"},             {},             {},             &TFillValues::FirstDescription,  "sdesc"},
-    {{"keyw"},             {},             {},             &TFillValues::FirstKeywords,     "keywords"},
     {{"mail"},             {},             {},             &TFillValues::Email,             "aemail"},
+    {{"keyw"},             {},             {},             &TFillValues::FirstKeywords,     "keywords"},
+    {{"desc"},             {},             {},             &TFillValues::FirstDescription,  "sdesc"},
+    {{"url"},              {"rec", "rc"},  {},             &TFillValues::RecpURL,           "source_url"},
+    {{"url"},              {},             {"rec", "rc"},  &TFillValues::MainURL,           "website_url"},
+    {{"title"},            {},             {},             &TFillValues::FirstTitle,        "site_title"},
+    {{"website"},          {},             {},             &TFillValues::FirstTitle,        "website_name"},
+    {{"postal"},           {},             {},             &TFillValues::Zip,               "postal_zip"},
+    {{"zip"},              {},             {},             &TFillValues::Zip,               "zip"},
+    {{"prov"},             {},             {},             &TFillValues::State,             "state_province"},
+    {{"state"},            {},             {},             &TFillValues::State,             "state"},
+    {{"city"},             {},             {},             &TFillValues::City,              "CITY"},
+    {{"addr"},             {},             {},             &TFillValues::Address,           "address_1"},
+    {{"password"},         {},             {},             &TFillValues::Password,          "confirm_password"},
+    {{"username"},         {},             {},             &TFillValues::Username,          "username"},
+    {{"last", "name"},     {},             {},             &TFillValues::LastName,          "lastname"},
+    {{"first", "name"},    {},             {},             &TFillValues::FirstName,         "first_name"},
+    {{"name"},             {},             {},             &TFillValues::FullName,          "fullname"},
 };
 // clang-format on
 
@@ -561,8 +562,8 @@ QString FirstLine(const QString& multiline)
 QString ElementLine(const QString& name, const QString& id, const QString& tagName, const QString& toString,
                     const QString& innerText, const QString& innerHTML)
 {
-    return QLatin1String("Name :") + name + QLatin1String(" ; ID :") + id + QLatin1String(" ; TagName :") +
-           tagName + QLatin1String(" ; toString :") + toString + QLatin1String(" ; innerText :") + innerText +
+    return ElementNameLabel + name + QLatin1String(" ; ID :") + id + QLatin1String(" ; TagName :") + tagName +
+           QLatin1String(" ; toString :") + toString + QLatin1String(" ; innerText :") + innerText +
            QLatin1String(" ; innerHTML :") + innerHTML;
 }
 
@@ -576,7 +577,7 @@ QStringList ExtractFieldCandidates(const QStringList& elementLines)
 
     // ExtractTagValue(label, ";", text) while the text holds the label in exactly this case, with the
     // text's consumed start kept as an offset instead of being cut off each time.
-    const QString label = QStringLiteral("Name :");
+    const QString label = ElementNameLabel;
     QStringList candidates;
     qsizetype rest = 0;
     // The next label in exactly this case is searched for again only once the reading has passed it, so
@@ -610,9 +611,9 @@ TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values,
         return Leave();
     }
     const QString lowered = LowerAscii(nameOrLabel);
-    for (int row = int(std::size(FieldNameRules)) - 1; row >= 0; --row)
-        if (RuleHolds(FieldNameRules[row], lowered))
-            return Write(values, FieldNameRules[row].Value);
+    for (const TFieldNameRule& rule : FieldNameRules)
+        if (RuleHolds(rule, lowered))
+            return Write(values, rule.Value);
     return {};
 }
 

@@ -135,6 +135,10 @@ struct TFieldWrite
 // The first line of a multi-line field stored with "$$" for each line break.
 QString FirstLine(const QString& multiline);
 
+// The label a name follows in the element lines. The page script, told it as data, leaves out the values
+// that do not hold it in any letter case, as ExtractFieldCandidates would find nothing in them.
+inline constexpr QLatin1String ElementNameLabel("Name :");
+
 // The line that lists one form element: six labelled parts joined by " ; ".
 QString ElementLine(const QString& name, const QString& id, const QString& tagName, const QString& toString,
                     const QString& innerText, const QString& innerHTML);
@@ -144,8 +148,9 @@ QString ElementLine(const QString& name, const QString& id, const QString& tagNa
 QStringList ExtractFieldCandidates(const QStringList& elementLines);
 
 // The phrase rules of the field's language and of English (of every language when the page names none),
-// and when none holds the field name rules (the last row that holds wins). Letter case and accents do not
-// count: "Mots-clés", "MOTS CLES" and mots_cles read alike.
+// and when none holds the field name rules; in each table, as in every rule table of the fill, the first
+// row that holds decides. Letter case and accents do not count: "Mots-clés", "MOTS CLES" and mots_cles read
+// alike.
 TFieldChoice ChooseByName(const QString& nameOrLabel, const TFillValues& values,
                           const QString& language = QString());
 

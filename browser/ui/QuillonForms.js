@@ -460,25 +460,31 @@
 // row [name, id, tag, toString, innerText, innerHTML] for each form element of the top document in form
 // order, each part cut to LongestPart; a failure ends the listing, keeping what was read. One text crosses
 // over to the program far faster than as many values as the page has elements.
-// With onlyLabelled set, a value without the text "Name :" in some letter case comes back empty.
+// With nameLabel given (the label the program reads a name after, "Name :"), a value without that text in
+// some letter case comes back empty.
 // With withFields set, the fields outside any form are listed too, then those of the frames of the page's
 // own site (see reachableDocuments), and each row also holds the element's kind (see kindOf), autocomplete
 // attribute, the texts that label it (with withLabels set), its input type, whether a person sees it, its
 // group (an index into groups, which hold what each form says of itself), its maxlength (-1 for none),
 // whether it still waits for the person (see isEmptyField) and its language (see languageOf); frames then
 // names the hosts of the frames of other sites a person sees.
-const listFormElements = ([onlyLabelled, withFields, withLabels]) => {
+const listFormElements = ([nameLabel, withFields, withLabels]) => {
     labelsByControl = null;
     labelledDocuments.clear();
+    const onlyLabelled = typeof nameLabel === 'string' && nameLabel !== '';
+    const asPattern = (t) => new RegExp(t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'), 'i');
+    const labelled = onlyLabelled ? asPattern(nameLabel) : null;
+    // The label's first word: the letters a rendered text must take from the element's text nodes.
+    const labelWord = onlyLabelled ? asPattern(nameLabel.trim().split(/\s+/)[0]) : null;
     const part = (v) => {
         const t = cut(text(v));
-        return !onlyLabelled || /name :/i.test(t) ? t : '';
+        return !onlyLabelled || labelled.test(t) ? t : '';
     };
     // innerText needs the page's layout. Its letters all come from the element's text nodes, so when those
-    // hold no "name" the label cannot be in it and the layout is not asked for; a text longer than the
-    // listing keeps is taken as it stands.
+    // hold not even the label's first word the label cannot be in it and the layout is not asked for; a
+    // text longer than the listing keeps is taken as it stands.
     const renderedText = (el, all) => {
-        if (onlyLabelled && !/name/i.test(all))
+        if (onlyLabelled && !labelWord.test(all))
             return '';
         return part(all.length > LongestPart ? all : el.innerText);
     };

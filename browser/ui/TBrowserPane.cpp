@@ -9,6 +9,7 @@
 #include "ui_TBrowserPane.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QKeySequence>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -48,13 +49,10 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
     FFieldsTimer = new QTimer(this);
     FFieldsTimer->setInterval(250);
     connect(FFieldsTimer, &QTimer::timeout, this, [this] {
-        if (FFilling)
+        if (FFilling || FAsking > 0)
             return;
         FFieldsTimer->stop();
-        RunGuarded(FMessages, [this] {
-            if (!TryFill())
-                FFieldsTimer->start();
-        });
+        TryFill(false);
     });
 
     connect(FUi->btnHome, &QToolButton::clicked, this, Guarded(FMessages, [this] { btnHomeClick(); }));
@@ -77,13 +75,18 @@ TBrowserPane::TBrowserPane(TMessageDialog& messages, TSelectedProject selectedPr
     TEmbeddedWB* page = FUi->EmbeddedWB1;
     connect(page, &TEmbeddedWB::ProgressChange, this, &TBrowserPane::EmbeddedWB1ProgressChange);
     connect(page, &TEmbeddedWB::UrlChanged, this, [this](const QUrl& url) {
-        // A Fill waiting for a form belongs to the page it was pressed on.
-        if (FFieldsTimer->isActive()) {
-            StopWaitingForFields();
-            emit StatusTextChanged(QString());
-        }
+        // A Fill belongs to the page it was pressed on; the run's wait looks at the new page again.
+        if (FFilling)
+            EndTry();
+        if (FUserFill)
+            EndUserFill();
         ShowAddress(url);
         ShowHistoryState();
+    });
+    // The answers of a try cut short by a load are nothing: the page may still show its form.
+    connect(page, &TEmbeddedWB::LoadStarted, this, [this] {
+        if (FFilling)
+            FinishTry(TFillResult::NoBoxYet);
     });
     connect(page, &TEmbeddedWB::DocumentComplete, this, &TBrowserPane::ShowHistoryState);
     connect(page, &TEmbeddedWB::DocumentComplete, this, [this] { FRunPageLoaded = true; });
@@ -149,6 +152,12 @@ void TBrowserPane::OpenAddress(const QString& address, const QString& owner)
     }
     FPageOwner.reset();
     FRunTimer->stop();
+    // A try still waiting for the page on view belongs to it, not to the page asked for.
+    if (FFilling) {
+        EndTry();
+        if (FUserFill)
+            EndUserFill();
+    }
     FUi->EmbeddedWB1->Navigate(address);
 }
 
@@ -206,11 +215,9 @@ void TBrowserPane::FillPageForm()
     StopWaitingForFields();
     if (!FSelectedProject || !FSelectedProject())
         return;
+    FUserFill = true;
     FFillStarted.start();
-    if (!TryFill()) {
-        emit StatusTextChanged(tr("Waiting for the page to show its form\u2026"));
-        FFieldsTimer->start();
-    }
+    TryFill(true);
 }
 
 bool TBrowserPane::FillPending() const
@@ -223,33 +230,119 @@ void TBrowserPane::StopWaitingForFields()
     FFieldsTimer->stop();
 }
 
-bool TBrowserPane::TryFill()
+void TBrowserPane::EndUserFill()
 {
-    return FillOnce(TFillAsk::Ask, FFillStarted.elapsed() < FieldsWaitMs) != TFillResult::NoBoxYet;
+    FUserFill = false;
+    StopWaitingForFields();
+    emit StatusTextChanged(QString());
 }
 
-TBrowserPane::TFillResult TBrowserPane::FillOnce(TFillAsk ask, bool mayWait)
+void TBrowserPane::StopFill()
+{
+    if (FFilling)
+        EndTry();
+    FUserFill = false;
+    StopWaitingForFields();
+    FRunTimer->stop();
+    FUi->EmbeddedWB1->EndScripts();
+}
+
+// Closing the window (or hiding it) ends what the Fill still waits for; a page of the pane hidden inside a
+// window on view does not.
+void TBrowserPane::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!window()->isVisible())
+        StopFill();
+}
+
+void TBrowserPane::TryFill(bool first)
+{
+    const bool ran = RunGuarded(FMessages, [this, first] {
+        FillOnce(TFillAsk::Ask, FFillStarted.elapsed() < FieldsWaitMs, [this, first](TFillResult result) {
+            if (result != TFillResult::NoBoxYet) {
+                FUserFill = false;
+                return;
+            }
+            if (first)
+                emit StatusTextChanged(tr("Waiting for the page to show its form\u2026"));
+            FFieldsTimer->start();
+        });
+    });
+    if (!ran)
+        FUserFill = false;
+}
+
+void TBrowserPane::FinishTry(TFillResult result)
+{
+    TFillDone done = std::move(FTryDone);
+    EndTry();
+    if (done)
+        RunGuarded(FMessages, done, result);
+}
+
+void TBrowserPane::EndTry()
+{
+    ++FFillTry;
+    FFilling = false;
+    FTryDone = nullptr;
+}
+
+// A try that failed (the failure has been reported) ends there: the person's Fill is over, the run's wait
+// looks again.
+void TBrowserPane::AbandonTry()
+{
+    EndTry();
+    if (FTryAsk == TFillAsk::Ask)
+        FUserFill = false;
+}
+
+void TBrowserPane::FillOnce(TFillAsk ask, bool mayWait, TFillDone done)
 {
     // The project is asked for again at each try: the selection may have changed while the page was awaited.
     const TDProject* project = FSelectedProject ? FSelectedProject() : nullptr;
-    if (!project)
-        return TFillResult::NotHere;
-    FFilling = true;
-    const auto done = qScopeGuard([this] { FFilling = false; });
+    if (!project) {
+        done(TFillResult::NotHere);
+        return;
+    }
+    // The values are taken now: the project may change or go while the page answers.
     const TFillValues values = TFillValues::FromProject(*project, FLineTurn ? FLineTurn() : 0);
     const bool byHints = ProgramSettings().FillByHints;
-    TEmbeddedWB* browser = FUi->EmbeddedWB1;
-    const TFormListing listing = browser->ListFormFields(byHints);
-    if (listing.IsHtml && !listing.HasVisibleFields() && listing.ForeignFrames.isEmpty() && mayWait)
-        return TFillResult::NoBoxYet;
+    FFilling = true;
+    const quint64 fill = ++FFillTry;
+    FTryDone = std::move(done);
+    FTryAsk = ask;
+    FUi->EmbeddedWB1->ListFormFields(
+        byHints, [this, fill, ask, mayWait, values, byHints](const TFormListing& listing) {
+            if (!IsCurrentTry(fill))
+                return;
+            if (!RunGuarded(FMessages, [&] { FillListed(fill, ask, mayWait, values, byHints, listing); }) &&
+                IsCurrentTry(fill))
+                AbandonTry();
+        });
+}
+
+void TBrowserPane::FillListed(quint64 fill, TFillAsk ask, bool mayWait, const TFillValues& values,
+                              bool byHints, const TFormListing& listing)
+{
+    if (listing.IsHtml && !listing.HasVisibleFields() && listing.ForeignFrames.isEmpty() && mayWait) {
+        FinishTry(TFillResult::NoBoxYet);
+        return;
+    }
     TFillPlan plan =
         PlanFormFill(ExtractFieldCandidates(listing.Lines), listing.Fields, values, byHints, listing.Groups);
+    // The questions are modal; meanwhile the page may move on, which ends this try.
+    ++FAsking;
+    const auto asked = qScopeGuard([this] { --FAsking; });
     // Asked only when there is something to write: the page's site is judged on the address of the
     // document listed, after any redirect.
     const QUrl page(listing.Url);
     if (!plan.Writes.isEmpty() && !MayFillOn(page, ask)) {
+        if (!IsCurrentTry(fill))
+            return;
         emit StatusTextChanged(tr("Nothing filled: this page is on %1").arg(SiteDisplayName(SiteOf(page))));
-        return TFillResult::NotHere;
+        FinishTry(TFillResult::NotHere);
+        return;
     }
     TFillOutcome outcome;
     outcome.HiddenLeft = plan.HiddenLeft;
@@ -257,15 +350,28 @@ TBrowserPane::TFillResult TBrowserPane::FillOnce(TFillAsk ask, bool mayWait)
     outcome.TooLong = plan.TooLong;
     outcome.ForeignFrames = listing.ForeignFrames;
     outcome.LeftForYou = plan.LeftForYou;
-    if (plan.WritesPassword() && page.scheme() != QLatin1String("https") && !MayPutPasswordOn(page)) {
+    if (IsCurrentTry(fill) && plan.WritesPassword() && page.scheme() != QLatin1String("https") &&
+        !MayPutPasswordOn(page)) {
         plan.LeavePasswordOut();
         outcome.PasswordLeftOut = true;
     }
-    outcome.Filled = browser->FillFormFields(plan.Writes, listing.Origin);
+    if (!IsCurrentTry(fill))
+        return;
+    FUi->EmbeddedWB1->FillFormFields(plan.Writes, listing.Origin, [this, fill, outcome, values](int filled) {
+        if (!IsCurrentTry(fill))
+            return;
+        if (!RunGuarded(FMessages, [&] { FillWritten(outcome, values, filled); }) && IsCurrentTry(fill))
+            AbandonTry();
+    });
+}
+
+void TBrowserPane::FillWritten(TFillOutcome outcome, const TFillValues& values, int filled)
+{
+    outcome.Filled = filled;
     if (outcome.Filled > 0)
         FLastFilledLines = {values.FirstTitle, values.FirstDescription, values.FirstKeywords};
     emit StatusTextChanged(FillReport(outcome));
-    return outcome.Filled > 0 ? TFillResult::Filled : TFillResult::NothingToFill;
+    FinishTry(outcome.Filled > 0 ? TFillResult::Filled : TFillResult::NothingToFill);
 }
 
 void TBrowserPane::FillWhenFormShows()
@@ -284,14 +390,15 @@ void TBrowserPane::TryRunFill()
     const bool timeUp = FRunWaited.elapsed() >= RunFormWaitMs;
     if ((!FRunPageLoaded || browser->Busy()) && !timeUp)
         return;
-    if (FFilling)
+    if (FFilling || FAsking > 0)
         return;
-    const TFillResult result = FillOnce(TFillAsk::Run, !timeUp);
-    if (result == TFillResult::NoBoxYet)
-        return;
-    FRunTimer->stop();
-    if (result == TFillResult::Filled)
-        browser->FocusFilledForm();
+    FillOnce(TFillAsk::Run, !timeUp, [this](TFillResult result) {
+        if (result == TFillResult::NoBoxYet)
+            return;
+        FRunTimer->stop();
+        if (result == TFillResult::Filled)
+            FUi->EmbeddedWB1->FocusFilledForm();
+    });
 }
 
 QWidget* TBrowserPane::PageWidget() const

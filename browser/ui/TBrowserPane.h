@@ -8,11 +8,15 @@
 #include <memory>
 #include <optional>
 
+class QHideEvent;
 class QTimer;
 class QUrl;
 class TDProject;
 class TEmbeddedWB;
 class TMessageDialog;
+struct TFillOutcome;
+struct TFillValues;
+struct TFormListing;
 
 namespace Ui {
 class TBrowserPane;
@@ -62,10 +66,13 @@ public:
     void btnStopClick();
     void btnRefreshClick();
     void btnFillClick();
-    // Fills the page's forms from the selected project. A page whose script has not drawn its form yet is
-    // listed again, from a timer, until a box appears or FieldsWaitMs have passed; the report then follows.
+    // Fills the page's forms from the selected project. The page is asked without waiting: the Fill goes on
+    // as its answers come (listing, plan, questions, writing, report), and a press meanwhile does nothing.
+    // A page whose script has not drawn its form yet (or that starts another load meanwhile) is listed
+    // again, from a timer, until a box appears or FieldsWaitMs have passed; the report then follows. A
+    // page of another address, or the window going, ends the Fill without a word.
     void FillPageForm();
-    // A Fill is waiting for the page's form to appear.
+    // A Fill is under way: asking the page, or waiting for its form to appear.
     bool FillPending() const;
     static constexpr int FieldsWaitMs = 5000;
     // The run's Fill: once the page has loaded and its form shows (a form drawn by script included, for up
@@ -90,6 +97,9 @@ public:
     // Ctrl+L: the address bar, its text selected for typing over.
     void FocusAddress();
     void edtAddressReturnPressed();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 signals:
     void ProgressChanged(int progress, int progressMax);
@@ -118,12 +128,29 @@ private:
         Ask,
         Run
     };
-    // One Fill of the page as it is now; with mayWait, a page without a box yet is left for a later try.
-    TFillResult FillOnce(TFillAsk ask, bool mayWait);
-    // One try of the Fill started at FFillStarted; false when the page shows no box yet and may still.
-    bool TryFill();
+    // One Fill of the page as it is now; with mayWait, a page without a box yet is left for a later try
+    // (NoBoxYet). done gets what it did, once the page has answered; a try ended by another page's
+    // address (EndTry) is not answered. done is also told NoBoxYet when the page starts another load
+    // first, as that page may still show a form.
+    using TFillDone = std::function<void(TFillResult)>;
+    void FillOnce(TFillAsk ask, bool mayWait, TFillDone done);
+    // FillOnce's part after the page's listing came: the plan, the questions, the write and the report.
+    void FillListed(quint64 fill, TFillAsk ask, bool mayWait, const TFillValues& values, bool byHints,
+                    const TFormListing& listing);
+    void FillWritten(TFillOutcome outcome, const TFillValues& values, int filled);
+    // Whether fill is still the try under way (no other page, no other try since).
+    bool IsCurrentTry(quint64 fill) const { return FFilling && fill == FFillTry; }
+    void FinishTry(TFillResult result);
+    void EndTry();
+    void AbandonTry();
+    // One try of the Fill started at FFillStarted; the first one says when the page is awaited.
+    void TryFill(bool first);
     void TryRunFill();
     void StopWaitingForFields();
+    // The person's Fill ends without a report: its page is not on view any more.
+    void EndUserFill();
+    // Ends the Fill, the wait and the run's wait, and the page's answers still to come.
+    void StopFill();
     bool MayFillOn(const QUrl& page, TFillAsk ask);
     bool MayPutPasswordOn(const QUrl& page);
     void ShowAddress(const QUrl& url);
@@ -140,8 +167,16 @@ private:
     // A Fill waiting for the page's form: the next listing, and when the Fill was pressed.
     QTimer* FFieldsTimer = nullptr;
     QElapsedTimer FFillStarted;
-    // A try under way: its listing waits for the page, and a second press must not start another.
+    // A try under way: it waits for the page's answers, and a second press must not start another.
     bool FFilling = false;
+    // The number of the try under way; an answer for an older one is dropped.
+    quint64 FFillTry = 0;
+    TFillDone FTryDone;
+    TFillAsk FTryAsk = TFillAsk::Ask;
+    // The person's Fill is under way or waiting for the page's form.
+    bool FUserFill = false;
+    // A question of a Fill is open: the timers' next tries wait for its answer.
+    int FAsking = 0;
     // The run's wait for a form: polled until it shows or the time is up.
     QTimer* FRunTimer = nullptr;
     QElapsedTimer FRunWaited;

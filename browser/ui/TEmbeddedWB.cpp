@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +22,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <memory>
+#include <utility>
 
 // A resource of a static library is registered by hand (outside any namespace).
 static void RegisterFormScript()
@@ -266,7 +266,13 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-TEmbeddedWB::~TEmbeddedWB() = default;
+// The engine answers the scripts still running while the page goes; those answers find no call left.
+TEmbeddedWB::~TEmbeddedWB()
+{
+    EndScripts();
+    delete FView;
+    FView = nullptr;
+}
 
 QWebEngineView* TEmbeddedWB::EnsureView()
 {
@@ -290,6 +296,10 @@ QWebEngineView* TEmbeddedWB::EnsureView()
         connect(FView, &QWebEngineView::loadFinished, this, &TEmbeddedWB::DocumentComplete);
         connect(FView, &QWebEngineView::urlChanged, this, &TEmbeddedWB::UrlChanged);
         connect(FView->page(), &QWebEnginePage::certificateError, this, &TEmbeddedWB::PageCertificateError);
+        connect(FView->page(), &QWebEnginePage::loadStarted, this, [this] {
+            AnswerAllWithNothing();
+            emit LoadStarted();
+        });
     }
     return FView;
 }
@@ -387,40 +397,68 @@ bool TEmbeddedWB::HasCertificateException(const QUrl& url) const
     return FCertificateExceptions.contains(SiteAndPort(url));
 }
 
-QVariant TEmbeddedWB::RunScript(const QString& script)
+void TEmbeddedWB::RunScript(const QString& script, std::function<void(const QVariant&)> done)
 {
+    const quint64 call = ++FLastScript;
+    auto* timeOut = new QTimer(this);
+    timeOut->setSingleShot(true);
+    connect(timeOut, &QTimer::timeout, this, [this, call] { Answer(call, QVariant()); });
+    FScripts.insert(call, {std::move(done), timeOut});
+    // Without a page, or with nothing to ask it, the answer is nothing, given as every answer is.
     QWebEnginePage* page = Page();
-    if (!page)
-        return {};
-    // The answer may come after this call has given up; it then lands in state nobody waits for.
-    struct TAnswer
-    {
-        QVariant Result;
-        bool Arrived = false;
-        QPointer<QEventLoop> Waiting;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& result) {
-        answer->Result = result;
-        answer->Arrived = true;
-        if (answer->Waiting)
-            answer->Waiting->quit();
-    });
-    if (!answer->Arrived) {
-        QEventLoop loop;
-        answer->Waiting = &loop;
-        QTimer::singleShot(ScriptTimeoutMs, &loop, &QEventLoop::quit);
-        connect(page, &QWebEnginePage::loadStarted, &loop, &QEventLoop::quit);
-        connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
-        loop.exec();
+    if (!page || script.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, call] { Answer(call, QVariant()); }, Qt::QueuedConnection);
+        return;
     }
-    return answer->Arrived ? answer->Result : QVariant();
+    timeOut->start(ScriptTimeoutMs);
+    // The engine may answer while the page goes, and after the call has been ended: the call number decides
+    // whether anyone still waits. The answer is handed on from the event loop, outside the engine's call.
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                        [self = QPointer<TEmbeddedWB>(this), call](const QVariant& result) {
+                            if (self && self->FScripts.contains(call))
+                                QMetaObject::invokeMethod(
+                                    self.data(), [self, call, result] { self->Answer(call, result); },
+                                    Qt::QueuedConnection);
+                        });
 }
 
-TFormListing TEmbeddedWB::ListElements(TElementText text, bool withFields, bool withLabels)
+void TEmbeddedWB::Answer(quint64 call, const QVariant& result)
 {
-    const QJsonArray options{text == TElementText::NameLabelsOnly, withFields, withLabels};
-    const QVariant answer = RunScript(FormCall("list", AsJson(options)));
+    const auto waiting = FScripts.find(call);
+    if (waiting == FScripts.end())
+        return;
+    const TScriptCall answered = waiting.value();
+    FScripts.erase(waiting);
+    answered.TimeOut->deleteLater();
+    if (answered.Done)
+        answered.Done(result);
+}
+
+// The calls are taken off at once, so an answer of the document that goes, even one already on its way,
+// finds none of them.
+void TEmbeddedWB::AnswerAllWithNothing()
+{
+    const QHash<quint64, TScriptCall> ended = std::exchange(FScripts, {});
+    for (const TScriptCall& call : ended) {
+        call.TimeOut->deleteLater();
+        if (call.Done)
+            QMetaObject::invokeMethod(
+                this, [done = call.Done] { done(QVariant()); }, Qt::QueuedConnection);
+    }
+}
+
+void TEmbeddedWB::EndScripts()
+{
+    for (const TScriptCall& call : std::as_const(FScripts))
+        call.TimeOut->deleteLater();
+    FScripts.clear();
+}
+
+namespace {
+
+TFormListing ListingFromAnswer(const QVariant& answer, bool withFields)
+{
     TFormListing listing;
     listing.IsHtml = answer.typeId() == QMetaType::QString;
     if (!listing.IsHtml)
@@ -445,47 +483,66 @@ TFormListing TEmbeddedWB::ListElements(TElementText text, bool withFields, bool 
     return listing;
 }
 
-void TEmbeddedWB::ListFormElements(QStringList& list, TElementText text)
+} // namespace
+
+void TEmbeddedWB::ListElements(TElementText text, bool withFields, bool withLabels, TListed done)
 {
-    TFormListing listing = ListElements(text, false, false);
-    if (listing.IsHtml)
-        list = std::move(listing.Lines);
+    const QJsonArray options{text == TElementText::NameLabelsOnly ? QJsonValue(ElementNameLabel)
+                                                                  : QJsonValue(),
+                             withFields, withLabels};
+    RunScript(FormCall("list", AsJson(options)),
+              [withFields, done = std::move(done)](const QVariant& answer) {
+                  done(ListingFromAnswer(answer, withFields));
+              });
 }
 
-TFormListing TEmbeddedWB::ListFormFields(bool withLabels)
+void TEmbeddedWB::ListFormElements(TListed done, TElementText text)
 {
-    return ListElements(TElementText::NameLabelsOnly, true, withLabels);
+    ListElements(text, false, false, std::move(done));
 }
 
-bool TEmbeddedWB::SetFormFieldValue(const QString& fieldName, const QString& fieldValue)
+void TEmbeddedWB::ListFormFields(bool withLabels, TListed done)
 {
-    return SetFormFieldValues({{fieldName, fieldValue}}).value(0, false);
+    ListElements(TElementText::NameLabelsOnly, true, withLabels, std::move(done));
 }
 
-QList<bool> TEmbeddedWB::SetFormFieldValues(const QList<TFieldAssignment>& assignments)
+void TEmbeddedWB::SetFormFieldValue(const QString& fieldName, const QString& fieldValue,
+                                    std::function<void(bool)> done)
 {
-    QList<bool> results(assignments.size(), false);
-    if (assignments.isEmpty())
-        return results;
-    const QVariant answer = RunScript(FormCall("setByName", PairsAsJson(assignments)));
-    const QString flags = answer.toString();
-    for (qsizetype i = 0; i < results.size() && i < flags.size(); ++i)
-        results[i] = flags.at(i) == QLatin1Char('1');
-    return results;
+    SetFormFieldValues({{fieldName, fieldValue}}, [done = std::move(done)](const QList<bool>& results) {
+        done(results.value(0, false));
+    });
 }
 
-bool TEmbeddedWB::FocusFilledForm()
+void TEmbeddedWB::SetFormFieldValues(const QList<TFieldAssignment>& assignments,
+                                     std::function<void(const QList<bool>&)> done)
 {
-    if (!FView || !RunScript(FormCall("focusFilled", "null")).toBool())
-        return false;
-    FView->setFocus(Qt::OtherFocusReason);
-    return true;
+    const qsizetype count = assignments.size();
+    const QString script =
+        assignments.isEmpty() ? QString() : FormCall("setByName", PairsAsJson(assignments));
+    RunScript(script, [count, done = std::move(done)](const QVariant& answer) {
+        QList<bool> results(count, false);
+        const QString flags = answer.toString();
+        for (qsizetype i = 0; i < results.size() && i < flags.size(); ++i)
+            results[i] = flags.at(i) == QLatin1Char('1');
+        done(results);
+    });
 }
 
-int TEmbeddedWB::FillFormFields(const QList<TFieldWrite>& writes, const QString& origin)
+void TEmbeddedWB::FocusFilledForm(std::function<void(bool)> done)
 {
-    if (writes.isEmpty())
-        return 0;
-    const QVariant answer = RunScript(FormCall("fill", WritesAsJson(writes, origin)));
-    return answer.toInt();
+    RunScript(FormCall("focusFilled", "null"), [this, done = std::move(done)](const QVariant& answer) {
+        const bool focused = FView && answer.toBool();
+        if (focused)
+            FView->setFocus(Qt::OtherFocusReason);
+        if (done)
+            done(focused);
+    });
+}
+
+void TEmbeddedWB::FillFormFields(const QList<TFieldWrite>& writes, const QString& origin,
+                                 std::function<void(int)> done)
+{
+    const QString script = writes.isEmpty() ? QString() : FormCall("fill", WritesAsJson(writes, origin));
+    RunScript(script, [done = std::move(done)](const QVariant& answer) { done(answer.toInt()); });
 }

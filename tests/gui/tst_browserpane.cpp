@@ -274,7 +274,7 @@ private slots:
         QFETCH(QString, address);
         TBrowserTestWindow window(QList<TDDirectory>{Directory("Evil", "A", address)});
         QVERIFY(window.Load(FServer.Url("/form")));
-        QVERIFY(window.Browser()->SetFormFieldValue(QStringLiteral("password"), FilledSecret));
+        QVERIFY(SetPageField(*window.Browser(), QStringLiteral("password"), FilledSecret));
         SelectRow(window, 0);
         QSignalSpy loads(window.Browser(), &TEmbeddedWB::DocumentComplete);
 
@@ -326,7 +326,7 @@ private slots:
         if (qEnvironmentVariableIsSet(ConsoleChildVariable)) {
             TBrowserTestWindow window;
             QVERIFY(window.Load(FServer.Url("/console")));
-            QVERIFY(window.Browser()->SetFormFieldValue(QStringLiteral("password"), FilledSecret));
+            QVERIFY(SetPageField(*window.Browser(), QStringLiteral("password"), FilledSecret));
             QTRY_COMPARE(Title(window), QStringLiteral("logged"));
             QTest::qWait(1000); // messages on their way are let through
             return;

@@ -299,6 +299,7 @@ private slots:
         F->Control<QPushButton>(QStringLiteral("btnGoDirectory"))->click();
         QVERIFY(F->WaitForLoad());
         F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+        QVERIFY(F->WaitForFillToEnd());
         ClickInPage(*F, QStringLiteral("send"), [&] { return F->Browser()->Page()->title() == "thanks"; });
         QTRY_COMPARE(F->Browser()->Page()->title(), QStringLiteral("thanks"));
         QTRY_COMPARE(ShownColumn(List(), 5), (QStringList{"Submitted", "Not submitted"}));
@@ -377,8 +378,10 @@ private slots:
         SelectListRow(List(), 0);
         Panel()->OpenSelectedDirectory();
         QVERIFY(F->WaitForLoad());
-        if (fill)
+        if (fill) {
             F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+            QVERIFY(F->WaitForFillToEnd());
+        }
         const auto sent = [&] { return F->Browser()->Page()->title() == QLatin1String("thanks"); };
         if (send == QLatin1String("enter")) {
             QTest::mouseClick(F->Browser()->View()->focusProxy(), Qt::LeftButton, {},
@@ -416,6 +419,7 @@ private slots:
         Panel()->OpenSelectedDirectory();
         QVERIFY(F->WaitForLoad());
         F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
+        QVERIFY(F->WaitForFillToEnd());
         ClickInPage(*F, QStringLiteral("send"), [&] { return F->Browser()->Page()->title() == "thanks"; });
         QTRY_VERIFY2(StatusText().startsWith(QStringLiteral("A form was sent to Local again at ")) &&
                          StatusText().endsWith(

@@ -212,6 +212,7 @@ void TestEndToEnd::submissionRoad()
         // The sample pages speak plain http: the password goes in when the user says so.
         F.Messages->ChoiceAnswers = {0};
         QTest::mouseClick(F.Control<QToolButton>("btnFill"), Qt::LeftButton);
+        QVERIFY(F.WaitForFillToEnd());
         F.Messages->ChoiceAnswers.clear();
         const QJsonObject fields = FieldsOnPage(F.Control<TEmbeddedWB>("EmbeddedWB1")->View()->page());
         for (const auto& [name, value] : page.Expected)

@@ -42,7 +42,13 @@ class TestFillGuard : public QObject
         return Eval(QStringLiteral("document.getElementsByName('%1')[0].value").arg(name)).toString();
     }
     QString Status() const { return FWindow->Control<QLabel>("MainStatusPanel")->text(); }
-    void Fill() const { FWindow->Control<QToolButton>("btnFill")->click(); }
+    // Presses Fill and waits until it has ended.
+    void Fill() const
+    {
+        FWindow->Control<QToolButton>("btnFill")->click();
+        const auto* pane = FWindow->Control<TBrowserPane>("panBrowser");
+        QVERIFY(QTest::qWaitFor([pane] { return !pane->FillPending(); }, TBrowserPane::FieldsWaitMs + 5000));
+    }
 
     // Opens a window whose list holds the directories, with the sample project selected.
     void OpenWindow(const QList<TDDirectory>& directories = {})
@@ -340,8 +346,7 @@ private slots:
         OpenWindow();
         OpenDirectoryPage("<!doctype html><form><input name=title><input name=email><button>" +
                           QByteArray("name :;").repeated(100000) + "</button></form>");
-        QStringList lines;
-        FWindow->Browser()->ListFormElements(lines);
+        const QStringList lines = ListedLines(*FWindow->Browser());
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines.last().size() < 13000);
         Fill();

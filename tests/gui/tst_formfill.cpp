@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(Value("description"), QStringLiteral("Notes on engines"));
         QCOMPARE(Value("contact_email"), QStringLiteral("ada@example.org"));
         QCOMPARE(Status(), QStringLiteral("Filled 3 fields"));
-        QCOMPARE(Browser()->SetFormFieldValue("return_url", "x"), false);
+        QCOMPARE(SetPageField(*Browser(), "return_url", "x"), false);
     }
 
     void listBoxTakesOnlyAMatchingOption_data()
@@ -504,7 +504,8 @@ private slots:
         FWindow->Control<QToolButton>("btnFill")->click();
         auto* pane = FWindow->Control<TBrowserPane>("panBrowser");
         QVERIFY(pane->FillPending());
-        QCOMPARE(Status(), QString::fromUtf8("Waiting for the page to show its form\u2026"));
+        QTRY_COMPARE(Status(), QString::fromUtf8("Waiting for the page to show its form\u2026"));
+        QVERIFY(pane->FillPending());
         QTRY_VERIFY_WITH_TIMEOUT(!pane->FillPending(), TBrowserPane::FieldsWaitMs + 2000);
         QCOMPARE(Value("t"), QStringLiteral("Engines"));
         QCOMPARE(Status(), QString::fromUtf8("Filled 1 field \u00b7 Left for you: Category"));
@@ -628,8 +629,7 @@ private slots:
     void pageTextWithTheNameLabelYieldsACandidate()
     {
         OpenForm("<textarea name=notes>Your Name :email; thanks</textarea><input name=title>");
-        QStringList lines;
-        Browser()->ListFormElements(lines);
+        const QStringList lines = ListedLines(*Browser());
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith("Name :notes ; ID : ; TagName :TEXTAREA ; toString :[object "
                                      "HTMLTextAreaElement] ; innerText :"),
@@ -650,9 +650,8 @@ private slots:
                  "<input name='title;x' id='name :id;'><input name=' city '>"
                  "<p style='text-transform:uppercase'><button name=b1 type=button>name :rest</button></p>"
                  "<textarea name=last>trailing Name :no semicolon</textarea>");
-        QStringList whole, labelled;
-        Browser()->ListFormElements(whole);
-        Browser()->ListFormElements(labelled, TEmbeddedWB::TElementText::NameLabelsOnly);
+        const QStringList whole = ListedLines(*Browser());
+        const QStringList labelled = ListedLines(*Browser(), {}, TEmbeddedWB::TElementText::NameLabelsOnly);
         QCOMPARE(labelled.size(), whole.size());
         QCOMPARE(ExtractFieldCandidates(labelled), ExtractFieldCandidates(whole));
         QVERIFY(ExtractFieldCandidates(whole).size() > whole.size());
@@ -671,10 +670,8 @@ private slots:
         // Pages that build their form by script often have no form element. The listing and the writes by
         // name see forms only; Fill sees the fields a person fills.
         Open("<!doctype html><p>No form here</p><input name=email value=keep>");
-        QStringList lines{"before"};
-        Browser()->ListFormElements(lines);
-        QCOMPARE(lines, QStringList{});
-        QCOMPARE(Browser()->SetFormFieldValue("email", "x"), false);
+        QCOMPARE(ListedLines(*Browser(), {"before"}), QStringList{});
+        QCOMPARE(SetPageField(*Browser(), "email", "x"), false);
         QCOMPARE(Value("email"), QStringLiteral("keep"));
         Fill();
         QCOMPARE(Value("email"), QStringLiteral("ada@example.org"));
@@ -698,20 +695,16 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         Open(body, contentType);
-        QStringList lines{"before"};
-        Browser()->ListFormElements(lines);
-        QCOMPARE(lines, QStringList{"before"});
-        QCOMPARE(Browser()->SetFormFieldValue("email", "x"), false);
+        QCOMPARE(ListedLines(*Browser(), {"before"}), QStringList{"before"});
+        QCOMPARE(SetPageField(*Browser(), "email", "x"), false);
         Fill(); // nothing to see and nothing to fail
     }
 
     void nothingLoaded()
     {
         TEmbeddedWB fresh;
-        QStringList lines{"before"};
-        fresh.ListFormElements(lines);
-        QCOMPARE(lines, QStringList{"before"});
-        QCOMPARE(fresh.SetFormFieldValue("email", "x"), false);
+        QCOMPARE(ListedLines(fresh, {"before"}), QStringList{"before"});
+        QCOMPARE(SetPageField(fresh, "email", "x"), false);
         QCOMPARE(fresh.View(), nullptr);
     }
 
@@ -719,11 +712,11 @@ private slots:
     {
         // A file box is passed over.
         OpenForm("<input name=logo><input type=file name=logo><input name=logo><input name=Logo>");
-        QCOMPARE(Browser()->SetFormFieldValue("logo", "picture.png"), true);
+        QCOMPARE(SetPageField(*Browser(), "logo", "picture.png"), true);
         QCOMPARE(Values("logo"), (QStringList{"picture.png", "", "picture.png"}));
         QCOMPARE(Value("Logo"), QString());
-        QCOMPARE(Browser()->SetFormFieldValue("LOGO", "x"), false);
-        QCOMPARE(Browser()->SetFormFieldValues({{"Logo", "a"}, {"nothing", "b"}, {"Logo", "c"}}),
+        QCOMPARE(SetPageField(*Browser(), "LOGO", "x"), false);
+        QCOMPARE(SetPageFields(*Browser(), {{"Logo", "a"}, {"nothing", "b"}, {"Logo", "c"}}),
                  (QList<bool>{true, false, true}));
         QCOMPARE(Value("Logo"), QStringLiteral("c"));
     }
@@ -732,9 +725,7 @@ private slots:
     {
         Open("<!doctype html><img name=forms><form><input name=elements><input name=length><input name=email>"
              "</form><script>Object.getOwnPropertyDescriptor = null; Array.prototype.push = null;</script>");
-        QStringList lines;
-        Browser()->ListFormElements(lines);
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(ListedLines(*Browser()).size(), 3);
         Fill();
         QCOMPARE(Value("email"), QStringLiteral("ada@example.org"));
     }
@@ -818,7 +809,7 @@ private slots:
         // The page write the Fill makes takes the value as it is, line breaks and all. A text area's value
         // holds every line break as a line feed.
         QCOMPARE(
-            Browser()->FillFormFields({TFieldWrite{0, QStringLiteral("address"), value}}, FServer.Origin()),
+            FillPageFields(*Browser(), {TFieldWrite{0, QStringLiteral("address"), value}}, FServer.Origin()),
             1);
         QString expected = value;
         expected.replace(QLatin1String("\r\n"), QLatin1String("\n"))

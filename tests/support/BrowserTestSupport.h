@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/MainWindowFixture.h"
+#include "support/PageAnswers.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -159,13 +159,18 @@ public:
     {
         Messages->ChoiceAnswers = {0};
         Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
-        const TBrowserPane* pane = Control<TBrowserPane>(QStringLiteral("panBrowser"));
-        if (!QTest::qWaitFor([pane] { return !pane->FillPending(); }, TBrowserPane::FieldsWaitMs + 5000))
+        if (!WaitForFillToEnd())
             qWarning("the Fill did not end");
         Messages->ChoiceAnswers.clear();
         Messages->Shown.removeIf([](const TScriptedMessageDialog::TShown& shown) {
             return shown.Text == QLatin1String("This page is not encrypted. Put the password in it?");
         });
+    }
+    // Waits until the Fill under way, asking the page or waiting for its form, has ended.
+    bool WaitForFillToEnd() const
+    {
+        const TBrowserPane* pane = Control<TBrowserPane>(QStringLiteral("panBrowser"));
+        return QTest::qWaitFor([pane] { return !pane->FillPending(); }, TBrowserPane::FieldsWaitMs + 5000);
     }
     bool WaitForLoad() const
     {
