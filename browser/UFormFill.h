@@ -6,6 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+// The rules of Fill, as a careful person fills a form. A field is read by its autocomplete token, then by
+// its label texts (most telling first), then by its name: a label a rule knows decides over the name, a name
+// whose rule says to leave the field (a code, a telephone, a company) stays left, and a generic name
+// (IsGenericFieldName) decides nothing once the field has a label. A text goes through the phrase rows, then
+// the field name table; every rule table is read the same way, the first row that holds decides, so specific
+// rows come before general ones. The phrase rows are data, a language each (en, de, fr, es, it, pt, nl), each
+// with an example from a real form of its language, compared folded (small letters, accents dropped) as a
+// squeezed form or as whole words; a row of another language than English holds only for fields of its
+// language or of a page that names none. The box's type has the last word (ChooseByType). PlanFormFill makes
+// at most one write per element: visible fields only, the password only into password boxes, only the group
+// with the most site and account fields, values within maxlength (ValueWithin), and names what it leaves.
+
 // The values one Fill writes, taken from the selected project.
 struct TFillValues
 {

@@ -1,6 +1,9 @@
 #pragma once
 
-// AES, forward cipher only: the block cipher of the data-file envelope and of sealed values.
+// AES, forward cipher only: the block cipher of the data-file envelope and of sealed values. The envelope's
+// counter mode makes sixteen blocks of key stream at a time; AesEncryptBlocks runs them through the
+// processor's AES instructions where it has them (checked at run time) and through the table code elsewhere,
+// and tst_crypto holds both paths to the published vectors and to each other.
 
 #include <cstddef>
 #include <cstdint>

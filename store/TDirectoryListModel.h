@@ -10,6 +10,12 @@
 // user sorted it by, narrowed by the filter. Rows never copy the store: a row is the position of its record,
 // so each row acts on its own record even when titles repeat.
 //
+// A sort ranks the sort column's distinct values: a value the store pools (one buffer for every row that
+// repeats it) is keyed once, the keys' texts lie one after another in one block (folded for the columns that
+// ignore letter case), and std::stable_sort orders them; the rows then follow their ranks by
+// std::stable_sort, so equal rows keep their order. The ranks of the column sorted last are kept until a
+// record (or, for the Status column, a status) changes, so a second click on a header only reverses the rows.
+//
 // Sorting and filtering work on a permutation of record positions held here, with a sort key made once per
 // distinct cell, ranked, and the rows then placed by rank in one linear pass. The ranks of the column last
 // sorted are kept until a record changes.

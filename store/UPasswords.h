@@ -10,7 +10,12 @@ class TDProjects;
 #include <QStringList>
 #include <optional>
 
-// The password's way into and out of Projects.dat: the only place that knows its stored form.
+// The password's way into and out of Projects.dat: the only place that knows its stored form. A password is
+// sealed when it is stored (the project editor's Ok), never while saving. The sealed form ("$QP2$") is a
+// TSealingKey value: the passwords of a file share one salt, so reading them costs one PBKDF2 derivation per
+// secret, each has its own random nonce and authentication code, and new passwords are sealed under the salt
+// of the file read. The older form ("$QP1$", an envelope and a derivation per password) is still read, and
+// sealed anew at start (SealClearTextPasswords).
 
 // The value Projects.dat keeps for the password. Never seals and never needs the key: a password is
 // sealed when it is stored (SealPassword), an unopenable sealed value is written back as it was read,

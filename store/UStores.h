@@ -11,6 +11,14 @@
 #include <memory>
 #include <vector>
 
+// The two stores, Projects.dat and Directories.dat, and their file format. Reading Directories.dat decrypts
+// the file's bytes in place and decodes it a line at a time; the category, type, PR, Alexa and reserved
+// values that repeat share one QString buffer (TStringPool; a column whose values are mostly distinct stops
+// pooling), and copy-on-write keeps an edited record's value its own. A record's key is worked out when
+// asked, not stored. PrepareLoad and PrepareSave split a load or a save into what must happen on the UI
+// thread (taking the path and pass phrase; making the file's text) and a job for any thread, so the window
+// reads both stores while it builds its controls and writes them from TStoreSaver's worker.
+
 // An ordered list of records that the list owns, each found by a key: its name (a project's, a directory's
 // title) with a to z in capitals. Not sorted: file order, new entries at the end, changed entries keep their
 // place. Duplicate keys are allowed; lookups find the first.

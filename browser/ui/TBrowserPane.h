@@ -25,6 +25,13 @@ class TBrowserPane;
 // The browser pane: its toolbar, the address bar and the page. It opens web pages only (the address rules
 // of PaneAddress), fills the page's forms from the project the window has selected, and passes the page's
 // progress and the fill's report on as signals, for the window's status bar.
+//
+// A Fill asks before writing on a site other than the directory's (SiteOf: the registrable domain) and before
+// a password goes into an http page; the sites allowed for a directory are kept with the records. It goes on
+// in the page's answers (list, plan, questions, write, report), never in a loop of its own: a page that shows
+// no box yet is listed again from a timer, a press while a Fill is under way does nothing, opening another
+// page or closing the window ends it. The submission run's Fill (FillWhenFormShows) waits the same way for
+// the new page's form, leaves another site's page without a question, and then puts the focus into the page.
 class TBrowserPane : public QWidget
 {
     Q_OBJECT
