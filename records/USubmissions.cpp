@@ -590,6 +590,19 @@ QSqlQuery AddSending(const QSqlDatabase& db, const QString& project, const TSubm
         values);
 }
 
+// The statement made for each table keyed by directory, one after another; the first that fails ends it.
+template <typename TStatementOf>
+QSqlQuery RunOnDirectoryTables(const QSqlDatabase& db, TStatementOf statementOf, const QVariantHash& values)
+{
+    QSqlQuery last(db);
+    for (const char* table : {"Submission", "Sending", "FillSite"}) {
+        last = RunStatement(db, statementOf(table), values);
+        if (last.lastError().isValid())
+            break;
+    }
+    return last;
+}
+
 TSubmissionSending SendingOfRow(const QSqlQuery& query, int first)
 {
     return {TimeOfText(query.value(first).toString()),
@@ -840,15 +853,8 @@ bool TSubmissionRecords::ChangeDirectory(const TSubmissionDirectory& oldDirector
                               "WHERE DirectoryTitle = :oldTitle AND DirectoryURL = :oldURL")
             .arg(QLatin1String(table));
     };
-    return InTransaction(tr("move the directory's records"), [&](const QSqlDatabase& db) {
-        QSqlQuery moved(db);
-        for (const char* table : {"Submission", "Sending", "FillSite"}) {
-            moved = RunStatement(db, move(table), keys);
-            if (moved.lastError().isValid())
-                break;
-        }
-        return moved;
-    });
+    return InTransaction(tr("move the directory's records"),
+                         [&](const QSqlDatabase& db) { return RunOnDirectoryTables(db, move, keys); });
 }
 
 bool TSubmissionRecords::DeleteProject(const QString& project)
@@ -872,15 +878,8 @@ bool TSubmissionRecords::DeleteDirectory(const TSubmissionDirectory& directory)
         return QStringLiteral("DELETE FROM %1 WHERE DirectoryTitle = :title AND DirectoryURL = :url")
             .arg(QLatin1String(table));
     };
-    return InTransaction(tr("delete the directory's records"), [&](const QSqlDatabase& db) {
-        QSqlQuery deleted(db);
-        for (const char* table : {"Submission", "Sending", "FillSite"}) {
-            deleted = RunStatement(db, remove(table), keys);
-            if (deleted.lastError().isValid())
-                break;
-        }
-        return deleted;
-    });
+    return InTransaction(tr("delete the directory's records"),
+                         [&](const QSqlDatabase& db) { return RunOnDirectoryTables(db, remove, keys); });
 }
 
 QStringList TSubmissionRecords::FillSites(const TSubmissionDirectory& directory) const
