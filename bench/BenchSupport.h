@@ -24,10 +24,13 @@ inline void WriteOfflineSettings(const QString& dir)
             "[Settings]\r\nUpdateBaseURL=http://127.0.0.1:9/\r\nBrowserHomeURL=http://127.0.0.1:9/\r\n");
 }
 
-// Makes dir the program folder, with offline settings, as the program sees it at start.
+// Makes dir the program folder of a portable copy, with offline settings, as the program sees it at start.
 inline void UseOfflineProgramFolder(const QString& dir)
 {
     WriteOfflineSettings(dir);
+    QFile marker(dir + QLatin1Char('/') + QLatin1String(PortableMarkerFileName));
+    if (!marker.exists() && marker.open(QIODevice::WriteOnly))
+        marker.close();
     SetProgramDir(dir);
     ReloadProgramSettings();
 }

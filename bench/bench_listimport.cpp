@@ -9,7 +9,6 @@
 
 #include "bench/BenchSupport.h"
 #include "store/UListImport.h"
-#include "store/UMemory.h"
 #include "store/UStores.h"
 
 #include <QCoreApplication>
@@ -59,7 +58,6 @@ long ResidentKiB()
 // The floor: the same records made in memory without any reading, as the list holds them after the import.
 int RecordsAlone(int rows)
 {
-    PrepareHeap();
     TDDirectories list;
     for (int i = 0; i < 20000; ++i)
         list.Add(SampleDirectory(i, 20000));
@@ -93,7 +91,6 @@ int RecordsAlone(int rows)
 
 int Import(const QString& path)
 {
-    PrepareHeap();
     TDDirectories list;
     for (int i = 0; i < 20000; ++i)
         list.Add(SampleDirectory(i, 20000));
