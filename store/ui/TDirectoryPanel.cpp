@@ -979,7 +979,7 @@ void TDirectoryPanel::ExportCsvClick()
     if (path.isEmpty())
         return;
     ExportDirectoriesToCsv(path, FDirectories);
-    emit StatusMessage(tr("%1 directories exported to %2.").arg(FDirectories.Count()).arg(path));
+    emit StatusMessage(tr("%n directories exported to %1.", nullptr, FDirectories.Count()).arg(path));
 }
 
 void TDirectoryPanel::ExportReportClick()
