@@ -31,6 +31,22 @@ QString CertificateQuestion(const QString& host, QString reason)
         .arg(host, reason);
 }
 
+// Which of a project's lines the writes carry: the turn's line, another line that fitted a shorter box, or
+// the turn's line cut after a whole word; the turn's line when no box took any.
+QString LineWritten(const QList<TFieldWrite>& writes, const QString& turnLine, const QStringList& lines)
+{
+    for (const TFieldWrite& write : writes)
+        if (write.Value == turnLine)
+            return turnLine;
+    for (const TFieldWrite& write : writes)
+        if (!write.Value.isEmpty() && lines.contains(write.Value))
+            return write.Value;
+    for (const TFieldWrite& write : writes)
+        if (!write.Value.isEmpty() && turnLine.startsWith(write.Value))
+            return write.Value;
+    return turnLine;
+}
+
 struct TToolGlyph
 {
     QToolButton* Button;
@@ -357,19 +373,24 @@ void TBrowserPane::FillListed(quint64 fill, TFillAsk ask, bool mayWait, const TF
     }
     if (!IsCurrentTry(fill))
         return;
-    FUi->EmbeddedWB1->FillFormFields(plan.Writes, listing.Origin, [this, fill, outcome, values](int filled) {
+    // The lines the sending will be recorded with: the ones written, a shorter line or a cut one where the
+    // box's length asked for it.
+    const TFilledLines lines{LineWritten(plan.Writes, values.FirstTitle, values.Titles),
+                             LineWritten(plan.Writes, values.FirstDescription, values.Descriptions),
+                             LineWritten(plan.Writes, values.FirstKeywords, values.KeywordLines)};
+    FUi->EmbeddedWB1->FillFormFields(plan.Writes, listing.Origin, [this, fill, outcome, lines](int filled) {
         if (!IsCurrentTry(fill))
             return;
-        if (!RunGuarded(FMessages, [&] { FillWritten(outcome, values, filled); }) && IsCurrentTry(fill))
+        if (!RunGuarded(FMessages, [&] { FillWritten(outcome, lines, filled); }) && IsCurrentTry(fill))
             AbandonTry();
     });
 }
 
-void TBrowserPane::FillWritten(TFillOutcome outcome, const TFillValues& values, int filled)
+void TBrowserPane::FillWritten(TFillOutcome outcome, const TFilledLines& lines, int filled)
 {
     outcome.Filled = filled;
     if (outcome.Filled > 0)
-        FLastFilledLines = {values.FirstTitle, values.FirstDescription, values.FirstKeywords};
+        FLastFilledLines = lines;
     emit StatusTextChanged(FillReport(outcome));
     FinishTry(outcome.Filled > 0 ? TFillResult::Filled : TFillResult::NothingToFill);
 }

@@ -144,7 +144,7 @@ private:
     // FillOnce's part after the page's listing came: the plan, the questions, the write and the report.
     void FillListed(quint64 fill, TFillAsk ask, bool mayWait, const TFillValues& values, bool byHints,
                     const TFormListing& listing);
-    void FillWritten(TFillOutcome outcome, const TFillValues& values, int filled);
+    void FillWritten(TFillOutcome outcome, const TFilledLines& lines, int filled);
     // Whether fill is still the try under way (no other page, no other try since).
     bool IsCurrentTry(quint64 fill) const { return FFilling && fill == FFillTry; }
     void FinishTry(TFillResult result);

@@ -131,6 +131,8 @@ private slots:
         thanks.Body = "<!doctype html><html><head><title>thanks</title></head><body>Thanks</body></html>";
         FServer.Route("/thanks", thanks);
         FServer.Route("/late", Html(LateFormPage()));
+        FServer.Route("/short", Html(SubmissionPage().replace("name='title' id='title'",
+                                                              "name='title' id='title' maxlength='12'")));
         FServer.Route("/moved", TTestHttpServer::Redirect(FOtherSite.Url("/form").toUtf8()));
         FOtherSite.Route("/form", [this](const TTestHttpServer::TRequest& request) {
             FOtherSiteRequests.append(request.Path);
@@ -236,6 +238,26 @@ private slots:
             QCOMPARE(records[i].Status, TSubmissionStatus::Submitted);
             QCOMPARE(records[i].Lines.Title, titles[i]);
         }
+    }
+
+    // A box too short for the turn's title takes another line, and the record keeps the line written.
+    void theRecordKeepsTheLineWritten()
+    {
+        TDProject shop;
+        shop.ProjName = QStringLiteral("Shop");
+        shop.Email = QStringLiteral("ann@shop.example");
+        shop.MainURL = QStringLiteral("http://shop.example/");
+        shop.Titles = QStringLiteral("A rather long first title$$Short one");
+        F->WriteProjects(QList<TDProject>{shop});
+        F->WriteDirectories("^Short^" + FServer.Url("/short").toUtf8() + "^Cat^\r\n");
+        QVERIFY(OpenShown());
+        int keys = 0;
+        Next(&keys);
+        QVERIFY(WaitForFill());
+        QCOMPARE(PageValue("title"), QStringLiteral("Short one"));
+        QVERIFY(SendByKeyboard(&keys));
+        QTRY_COMPARE(Records().size(), 1);
+        QCOMPARE(Records()[0].Lines.Title, QStringLiteral("Short one"));
     }
 
     // Down or Enter in the filter go to the list, Escape clears it, Enter opens the current row, F6 goes
