@@ -89,6 +89,32 @@ bool TWorkspace::KeyStillListed(const TSubmissionDirectory& key) const
     return false;
 }
 
+void TWorkspace::AddProject(const TDProject& project)
+{
+    FProjects.Add(std::make_unique<TDProject>(project));
+    ProjectAdded();
+}
+
+void TWorkspace::ReplaceProject(int index, const TDProject& project)
+{
+    const QString nameBefore = FProjects.Record(index).ProjName;
+    FProjects.Record(index) = project;
+    ProjectEdited(index, nameBefore);
+}
+
+void TWorkspace::AddDirectory(const TDDirectory& directory)
+{
+    FDirectories.Add(std::make_unique<TDDirectory>(directory));
+    DirectoriesAdded();
+}
+
+void TWorkspace::ReplaceDirectory(int index, const TDDirectory& directory)
+{
+    const TSubmissionDirectory before = KeyOf(FDirectories.Record(index));
+    FDirectories.Record(index) = directory;
+    DirectoryEdited(index, before);
+}
+
 void TWorkspace::ProjectAdded()
 {
     ProjectsTouched();

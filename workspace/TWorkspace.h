@@ -43,16 +43,17 @@ public:
     void ProjectsTouched();
     void DirectoriesTouched();
 
-    // A project was added at the store's end, or the one at index was edited in place (name before given).
-    void ProjectAdded();
-    void ProjectEdited(int index, const QString& nameBefore);
+    // Adds a project at the store's end, or puts the edited one in its place; the records follow a new name.
+    void AddProject(const TDProject& project);
+    void ReplaceProject(int index, const TDProject& project);
     // Deletes the project; its records go unless another project has its name. Undo brings both back.
     void DeleteProject(int index);
 
-    // A directory was added at the store's end (the editor or a list brought in), or the one at index was
-    // edited in place (its key before given); the model shows it.
+    // Adds a directory at the store's end, or puts the edited one in its place; the records follow a new key.
+    void AddDirectory(const TDDirectory& directory);
+    void ReplaceDirectory(int index, const TDDirectory& directory);
+    // Directories were added at the store's end (a list brought in): the model shows them.
     void DirectoriesAdded(int count = 1);
-    void DirectoryEdited(int index, const TSubmissionDirectory& before);
     // Deletes the directory through the model; its records go unless another directory has its key.
     void DeleteDirectory(int index);
     // Deletes these directories (store positions) at once; one Undo brings them all back.
@@ -104,6 +105,9 @@ signals:
 private:
     struct TDeleted;
 
+    void ProjectAdded();
+    void ProjectEdited(int index, const QString& nameBefore);
+    void DirectoryEdited(int index, const TSubmissionDirectory& before);
     void Remember(std::unique_ptr<TDeleted> deleted);
     void CheckRecords(bool kept);
     bool NameStillUsed(const QString& name) const;

@@ -66,10 +66,19 @@ void TfrmDirectory::StoreNewDirectory()
 {
     auto directory = std::make_unique<TDDirectory>();
     ControlsIntoDirectory(*directory);
-    FDirectories.Add(std::move(directory));
+    if (FStore)
+        FStore(-1, *directory);
+    else
+        FDirectories.Add(std::move(directory));
 }
 
 void TfrmDirectory::StoreEditedDirectory()
 {
-    ControlsIntoDirectory(FDirectories.Record(EditIndex));
+    if (!FStore) {
+        ControlsIntoDirectory(FDirectories.Record(EditIndex));
+        return;
+    }
+    TDDirectory edited = FDirectories.Record(EditIndex);
+    ControlsIntoDirectory(edited);
+    FStore(EditIndex, edited);
 }

@@ -5,6 +5,7 @@
 #include "ui_FDirectory.h"
 
 #include <QDialog>
+#include <functional>
 
 // The directory editor (FDirectory.ui): adds a directory to the store or rewrites one in place.
 class TfrmDirectory : public QDialog, private Ui::TfrmDirectory
@@ -22,6 +23,9 @@ public:
     void bsSkinButton1Click();
     void StoreNewDirectory();
     void StoreEditedDirectory();
+    // Where Ok puts the record (editIndex -1: a new one). Without one it goes straight into the store.
+    using TStore = std::function<void(int editIndex, const TDDirectory& record)>;
+    void SetStore(TStore store) { FStore = std::move(store); }
 
     // The controls a caller fills in or reads; the form's labels and layouts stay private.
     using Ui::TfrmDirectory::bsSkinButton1;
@@ -42,4 +46,5 @@ public slots:
 private:
     TDDirectories& FDirectories;
     TMessageDialog& FMessages;
+    TStore FStore;
 };

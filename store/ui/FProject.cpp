@@ -105,10 +105,16 @@ void TfrmProject::ControlsIntoProject(TDProject& project) const
 
 void TfrmProject::StoreNewProject()
 {
-    FProjects.Add(std::make_unique<TDProject>(FStored));
+    if (FStore)
+        FStore(-1, FStored);
+    else
+        FProjects.Add(std::make_unique<TDProject>(FStored));
 }
 
 void TfrmProject::StoreEditedProject()
 {
-    FProjects.Record(EditIndex) = FStored;
+    if (FStore)
+        FStore(EditIndex, FStored);
+    else
+        FProjects.Record(EditIndex) = FStored;
 }

@@ -5,6 +5,7 @@
 #include "ui_FProject.h"
 
 #include <QDialog>
+#include <functional>
 
 // The project editor (FProject.ui): adds a project to the store or rewrites one in place.
 class TfrmProject : public QDialog, private Ui::TfrmProject
@@ -22,6 +23,9 @@ public:
     void bsSkinButton1Click();
     void StoreNewProject();
     void StoreEditedProject();
+    // Where Ok puts the record (editIndex -1: a new one). Without one it goes straight into the store.
+    using TStore = std::function<void(int editIndex, const TDProject& record)>;
+    void SetStore(TStore store) { FStore = std::move(store); }
 
     // The controls a caller fills in or reads; the form's labels and layouts stay private.
     using Ui::TfrmProject::bsSkinButton1;
@@ -56,4 +60,5 @@ private:
     TMessageDialog& FMessages;
     // The record as Ok stores it, its password sealed.
     TDProject FStored;
+    TStore FStore;
 };

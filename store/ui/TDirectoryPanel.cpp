@@ -411,10 +411,10 @@ void TDirectoryPanel::btnAddProjectClick()
     if (!FProjectsAvailable)
         return;
     TfrmProject dialog(FProjects, FMessages, this);
+    dialog.SetStore([this](int, const TDProject& project) { FWorkspace.AddProject(project); });
     // Cancel changes nothing, the selection included: the next Fill writes the project selected before.
     if (dialog.exec() != mrOk)
         return;
-    FWorkspace.ProjectAdded();
     FillProjectList();
     SelectProjectNamed(dialog.edtProjName->text());
 }
@@ -425,14 +425,14 @@ void TDirectoryPanel::btnEditProjectClick()
     if (index < 0 || !FProjectsAvailable)
         return;
     const TDProject* project = &FProjects.Record(index);
-    const QString oldName = project->ProjName;
     TfrmProject dialog(FProjects, FMessages, this);
     dialog.setWindowTitle(tr("Edit Project"));
     dialog.EditIndex = index;
     dialog.LoadProjectIntoControls();
+    dialog.SetStore(
+        [this](int edited, const TDProject& record) { FWorkspace.ReplaceProject(edited, record); });
     if (dialog.exec() != mrOk)
         return;
-    FWorkspace.ProjectEdited(index, oldName);
     FillProjectList();
     SelectProjectRecord(project);
 }
@@ -504,9 +504,9 @@ void TDirectoryPanel::btnAddDirectoryClick()
     if (!FDirectoriesAvailable)
         return;
     TfrmDirectory dialog(FDirectories, FMessages, this);
+    dialog.SetStore([this](int, const TDDirectory& directory) { FWorkspace.AddDirectory(directory); });
     if (dialog.exec() != mrOk)
         return;
-    FWorkspace.DirectoriesAdded();
     AfterDirectoryAdded();
 }
 
@@ -532,14 +532,14 @@ void TDirectoryPanel::btnEditDirectoryClick()
     const int record = SelectedDirectory();
     if (record < 0 || !FDirectoriesAvailable)
         return;
-    const TSubmissionDirectory before = TWorkspace::KeyOf(FDirectories.Record(record));
     TfrmDirectory dialog(FDirectories, FMessages, this);
     dialog.setWindowTitle(tr("Edit Directory"));
     dialog.EditIndex = record;
     dialog.LoadDirectoryIntoControls();
+    dialog.SetStore(
+        [this](int edited, const TDDirectory& directory) { FWorkspace.ReplaceDirectory(edited, directory); });
     if (dialog.exec() != mrOk)
         return;
-    FWorkspace.DirectoryEdited(record, before);
     ui->lvwItems->scrollTo(FModel->index(std::max(0, FModel->RowOf(record)), 0));
 }
 
@@ -1087,8 +1087,9 @@ void TDirectoryPanel::TakeNewAddressClick()
     const TDirectoryCheck check = Checks().All().value(before);
     if (check.Result != TCheckResult::Moved || check.MovedTo.isEmpty())
         return;
-    FDirectories.Record(record).URL = FieldForLine(check.MovedTo);
-    FWorkspace.DirectoryEdited(record, before);
+    TDDirectory moved = FDirectories.Record(record);
+    moved.URL = FieldForLine(check.MovedTo);
+    FWorkspace.ReplaceDirectory(record, moved);
     const TSubmissionDirectory after = TWorkspace::KeyOf(FDirectories.Record(record));
     // The redirects ended at a page: the new address answered.
     Checks().Remove(before);

@@ -105,13 +105,11 @@ private slots:
         QSignalSpy projects(W.get(), &TWorkspace::ProjectsChanged);
         QSignalSpy directories(W.get(), &TWorkspace::DirectoriesChanged);
         if (change == "rename project") {
-            W->Projects().Record(0).ProjName = QStringLiteral("Store");
-            W->ProjectEdited(0, QStringLiteral("Shop"));
+            W->ReplaceProject(0, Project(QStringLiteral("Store")));
         } else if (change == "delete project") {
             W->DeleteProject(0);
         } else if (change == "edit directory") {
-            W->Directories().Record(0).Title = QStringLiteral("Alpha Pro");
-            W->DirectoryEdited(0, {"Alpha", "http://alpha.example/"});
+            W->ReplaceDirectory(0, Directory("Alpha Pro", "http://alpha.example/"));
         } else {
             W->DeleteDirectory(0);
         }
@@ -182,15 +180,13 @@ private slots:
     void changesReachTheFiles()
     {
         W->StartSaving(true, false);
-        W->Projects().Add(std::make_unique<TDProject>(Project(QStringLiteral("Shop"))));
-        W->ProjectAdded();
-        W->Directories().Add(std::make_unique<TDDirectory>(Directory("Alpha", "http://alpha.example/")));
-        W->DirectoriesAdded();
+        W->AddProject(Project(QStringLiteral("Shop")));
+        W->AddDirectory(Directory("Alpha", "http://alpha.example/"));
+        QCOMPARE(W->ListModel().rowCount(), 1);
         W->FlushSaves();
         QVERIFY(FDir->Read(QLatin1String(ProjectsFileName)).contains("Shop"));
         QVERIFY(!FDir->Exists(QLatin1String(DirectoriesFileName)));
-        W->Projects().Record(0).ProjName = QStringLiteral("Store");
-        W->ProjectEdited(0, QStringLiteral("Shop"));
+        W->ReplaceProject(0, Project(QStringLiteral("Store")));
         W->StopSaving();
         QVERIFY(FDir->Read(QLatin1String(ProjectsFileName)).contains("Store"));
     }
