@@ -35,6 +35,18 @@ inline void UseOfflineProgramFolder(const QString& dir)
     ReloadProgramSettings();
 }
 
+// Resident memory of this process now, in KiB (-1 where /proc cannot tell).
+inline long ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 // Peak resident memory of this process, in KiB (-1 where /proc cannot tell).
 inline long PeakMemoryKiB()
 {

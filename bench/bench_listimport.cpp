@@ -44,17 +44,6 @@ int MakeFile(const QString& path, int rows)
     return 0;
 }
 
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // The floor: the same records made in memory without any reading, as the list holds them after the import.
 int RecordsAlone(int rows)
 {

@@ -25,17 +25,6 @@ constexpr int FarmServers = 8;
 constexpr int DeadlineMs = 1000;
 constexpr int ChildTimeoutMs = 600000;
 
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // The farm: servers that answer each kind of way; prints their ports and serves until it is ended.
 int Farm()
 {
