@@ -140,7 +140,6 @@ void TWorkspace::DeleteProject(int index)
     if (!NameStillUsed(name) && FRecords->IsOpen())
         CheckRecords(FRecords->DeleteProject(name));
     Remember(std::move(deleted));
-    emit RecordsChanged();
 }
 
 void TWorkspace::DirectoriesAdded(int count)
@@ -208,7 +207,6 @@ void TWorkspace::DeleteDirectories(const std::vector<int>& indices)
         if (!KeyStillListed(key) && FRecords->IsOpen())
             CheckRecords(FRecords->DeleteDirectory(key));
     Remember(std::move(deleted));
-    emit RecordsChanged();
 }
 
 void TWorkspace::Remember(std::unique_ptr<TDeleted> deleted)
@@ -228,7 +226,6 @@ TSendingOutcome TWorkspace::RecordSending(const QString& project, const TSubmiss
         return outcome;
     FLastRecorded = before;
     FLastSent = now;
-    emit RecordsChanged();
     emit UndoAvailable(true);
     return outcome;
 }
@@ -249,7 +246,6 @@ TWorkspace::TUndone TWorkspace::Undo()
             emit RecordsFailed(FRecords->LastError());
             return undone;
         }
-        emit RecordsChanged();
         return {TUndone::TKind::Sending, record.Directory.Title, record.Project, -1, 0};
     }
     if (!FLastDeleted)
@@ -272,6 +268,5 @@ TWorkspace::TUndone TWorkspace::Undo()
         FDirectories.Add(std::move(deleted->Directory));
         DirectoriesAdded();
     }
-    emit RecordsChanged();
     return undone;
 }

@@ -96,8 +96,6 @@ public:
 signals:
     void ProjectsChanged();
     void DirectoriesChanged();
-    // The records changed (a sending, an undo, a deletion): statuses shown anew.
-    void RecordsChanged();
     void RecordsFailed(const QString& reason);
     void SaveFailed(const QString& reason);
     void UndoAvailable(bool available);

@@ -8,19 +8,7 @@
 
 QString SubmissionStatusCaption(TSubmissionStatus status)
 {
-    switch (status) {
-    case TSubmissionStatus::NotSubmitted:
-        return QCoreApplication::translate("TfrmSubmission", "Not submitted");
-    case TSubmissionStatus::Submitted:
-        return QCoreApplication::translate("TfrmSubmission", "Submitted");
-    case TSubmissionStatus::Approved:
-        return QCoreApplication::translate("TfrmSubmission", "Approved");
-    case TSubmissionStatus::Rejected:
-        return QCoreApplication::translate("TfrmSubmission", "Rejected");
-    case TSubmissionStatus::Skipped:
-        return QCoreApplication::translate("TfrmSubmission", "Skipped");
-    }
-    return {};
+    return SubmissionStatusName(status);
 }
 
 TfrmSubmission::TfrmSubmission(const TSubmissionRecord& record, QWidget* parent)

@@ -31,5 +31,6 @@ private:
 // the later sendings, as the dialog shows them.
 QString SubmissionHistoryText(const TSubmissionRecord& record);
 
-// The status as the window shows it ("Not submitted", "Submitted", ...), translated.
+// The status as the window shows it ("Not submitted", "Submitted", ...): the words of SubmissionStatusName,
+// so the list, the filter, the dialog and the report say the same.
 QString SubmissionStatusCaption(TSubmissionStatus status);

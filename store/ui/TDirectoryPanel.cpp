@@ -159,9 +159,7 @@ TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages
     ui->setupUi(this);
     FModel = &workspace.ListModel();
     ui->lvwItems->setModel(FModel);
-    connect(&FWorkspace, &TWorkspace::RecordsFailed, this, [this](const QString& reason) {
-        ReportFailure(FMessages, tr("The submission records could not be changed: %1").arg(reason));
-    });
+    connect(&FWorkspace, &TWorkspace::RecordsFailed, this, &TDirectoryPanel::ReportRecordsFailure);
     connect(&FWorkspace, &TWorkspace::UndoAvailable, this, [this](bool available) {
         FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(available);
     });
@@ -707,7 +705,7 @@ void TDirectoryPanel::SkipDirectoryClick()
     if (!project.isEmpty() && record >= 0) {
         if (!FRecords.SetStatus(project, TWorkspace::KeyOf(FDirectories.Record(record)),
                                 TSubmissionStatus::Skipped)) {
-            ReportRecordsFailure();
+            ReportRecordsFailure(FRecords.LastError());
             return;
         }
         ShowChangedStatuses();
@@ -826,9 +824,9 @@ void TDirectoryPanel::UpdateCommandState()
     FListMenu->findChild<QAction*>(QStringLiteral("actSetStatus"))->setEnabled(project);
 }
 
-void TDirectoryPanel::ReportRecordsFailure()
+void TDirectoryPanel::ReportRecordsFailure(const QString& reason)
 {
-    ReportFailure(FMessages, tr("The submission records could not be changed: %1").arg(FRecords.LastError()));
+    ReportFailure(FMessages, tr("The submission records could not be changed: %1").arg(reason));
 }
 
 void TDirectoryPanel::SetSelectedStatus(TSubmissionStatus status)
@@ -838,7 +836,7 @@ void TDirectoryPanel::SetSelectedStatus(TSubmissionStatus status)
     if (project.isEmpty() || record < 0)
         return;
     if (!FRecords.SetStatus(project, TWorkspace::KeyOf(FDirectories.Record(record)), status)) {
-        ReportRecordsFailure();
+        ReportRecordsFailure(FRecords.LastError());
         return;
     }
     ShowChangedStatuses();
@@ -857,7 +855,7 @@ void TDirectoryPanel::EditSubmissionClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!FRecords.SetAnswer(project, key, dialog.Answer())) {
-        ReportRecordsFailure();
+        ReportRecordsFailure(FRecords.LastError());
         return;
     }
     ShowChangedStatuses();
@@ -877,7 +875,8 @@ void TDirectoryPanel::RecordSubmitted(const TSubmissionDirectory& directory, con
             listed = i;
     if (listed < 0)
         return;
-    const TSubmissionStatus before = FRecords.Record(project, directory).Status;
+    // The status the list shows for the project is the recorded one: no second look into the records.
+    const TSubmissionStatus before = TSubmissionStatus(std::max(0, FModel->StatusOfRecord(listed)));
     const TSendingOutcome outcome = FWorkspace.RecordSending(project, directory, lines);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (outcome == TSendingOutcome::Failed) {

@@ -148,7 +148,7 @@ private:
     void SelectRowAfterDelete(int row);
     // Makes the row current and selects it whole.
     void SelectRow(int row);
-    void ReportRecordsFailure();
+    void ReportRecordsFailure(const QString& reason);
     void ShowChangedStatuses();
     QString AskFile(TFileQuestion question, const QString& caption, const QString& filter,
                     QString* chosenFilter = nullptr) const;
