@@ -42,14 +42,6 @@ QString DeleteDirectoryQuestion(const QString& title)
     return QStringLiteral("Delete the directory \"%1\"?").arg(title);
 }
 
-QList<TSubmissionRecord> RecordsOf(const QString& folder, const QString& project)
-{
-    TSubmissionRecords records(folder);
-    if (!records.Open().isEmpty())
-        return {};
-    return records.ProjectRecords(project);
-}
-
 void Click(QWidget& dialog, const char* button)
 {
     dialog.findChild<QPushButton*>(QLatin1String(button))->click();

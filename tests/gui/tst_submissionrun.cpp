@@ -77,8 +77,7 @@ class TestSubmissionRun : public QObject
     }
     QList<TSubmissionRecord> Records(const QString& project = QStringLiteral("Shop")) const
     {
-        TSubmissionRecords records(F->Dir.Path());
-        return records.Open().isEmpty() ? records.ProjectRecords(project) : QList<TSubmissionRecord>{};
+        return RecordsOf(F->Dir.Path(), project);
     }
     // Directories "Dir 01" ... on the local server, each its own page.
     void WriteList(int count, const QByteArray& extra = {})

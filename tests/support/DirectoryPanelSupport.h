@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/USubmissions.h"
 #include "store/TDirectoryListModel.h"
 #include "store/UStores.h"
 #include "store/ui/TDirectoryPanel.h"
@@ -10,6 +11,13 @@
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
+
+// The project's submission records as the file in the folder holds them (none when it cannot be opened).
+inline QList<TSubmissionRecord> RecordsOf(const QString& folder, const QString& project)
+{
+    TSubmissionRecords records(folder);
+    return records.Open().isEmpty() ? records.ProjectRecords(project) : QList<TSubmissionRecord>{};
+}
 
 // The main window's directory and project panel, found by object name as a user's tools would.
 inline TDirectoryPanel* DirectoryPanelIn(const QWidget* window)
