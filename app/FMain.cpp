@@ -156,6 +156,7 @@ void TfrmMain::StartReadingStores()
 {
     FProjectsReading = StartReading<TDProjects>();
     FDirectoriesReading = StartReading<TDDirectories>();
+    FWorkspace->Records().StartCheck();
 }
 
 template <typename TStore>

@@ -282,6 +282,8 @@ QString TSubmissionRecords::Open()
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         error = db.open() ? PrepareSchema() : ErrorText(db.lastError());
     }
+    // A started check holds for this opening only.
+    FStartedCheck = {};
     if (error.isEmpty() && FReadOnly) {
         // Read again with the file opened read-only: nothing of this run can change it.
         Close();
@@ -325,6 +327,28 @@ std::optional<QVariant> FirstValue(const QSqlDatabase& db, const QString& sql, Q
         return std::nullopt;
     }
     return query.value(0);
+}
+
+// PRAGMA quick_check's answer, on a read-only connection of its own: for a thread of its own. Nothing when it
+// gives none (a file missing or not regular, a connection refused), and the one who asked checks again.
+std::optional<QString> QuickCheckAlone(const QString& path)
+{
+    if (!QFile::exists(path) || !NotRegularDatabaseFile(path).isEmpty())
+        return std::nullopt;
+    const QString connection = NewConnectionName();
+    std::optional<QVariant> answer;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        if (db.open()) {
+            answer = FirstValue(db, QStringLiteral("PRAGMA quick_check"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return answer ? std::optional<QString>(answer->toString()) : std::nullopt;
 }
 
 QStringList ColumnsOf(const QSqlDatabase& db, const QString& table)
@@ -396,12 +420,11 @@ QString TSubmissionRecords::PrepareSchema()
         const int id = application->toInt();
         if ((id != 0 && id != ApplicationId) || version == 0 || !HoldsTheTables(db, version))
             return tr("it is a database of another program.");
-        const std::optional<QVariant> check = FirstValue(db, QStringLiteral("PRAGMA quick_check"), &error);
+        const std::optional<QString> check = CheckAnswer(db, &error);
         if (!check)
             return tr("it is damaged (%1).").arg(error);
-        if (check->toString() != QLatin1String("ok"))
-            return tr("it is damaged (%1).")
-                .arg(check->toString().section(QLatin1Char('\n'), 1, 1).left(160));
+        if (*check != QLatin1String("ok"))
+            return tr("it is damaged (%1).").arg(check->section(QLatin1Char('\n'), 1, 1).left(160));
         if (version > SchemaVersion) {
             FReadOnly = true;
             return {};
@@ -444,6 +467,28 @@ QString TSubmissionRecords::PrepareSchema()
         return create;
     });
     return created ? QString() : FLastError;
+}
+
+void TSubmissionRecords::StartCheck()
+{
+    try {
+        FStartedCheck = std::async(std::launch::async, QuickCheckAlone, FPath);
+    } catch (const std::exception&) {
+        FStartedCheck = {};
+    }
+}
+
+std::optional<QString> TSubmissionRecords::CheckAnswer(const QSqlDatabase& db, QString* error)
+{
+    if (FStartedCheck.valid()) {
+        try {
+            if (std::optional<QString> answer = FStartedCheck.get())
+                return answer;
+        } catch (const std::exception&) {
+        }
+    }
+    const std::optional<QVariant> answer = FirstValue(db, QStringLiteral("PRAGMA quick_check"), error);
+    return answer ? std::optional<QString>(answer->toString()) : std::nullopt;
 }
 
 QString TSubmissionRecords::UpgradeCopyPath(int version) const

@@ -5,7 +5,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <future>
+#include <optional>
 
+class QSqlDatabase;
 class TDDirectories;
 
 // Where a project stands with one directory. The numbers are stored in Submissions.db: never renumber.
@@ -109,6 +112,10 @@ public:
     // file, left exactly as it was; then it is not open), or that a later version's file is open read-only.
     // A file of an earlier version is copied aside (UpgradeCopyPath) before its tables are upgraded.
     QString Open();
+    // Starts Open's check of the whole file on a thread of its own, so that it runs while the window is being
+    // built: the check reads every page, the rest of opening only the first ones. Without it Open checks on
+    // its own thread.
+    void StartCheck();
     void Close();
     bool IsOpen() const { return FOpen; }
     bool IsReadOnly() const { return FReadOnly; }
@@ -177,9 +184,12 @@ private:
     QString FLastError;
     bool FOpen = false;
     bool FReadOnly = false;
+    // The started check's answer ("ok" or what is damaged); nothing when it could not run.
+    std::future<std::optional<QString>> FStartedCheck;
 
     QString Fail(const QString& reason);
     QString PrepareSchema();
+    std::optional<QString> CheckAnswer(const QSqlDatabase& db, QString* error);
     template <typename TWork> bool InTransaction(const QString& what, TWork work);
     QList<TSubmissionSending> SendingsOf(const QString& project, const TSubmissionDirectory& directory) const;
 };

@@ -166,6 +166,7 @@ private slots:
     void twoObjectsShareOneFile();
     void unusableFileLeftAsItWas_data();
     void unusableFileLeftAsItWas();
+    void aCheckStartedBesideAnswersAsOpenWould();
     void readOnlyFolder();
     void checksKeptBesideTheRecords();
     void laterVersionIsOnlyRead();
@@ -419,6 +420,31 @@ void TestSubmissions::unusableFileLeftAsItWas()
 
     QCOMPARE(FolderEntries(Folder()), entries);
     QCOMPARE(FileBytes(DbPath()), bytes);
+}
+
+// The window starts the file's check on a thread of its own while it builds itself: a damaged file is refused
+// with the same words, a sound one opens with its records, and a file made by Open itself needs no check.
+void TestSubmissions::aCheckStartedBesideAnswersAsOpenWould()
+{
+    QVERIFY(QFile::copy(TestDataPath(QStringLiteral("records/damaged.db")), DbPath()));
+    {
+        TSubmissionRecords records(Folder());
+        records.StartCheck();
+        const QString error = records.Open();
+        QVERIFY2(error.contains(QStringLiteral("it is damaged (On tree page")), qPrintable(error));
+        QVERIFY(!records.IsOpen());
+    }
+    QVERIFY(QFile::remove(DbPath()));
+    {
+        TSubmissionRecords records(Folder());
+        records.StartCheck();
+        QCOMPARE(records.Open(), QString());
+        QVERIFY(records.SetStatus(QStringLiteral("Shop"), Alpha, TSubmissionStatus::Submitted));
+    }
+    TSubmissionRecords records(Folder());
+    records.StartCheck();
+    QCOMPARE(records.Open(), QString());
+    QCOMPARE(records.Record(QStringLiteral("Shop"), Alpha).Status, TSubmissionStatus::Submitted);
 }
 
 void TestSubmissions::laterVersionIsOnlyRead()
