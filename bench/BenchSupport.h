@@ -68,10 +68,10 @@ inline std::unique_ptr<TDDirectory> SampleDirectory(int i, int count)
     auto d = std::make_unique<TDDirectory>();
     d->Title = QStringLiteral("Directory %1 %2").arg((i * 7919) % count).arg(i % 13 ? "Links" : "web");
     d->URL = QStringLiteral("http://dir%1.example.com/submit.php?cat=%2").arg(i).arg(i % 97);
-    d->Category = QLatin1String(categories[(i * 31) % 6]);
-    d->Type = QLatin1String(types[i % 3]);
-    d->PageRank = QString::number((i * 13) % 10);
-    d->AlexaRank = QString::number((i * 104729) % 5000000);
+    d->SetCategory(QLatin1String(categories[(i * 31) % 6]));
+    d->SetType(QLatin1String(types[i % 3]));
+    d->SetPageRank(QString::number((i * 13) % 10));
+    d->SetAlexaRank(QString::number((i * 104729) % 5000000));
     return d;
 }
 

@@ -61,6 +61,7 @@ int RecordsAlone(int rows)
     for (int score = 0; score < 97; ++score)
         shared.push_back(QString::number(score));
     list.Reserve(list.Count() + rows);
+    TDirectoryAttributesPool pool;
     for (int i = 0; i < rows; ++i) {
         if (i % 50 == 49)
             continue;
@@ -69,9 +70,11 @@ int RecordsAlone(int rows)
         d->Title.squeeze();
         d->URL = QStringLiteral("https://www.site%1.example/submit").arg(i);
         d->URL.squeeze();
-        d->Category = shared[size_t(i % 6)];
-        d->Type = shared[size_t(6 + i % 3)];
-        d->PageRank = shared[size_t(9 + i % 97)];
+        TDirectoryAttributes attributes;
+        attributes.Category = shared[size_t(i % 6)];
+        attributes.Type = shared[size_t(6 + i % 3)];
+        attributes.PageRank = shared[size_t(9 + i % 97)];
+        d->SetAttributes(pool.Share(attributes));
         list.Add(std::move(d));
     }
     std::printf("figure records_alone_mib %.1f\n", double(ResidentKiB() - before) / 1024);

@@ -44,11 +44,11 @@ int MakeList(const QString& dir, int count)
         const int scrambled = int((qint64(i) * 7919) % count);
         d->Title = QStringLiteral("%1 Directory %2").arg(i % 13 ? "Links" : "web").arg(scrambled);
         d->URL = QStringLiteral("http://dir%1.example.com/submit.php?cat=%2").arg(i).arg(i % 97);
-        d->Category =
-            QString::fromLatin1(categories[(i * 31) % 12]) + QLatin1Char(' ') + QString::number(i % 40);
-        d->Type = QLatin1String(types[i % 3]);
-        d->PageRank = QString::number((i * 13) % 10);
-        d->AlexaRank = i % 50 ? QString::number((qint64(i) * 104729) % 5000000) : QStringLiteral("n/a");
+        d->SetCategory(QString::fromLatin1(categories[(i * 31) % 12]) + QLatin1Char(' ') +
+                       QString::number(i % 40));
+        d->SetType(QLatin1String(types[i % 3]));
+        d->SetPageRank(QString::number((i * 13) % 10));
+        d->SetAlexaRank(i % 50 ? QString::number((qint64(i) * 104729) % 5000000) : QStringLiteral("n/a"));
         store.Add(std::move(d));
     }
     store.SaveAll();

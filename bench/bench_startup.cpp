@@ -66,10 +66,10 @@ int MakeLargeProgramFolder(const QString& dir)
         auto d = std::make_unique<TDDirectory>();
         d->Title = QStringLiteral("Directory %1").arg(i);
         d->URL = QStringLiteral("http://directory%1.example.com/submit.php").arg(i);
-        d->Category = QStringLiteral("Category %1").arg(i % 37);
-        d->Type = i % 3 ? QStringLiteral("Free") : QStringLiteral("Paid");
-        d->PageRank = QString::number(i % 10);
-        d->AlexaRank = QString::number((i * 7919) % 1000000);
+        d->SetCategory(QStringLiteral("Category %1").arg(i % 37));
+        d->SetType(i % 3 ? QStringLiteral("Free") : QStringLiteral("Paid"));
+        d->SetPageRank(QString::number(i % 10));
+        d->SetAlexaRank(QString::number((i * 7919) % 1000000));
         directories.Add(std::move(d));
     }
     directories.SaveAll();

@@ -56,7 +56,7 @@ TSubmissionReport MakeSubmissionReport(const QString& project, const QString& si
     for (const int position : positions) {
         const TDDirectory& directory = directories.Record(position);
         const TSubmissionRecord record = recorded.value({directory.Title, directory.URL});
-        TSubmissionReportRow row{directory.Title,   directory.URL,    directory.Category,
+        TSubmissionReportRow row{directory.Title,   directory.URL,    directory.Category(),
                                  record.Status,     record.Submitted, record.Changed,
                                  record.ListingURL, record.Note,      record.Lines};
         ++report.Counts.at(size_t(row.Status));

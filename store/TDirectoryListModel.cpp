@@ -198,13 +198,13 @@ const QString& TDirectoryListModel::Field(const TDDirectory& directory, int colu
     case colTitle:
         return directory.Title;
     case colCategory:
-        return directory.Category;
+        return directory.Category();
     case colType:
-        return directory.Type;
+        return directory.Type();
     case colPageRank:
-        return directory.PageRank;
+        return directory.PageRank();
     case colAlexa:
-        return directory.AlexaRank;
+        return directory.AlexaRank();
     default:
         break;
     }
@@ -482,7 +482,7 @@ bool TDirectoryListModel::PassesFilter(int record) const
     const TDDirectory& directory = FDirectories.Record(record);
     return directory.Title.contains(FFilterText, Qt::CaseInsensitive) ||
            directory.URL.contains(FFilterText, Qt::CaseInsensitive) ||
-           directory.Category.contains(FFilterText, Qt::CaseInsensitive);
+           directory.Category().contains(FFilterText, Qt::CaseInsensitive);
 }
 
 void TDirectoryListModel::ApplyFilter()

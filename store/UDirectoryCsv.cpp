@@ -19,17 +19,17 @@ namespace {
 struct TCsvColumn
 {
     const char* Name;
-    QString TDDirectory::*Field;
+    TDirectoryField Field;
 };
 
 // The columns in export order; Title and URL come first and are the required ones.
 constexpr std::array<TCsvColumn, 6> Columns = {{
-    {"Title", &TDDirectory::Title},
-    {"URL", &TDDirectory::URL},
-    {"Category", &TDDirectory::Category},
-    {"Type", &TDDirectory::Type},
-    {"PR", &TDDirectory::PageRank},
-    {"Alexa", &TDDirectory::AlexaRank},
+    {"Title", TitleField},
+    {"URL", AddressField},
+    {"Category", CategoryField},
+    {"Type", TypeField},
+    {"PR", PageRankField},
+    {"Alexa", AlexaField},
 }};
 constexpr size_t TitleColumn = 0;
 constexpr size_t URLColumn = 1;
@@ -95,7 +95,7 @@ public:
             return;
         auto directory = std::make_unique<TDDirectory>();
         for (size_t c = 0; c < Columns.size(); ++c)
-            directory.get()->*Columns[c].Field = Value(row, FColumns[c]);
+            directory->SetFileField(Columns[c].Field, Value(row, FColumns[c]));
         const QString refusal = Refusal(row, *directory);
         if (!refusal.isEmpty()) {
             FResult.Refused.append({row.Line, directory->Title, refusal});
@@ -103,7 +103,7 @@ public:
         }
         directory->URL = WebAddress(directory->URL);
         for (const TCsvColumn& column : Columns)
-            directory.get()->*column.Field = FieldForLine(directory.get()->*column.Field);
+            directory->SetFileField(column.Field, FieldForLine(directory->FileField(column.Field)));
         Add(row.Line, std::move(directory));
     }
 
@@ -231,7 +231,7 @@ void ExportDirectoriesToCsv(const QString& path, const TDDirectories& directorie
     for (int i = 0; i < directories.Count(); ++i) {
         QStringList row;
         for (const TCsvColumn& column : Columns)
-            row.append(SpreadsheetCell(directories.Record(i).*column.Field));
+            row.append(SpreadsheetCell(directories.Record(i).FileField(column.Field)));
         rows.append(row);
     }
     WriteCsvFile(path, rows);

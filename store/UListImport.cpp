@@ -260,12 +260,6 @@ bool NeedsLineEscape(const QString& value)
     return false;
 }
 
-void MakeLineSafe(QString& value)
-{
-    if (NeedsLineEscape(value))
-        value = FieldForLine(value);
-}
-
 // HTML ------------------------------------------------------------------------------------------------
 
 QString DecodeEntities(QStringView text)
@@ -754,34 +748,34 @@ private:
     std::array<bool, 4> FGivenUp = {};
 };
 
-QString TDDirectory::*FieldOf(TColumnMeaning meaning, TScoreTarget scores)
+// The position among a directory's file fields (see TDDirectory::FileField) that a column fills; 0 for none.
+int FieldOf(TColumnMeaning meaning, TScoreTarget scores)
 {
     switch (meaning) {
     case TColumnMeaning::Title:
-        return &TDDirectory::Title;
+        return TitleField;
     case TColumnMeaning::Address:
-        return &TDDirectory::URL;
+        return AddressField;
     case TColumnMeaning::Category:
-        return &TDDirectory::Category;
+        return CategoryField;
     case TColumnMeaning::Type:
-        return &TDDirectory::Type;
+        return TypeField;
     case TColumnMeaning::PageRank:
-        return &TDDirectory::PageRank;
+        return PageRankField;
     case TColumnMeaning::Alexa:
-        return &TDDirectory::AlexaRank;
+        return AlexaField;
     case TColumnMeaning::Score:
-        return scores == TScoreTarget::PageRank ? &TDDirectory::PageRank
-               : scores == TScoreTarget::Alexa  ? &TDDirectory::AlexaRank
-                                                : nullptr;
+        return scores == TScoreTarget::PageRank ? PageRankField : scores == TScoreTarget::Alexa ? AlexaField : 0;
     case TColumnMeaning::Ignored:
         break;
     }
-    return nullptr;
+    return 0;
 }
+
 
 QStringList SixColumns(const TDDirectory& d)
 {
-    return {d.Title, d.URL, d.Category, d.Type, d.PageRank, d.AlexaRank};
+    return {d.Title, d.URL, d.Category(), d.Type(), d.PageRank(), d.AlexaRank()};
 }
 
 } // namespace
@@ -1116,15 +1110,18 @@ QString TitleRepeatKey(QStringView title)
 }
 
 QString ListedDirectory(const TListRow& row, const TListImportSettings& settings, int headerColumns,
-                        TDDirectory& directory)
+                        TListedValues& values)
 {
+    const auto at = [&values](int field) -> QString& { return values[size_t(field - TitleField)]; };
+    QString& title = at(TitleField);
+    QString& url = at(AddressField);
     bool addressColumn = false;
     QString titleLink;
     for (qsizetype c = 0; c < row.Cells.size() && c < settings.Columns.size(); ++c) {
         const TColumnMeaning meaning = settings.Columns[c];
         addressColumn = addressColumn || meaning == TColumnMeaning::Address;
-        QString TDDirectory::*field = FieldOf(meaning, settings.Scores);
-        if (!field || !(directory.*field).isEmpty())
+        const int field = FieldOf(meaning, settings.Scores);
+        if (field == 0 || !at(field).isEmpty())
             continue;
         QString value = TrimControl(ValueFromSpreadsheetCell(row.Cells[c]));
         const QString link = row.Links.value(c);
@@ -1132,31 +1129,31 @@ QString ListedDirectory(const TListRow& row, const TListImportSettings& settings
             value = AddressInCell(value, link);
         if (meaning == TColumnMeaning::Title)
             titleLink = link;
-        directory.*field = value;
+        at(field) = std::move(value);
     }
     addressColumn = addressColumn || settings.Columns.contains(TColumnMeaning::Address);
     // A list without an address column may give each title its link (a Markdown or web page table).
-    if (!addressColumn && directory.URL.isEmpty()) {
-        directory.URL = titleLink;
-        for (qsizetype c = 0; c < row.Links.size() && directory.URL.isEmpty(); ++c)
-            directory.URL = row.Links[c];
+    if (!addressColumn && url.isEmpty()) {
+        url = titleLink;
+        for (qsizetype c = 0; c < row.Links.size() && url.isEmpty(); ++c)
+            url = row.Links[c];
     }
     if (headerColumns > 0 && !BlankFrom(row.Cells, headerColumns))
         return TListImport::tr(
             "It has more values than the header has columns (a separator outside quotes?).");
-    if (directory.Title.isEmpty())
+    if (title.isEmpty())
         return TListImport::tr("It has no title.");
-    if (directory.URL.isEmpty())
+    if (url.isEmpty())
         return TListImport::tr("It has no address.");
-    if (SpansLines(directory.Title))
+    if (SpansLines(title))
         return TListImport::tr("Its title spans more than one line.");
-    const QString address = SpansLines(directory.URL) ? QString() : ListAddress(directory.URL);
+    const QString address = SpansLines(url) ? QString() : ListAddress(url);
     if (address.isEmpty() || !HasSiteHost(address))
-        return TListImport::tr("\"%1\" is not a web address (http or https).").arg(directory.URL);
-    directory.URL = address;
-    for (QString* value : {&directory.Title, &directory.URL, &directory.Category, &directory.Type,
-                           &directory.PageRank, &directory.AlexaRank})
-        MakeLineSafe(*value);
+        return TListImport::tr("\"%1\" is not a web address (http or https).").arg(url);
+    url = address;
+    for (QString& value : values)
+        if (NeedsLineEscape(value))
+            value = FieldForLine(value);
     return {};
 }
 
@@ -1191,6 +1188,7 @@ bool TListImport::Read(const TListSource& source, const TListImportSettings& set
     bool headerTaken = !settings.Header;
     int headerColumns = 0;
     TColumnPools pools;
+    TDirectoryAttributesPool shared;
     const auto take = [&](QList<TListRow>& rows) {
         for (TListRow& row : rows) {
             if (!headerTaken) {
@@ -1201,16 +1199,25 @@ bool TListImport::Read(const TListSource& source, const TListImportSettings& set
             }
             if (row.Header || BlankFrom(row.Cells, 0))
                 continue;
-            auto directory = std::make_unique<TDDirectory>();
-            const QString refusal = ListedDirectory(row, settings, headerColumns, *directory);
+            TListedValues values;
+            const QString refusal = ListedDirectory(row, settings, headerColumns, values);
             if (!refusal.isEmpty()) {
-                FRefused.append({row.Line, directory->Title, refusal, SixColumns(*directory)});
+                FRefused.append({row.Line, values[0], refusal, QStringList(values.cbegin(), values.cend())});
                 continue;
             }
-            pools.Share(directory->Category, 0);
-            pools.Share(directory->Type, 1);
-            pools.Share(directory->PageRank, 2);
-            pools.Share(directory->AlexaRank, 3);
+            auto directory = std::make_unique<TDDirectory>();
+            directory->Title = std::move(values[TitleField - 1]);
+            directory->URL = std::move(values[AddressField - 1]);
+            TDirectoryAttributes attributes;
+            attributes.Category = std::move(values[CategoryField - 1]);
+            attributes.Type = std::move(values[TypeField - 1]);
+            attributes.PageRank = std::move(values[PageRankField - 1]);
+            attributes.AlexaRank = std::move(values[AlexaField - 1]);
+            pools.Share(attributes.Category, 0);
+            pools.Share(attributes.Type, 1);
+            pools.Share(attributes.PageRank, 2);
+            pools.Share(attributes.AlexaRank, 3);
+            directory->SetAttributes(shared.Share(attributes));
             FDirectories.push_back(std::move(directory));
             FLines.push_back(row.Line);
         }

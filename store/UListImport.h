@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -122,10 +123,13 @@ QString SiteAddressKey(QStringView address);
 // A title as repeats compare it: letter case does not count.
 QString TitleRepeatKey(QStringView title);
 
-// A row as the list would hold it: fills directory and returns an empty text, or returns why the row is
-// refused (no title, no web address, more values than the header has columns...).
+// A row's values as the list would hold them: title, address, category, type, PR and Alexa rank (the first six
+// positions of TDirectoryField).
+using TListedValues = std::array<QString, 6>;
+// A row as the list would hold it: fills values and returns an empty text, or returns why the row is refused
+// (no title, no web address, more values than the header has columns...).
 QString ListedDirectory(const TListRow& row, const TListImportSettings& settings, int headerColumns,
-                        TDDirectory& directory);
+                        TListedValues& values);
 
 enum class TRepeatKind : quint8
 {

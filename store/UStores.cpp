@@ -99,17 +99,32 @@ private:
     std::array<bool, DirectoryFieldCount + 1> FGivenUp = {};
 };
 
-void FillDirectoryFromLine(QStringView line, TDirectoryPools& pools, TDDirectory& directory)
+// Where each position of a record line goes among a directory's attributes (positions 3 to 7).
+constexpr std::array<QString TDirectoryAttributes::*, DirectoryFieldCount - 2> AttributeAtPosition = {
+    &TDirectoryAttributes::Category, &TDirectoryAttributes::Type, &TDirectoryAttributes::PageRank,
+    &TDirectoryAttributes::AlexaRank, &TDirectoryAttributes::Reserved};
+
+void FillDirectoryFromLine(QStringView line, TDirectoryPools& pools, TDirectoryAttributesPool& shared,
+                           TDDirectory& directory)
 {
+    TDirectoryAttributes attributes;
     qsizetype begin = 0;
     for (int k = 0; k <= DirectoryFieldCount; ++k) {
         const qsizetype end = line.indexOf(QLatin1Char('^'), begin);
-        if (k > 0)
-            directory.SetFileField(k, pools.Value(k, line.mid(begin, (end < 0 ? line.size() : end) - begin)));
+        if (k > 0) {
+            QString value = pools.Value(k, line.mid(begin, (end < 0 ? line.size() : end) - begin));
+            if (k == 1)
+                directory.Title = std::move(value);
+            else if (k == 2)
+                directory.URL = std::move(value);
+            else
+                attributes.*AttributeAtPosition[size_t(k - 3)] = std::move(value);
+        }
         if (end < 0)
-            return;
+            break;
         begin = end + 1;
     }
+    directory.SetAttributes(shared.Share(attributes));
 }
 
 bool NeedsLineEscape(const QString& value)
@@ -123,8 +138,8 @@ bool NeedsLineEscape(const QString& value)
 void AppendDirectoryLine(const TDDirectory& directory, QString& text)
 {
     text += QLatin1Char('^');
-    for (const QString* field : {&directory.Title, &directory.URL, &directory.Category, &directory.Type,
-                                 &directory.PageRank, &directory.AlexaRank, &directory.Reserved}) {
+    for (const QString* field : {&directory.Title, &directory.URL, &directory.Category(), &directory.Type(),
+                                 &directory.PageRank(), &directory.AlexaRank(), &directory.Reserved()}) {
         text += NeedsLineEscape(*field) ? FieldForLine(*field) : *field;
         text += QLatin1Char('^');
     }
@@ -138,9 +153,9 @@ QByteArray DirectoriesFileContent(const TDDirectories& records)
     qsizetype estimate = 0;
     for (int i = 0; i < records.Count(); ++i) {
         const TDDirectory& directory = records.Record(i);
-        estimate += directory.Title.size() + directory.URL.size() + directory.Category.size() +
-                    directory.Type.size() + directory.PageRank.size() + directory.AlexaRank.size() +
-                    directory.Reserved.size() + 10;
+        estimate += directory.Title.size() + directory.URL.size() + directory.Category().size() +
+                    directory.Type().size() + directory.PageRank().size() + directory.AlexaRank().size() +
+                    directory.Reserved().size() + 10;
     }
     QByteArray content;
     // Room for the envelope around it too, so encrypting needs no second buffer.
@@ -268,16 +283,62 @@ std::function<void()> TDProjects::PrepareSave() const
     };
 }
 
+namespace {
+
+// What a new record shares until one of its attributes is set.
+const QSharedDataPointer<TDirectoryAttributes>& NoAttributes()
+{
+    static const QSharedDataPointer<TDirectoryAttributes> none(new TDirectoryAttributes);
+    return none;
+}
+
+} // namespace
+
+TDDirectory::TDDirectory() : FAttributes(NoAttributes()) {}
+
 QStringList TDDirectory::FileFields() const
 {
-    return {Title, URL, Category, Type, PageRank, AlexaRank, Reserved};
+    return {Title, URL, Category(), Type(), PageRank(), AlexaRank(), Reserved()};
+}
+
+const QString& TDDirectory::FileField(int position) const
+{
+    if (position == 1)
+        return Title;
+    if (position == 2)
+        return URL;
+    return FAttributes.constData()->*AttributeAtPosition.at(size_t(position - 3));
 }
 
 void TDDirectory::SetFileField(int position, const QString& value)
 {
-    const std::array<QString*, DirectoryFieldCount> fields = {&Title,    &URL,       &Category, &Type,
-                                                              &PageRank, &AlexaRank, &Reserved};
-    *fields.at(size_t(position - 1)) = value;
+    if (position == 1)
+        Title = value;
+    else if (position == 2)
+        URL = value;
+    else
+        FAttributes.data()->*AttributeAtPosition.at(size_t(position - 3)) = value;
+}
+
+size_t qHash(const TDirectoryAttributes& attributes, size_t seed)
+{
+    return qHashMulti(seed, attributes.Category, attributes.Type, attributes.PageRank, attributes.Reserved,
+                      attributes.AlexaRank);
+}
+
+QSharedDataPointer<TDirectoryAttributes> TDirectoryAttributesPool::Share(const TDirectoryAttributes& values)
+{
+    if (FGivenUp)
+        return QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(values));
+    auto found = FShared.constFind(values);
+    if (found == FShared.cend())
+        found = FShared.insert(values, QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(values)));
+    const QSharedDataPointer<TDirectoryAttributes> shared = *found;
+    if (++FSeen % 4096 == 0 && FShared.size() * 2 > FSeen) {
+        FGivenUp = true;
+        FShared.clear();
+    }
+    return shared;
 }
 
 void TDDirectories::LoadAll()
@@ -298,9 +359,10 @@ std::function<TDDirectories()> TDDirectories::PrepareLoad()
 void TDDirectories::AddLines(QByteArrayView text)
 {
     TDirectoryPools pools;
+    TDirectoryAttributesPool shared;
     ForEachRecordLine(text, [&](QStringView line) {
         auto directory = std::make_unique<TDDirectory>();
-        FillDirectoryFromLine(line, pools, *directory);
+        FillDirectoryFromLine(line, pools, shared, *directory);
         Add(std::move(directory));
     });
 }

@@ -4,6 +4,9 @@
 #include "base/UText.h"
 
 #include <QByteArrayView>
+#include <QHash>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,8 +16,9 @@
 
 // The two stores, Projects.dat and Directories.dat, and their file format. Reading Directories.dat decrypts
 // the file's bytes in place and decodes it a line at a time; the category, type, PR, Alexa and reserved
-// values that repeat share one QString buffer (TStringPool; a column whose values are mostly distinct stops
-// pooling), and copy-on-write keeps an edited record's value its own. A record's key is worked out when
+// values that repeat share one QString buffer (TStringPool), records with the same five share one copy of
+// them (TDirectoryAttributesPool; either stops pooling when its values are mostly distinct), and
+// copy-on-write keeps an edited record's value its own. A record's key is worked out when
 // asked, not stored. PrepareLoad and PrepareSave split a load or a save into what must happen on the UI
 // thread (taking the path and pass phrase; making the file's text) and a job for any thread, so the window
 // reads both stores while it builds its controls and writes them from TStoreSaver's worker.
@@ -132,22 +136,85 @@ private:
     void LoadFile(const QString& path);
 };
 
-class TDDirectory
+// A directory's category, type, PageRank, Alexa rank and reserved value. In a long list the same few
+// combinations come back again and again, so records share one copy of them (TDirectoryAttributesPool);
+// changing a record's value gives it a copy of its own.
+class TDirectoryAttributes : public QSharedData
 {
 public:
-    QString Title;
-    QString URL;
     QString Category;
     QString Type;
     QString PageRank;
     QString Reserved;
     QString AlexaRank;
 
+    bool operator==(const TDirectoryAttributes& other) const
+    {
+        return Category == other.Category && Type == other.Type && PageRank == other.PageRank &&
+               Reserved == other.Reserved && AlexaRank == other.AlexaRank;
+    }
+};
+
+// The positions of a directory's values in its record line (TDDirectory::FileField).
+enum TDirectoryField : int {
+    TitleField = 1,
+    AddressField,
+    CategoryField,
+    TypeField,
+    PageRankField,
+    AlexaField,
+    ReservedField
+};
+
+size_t qHash(const TDirectoryAttributes& attributes, size_t seed = 0);
+
+class TDDirectory
+{
+public:
+    TDDirectory();
+
+    QString Title;
+    QString URL;
+
+    const QString& Category() const { return FAttributes->Category; }
+    const QString& Type() const { return FAttributes->Type; }
+    const QString& PageRank() const { return FAttributes->PageRank; }
+    const QString& Reserved() const { return FAttributes->Reserved; }
+    const QString& AlexaRank() const { return FAttributes->AlexaRank; }
+    void SetCategory(const QString& value) { FAttributes->Category = value; }
+    void SetType(const QString& value) { FAttributes->Type = value; }
+    void SetPageRank(const QString& value) { FAttributes->PageRank = value; }
+    void SetReserved(const QString& value) { FAttributes->Reserved = value; }
+    void SetAlexaRank(const QString& value) { FAttributes->AlexaRank = value; }
+    const TDirectoryAttributes& Attributes() const { return *FAttributes; }
+    void SetAttributes(QSharedDataPointer<TDirectoryAttributes> attributes)
+    {
+        FAttributes = std::move(attributes);
+    }
+
     // The name the directory is found under.
     const QString& KeyName() const { return Title; }
     // The seven values in record line order (positions 1 to 7).
     QStringList FileFields() const;
+    const QString& FileField(int position) const;
     void SetFileField(int position, const QString& value);
+
+private:
+    QSharedDataPointer<TDirectoryAttributes> FAttributes;
+};
+
+// Hands out one shared copy of each combination of attributes while a list is read or brought in. When the
+// combinations turn out to be mostly distinct (an Alexa rank of its own for each), it stops looking them up
+// and each record keeps its own.
+class TDirectoryAttributesPool
+{
+public:
+    QSharedDataPointer<TDirectoryAttributes> Share(const TDirectoryAttributes& values);
+
+private:
+    QHash<TDirectoryAttributes, QSharedDataPointer<TDirectoryAttributes>> FShared;
+    qsizetype FSeen = 0;
+    bool FGivenUp = false;
 };
 
 class TDDirectories : public TDKeyedList<TDDirectory>

@@ -33,10 +33,10 @@ void TfrmDirectory::LoadDirectoryIntoControls()
     const TDDirectory& directory = FDirectories.Record(EditIndex);
     edtTitle->setText(directory.Title);
     edtURL->setText(directory.URL);
-    edtCategory->setText(directory.Category);
-    edtType->setText(directory.Type);
-    edtPageRank->setText(directory.PageRank);
-    edtAlexaRank->setText(directory.AlexaRank);
+    edtCategory->setText(directory.Category());
+    edtType->setText(directory.Type());
+    edtPageRank->setText(directory.PageRank());
+    edtAlexaRank->setText(directory.AlexaRank());
 }
 
 void TfrmDirectory::bsSkinButton1Click()
@@ -56,10 +56,10 @@ void TfrmDirectory::ControlsIntoDirectory(TDDirectory& directory) const
 {
     directory.Title = edtTitle->text();
     directory.URL = edtURL->text();
-    directory.Category = edtCategory->text();
-    directory.Type = edtType->text();
-    directory.PageRank = edtPageRank->text();
-    directory.AlexaRank = edtAlexaRank->text();
+    directory.SetCategory(edtCategory->text());
+    directory.SetType(edtType->text());
+    directory.SetPageRank(edtPageRank->text());
+    directory.SetAlexaRank(edtAlexaRank->text());
 }
 
 void TfrmDirectory::StoreNewDirectory()

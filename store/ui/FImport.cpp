@@ -195,13 +195,11 @@ void TfrmImport::ShowPreview()
         const TListRow& row = FSample.Rows[r];
         if (row.Header)
             continue;
-        TDDirectory directory;
-        const QString refusal = ListedDirectory(row, FSettings, headerColumns, directory);
+        TListedValues values;
+        const QString refusal = ListedDirectory(row, FSettings, headerColumns, values);
         ui->tblPreview->insertRow(shown);
-        const QStringList values{directory.Title, directory.URL,      directory.Category,
-                                 directory.Type,  directory.PageRank, directory.AlexaRank};
-        for (int c = 0; c < values.size(); ++c)
-            ui->tblPreview->setItem(shown, c, Cell(values[c]));
+        for (size_t c = 0; c < values.size(); ++c)
+            ui->tblPreview->setItem(shown, int(c), Cell(values[c]));
         ui->tblPreview->setItem(shown, PreviewRefusalColumn, Cell(refusal));
         ++shown;
     }

@@ -41,7 +41,7 @@ TLines IssueLines(const QList<TCsvImportIssue>& issues)
 // Title, URL, Category, Type, PR, Alexa: the order of the CSV header.
 QStringList SixFields(const TDDirectory& d)
 {
-    return {d.Title, d.URL, d.Category, d.Type, d.PageRank, d.AlexaRank};
+    return {d.Title, d.URL, d.Category(), d.Type(), d.PageRank(), d.AlexaRank()};
 }
 
 void AddDirectory(TDDirectories& list, const QStringList& six)
@@ -49,10 +49,10 @@ void AddDirectory(TDDirectories& list, const QStringList& six)
     auto d = std::make_unique<TDDirectory>();
     d->Title = six.value(0);
     d->URL = six.value(1);
-    d->Category = six.value(2);
-    d->Type = six.value(3);
-    d->PageRank = six.value(4);
-    d->AlexaRank = six.value(5);
+    d->SetCategory(six.value(2));
+    d->SetType(six.value(3));
+    d->SetPageRank(six.value(4));
+    d->SetAlexaRank(six.value(5));
     list.Add(std::move(d));
 }
 
@@ -334,7 +334,7 @@ void TestCsv::importedDirectoriesSurviveSaveAndLoad()
     TDDirectories list;
     const TDirectoryImport result = ImportDirectoriesFromCsv(dir.File(QStringLiteral("list.csv")), list);
     QCOMPARE(result.Added, 2);
-    QCOMPARE(list.Record(0).AlexaRank, QStringLiteral("=1+1"));
+    QCOMPARE(list.Record(0).AlexaRank(), QStringLiteral("=1+1"));
     QCOMPARE(list.Record(1).URL, QStringLiteral("http://bücher.example"));
     list.SaveAll();
     TDDirectories loaded;

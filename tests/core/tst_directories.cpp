@@ -18,7 +18,7 @@ struct TFields
 
 TFields FieldsOf(const TDDirectory& d)
 {
-    return {d.Title, d.URL, d.Category, d.Type, d.PageRank, d.AlexaRank, d.Reserved};
+    return {d.Title, d.URL, d.Category(), d.Type(), d.PageRank(), d.AlexaRank(), d.Reserved()};
 }
 
 QStringList AsList(const TFields& f)
@@ -31,11 +31,11 @@ void AddDirectory(TDDirectories& store, const TFields& f)
     auto d = std::make_unique<TDDirectory>();
     d->Title = f.Title;
     d->URL = f.URL;
-    d->Category = f.Category;
-    d->Type = f.Type;
-    d->PageRank = f.PageRank;
-    d->AlexaRank = f.AlexaRank;
-    d->Reserved = f.Reserved;
+    d->SetCategory(f.Category);
+    d->SetType(f.Type);
+    d->SetPageRank(f.PageRank);
+    d->SetAlexaRank(f.AlexaRank);
+    d->SetReserved(f.Reserved);
     store.Add(std::move(d));
 }
 
@@ -290,7 +290,7 @@ private slots:
         store.LoadAll();
         QCOMPARE(store.Count(), 3);
         QCOMPARE(store.Record(0).Title, QStringLiteral("Verzeichnis M\u00FCnchen"));
-        QCOMPARE(store.Record(1).Category, QStringLiteral("R\u00E9gional \u2013 Suisse"));
+        QCOMPARE(store.Record(1).Category(), QStringLiteral("R\u00E9gional \u2013 Suisse"));
         QCOMPARE(store.Record(2).Title, QStringLiteral("\u041A\u0430\u0442\u0430\u043B\u043E\u0433"));
         store.SaveAll();
         QFile saved(TestDataPath(QStringLiteral("directories-mixed-saved.txt")));
@@ -309,13 +309,13 @@ private slots:
         TDDirectories loaded;
         loaded.LoadAll();
         QCOMPARE(loaded.Count(), 2);
-        QVERIFY(loaded.Record(0).Category.isSharedWith(loaded.Record(1).Category));
-        QVERIFY(loaded.Record(0).AlexaRank.isSharedWith(loaded.Record(1).AlexaRank));
+        QVERIFY(loaded.Record(0).Category().isSharedWith(loaded.Record(1).Category()));
+        QVERIFY(loaded.Record(0).AlexaRank().isSharedWith(loaded.Record(1).AlexaRank()));
         QVERIFY(!loaded.Record(0).Title.isSharedWith(loaded.Record(1).Title));
 
-        loaded.Record(0).Category[0] = QLatin1Char('b');
-        loaded.Record(0).Type.append(QLatin1String(" trial"));
-        loaded.Record(1).PageRank = QStringLiteral("4");
+        loaded.Record(0).SetCategory(QStringLiteral("business"));
+        loaded.Record(0).SetType(loaded.Record(0).Type() + QLatin1String(" trial"));
+        loaded.Record(1).SetPageRank(QStringLiteral("4"));
         QCOMPARE(AsList(FieldsOf(loaded.Record(0))),
                  (QStringList{"One", "http://1.example/", "business", "Free trial", "3", "1000", ""}));
         QCOMPARE(AsList(FieldsOf(loaded.Record(1))),
@@ -323,9 +323,9 @@ private slots:
         loaded.SaveAll();
         TDDirectories again;
         again.LoadAll();
-        QCOMPARE(again.Record(0).Category, QStringLiteral("business"));
-        QCOMPARE(again.Record(1).Category, QStringLiteral("Business"));
-        QCOMPARE(again.Record(1).PageRank, QStringLiteral("4"));
+        QCOMPARE(again.Record(0).Category(), QStringLiteral("business"));
+        QCOMPARE(again.Record(1).Category(), QStringLiteral("Business"));
+        QCOMPARE(again.Record(1).PageRank(), QStringLiteral("4"));
     }
 
     void fieldsNeverBreakTheirLine()

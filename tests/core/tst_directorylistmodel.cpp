@@ -22,10 +22,10 @@ void Fill(TDDirectories& store, std::initializer_list<TRow> rows)
         auto d = std::make_unique<TDDirectory>();
         d->Title = QString::fromUtf8(row.Title);
         d->URL = QString::fromUtf8(row.URL);
-        d->Category = QString::fromUtf8(row.Category);
-        d->Type = QStringLiteral("Free");
-        d->PageRank = QString::fromUtf8(row.PageRank);
-        d->AlexaRank = QString::fromUtf8(row.Alexa);
+        d->SetCategory(QString::fromUtf8(row.Category));
+        d->SetType(QStringLiteral("Free"));
+        d->SetPageRank(QString::fromUtf8(row.PageRank));
+        d->SetAlexaRank(QString::fromUtf8(row.Alexa));
         store.Add(std::move(d));
     }
 }
@@ -190,7 +190,7 @@ void TestDirectoryListModel::sortingAgainFollowsChangedCells()
     model.sort(TDirectoryListModel::colPageRank, Qt::DescendingOrder);
     QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"b", "a", "c"}));
 
-    store.Record(2).PageRank = QStringLiteral("9");
+    store.Record(2).SetPageRank(QStringLiteral("9"));
     model.RecordChanged(2);
     model.sort(TDirectoryListModel::colPageRank, Qt::DescendingOrder);
     QCOMPARE(Column(model, TDirectoryListModel::colTitle), (QStringList{"c", "b", "a"}));

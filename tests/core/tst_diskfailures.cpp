@@ -52,7 +52,7 @@ void SaveDirectories(int count)
         auto directory = std::make_unique<TDDirectory>();
         directory->Title = QStringLiteral("Directory %1").arg(i);
         directory->URL = QStringLiteral("http://d%1.example/submit").arg(i);
-        directory->Category = Filler(i);
+        directory->SetCategory(Filler(i));
         directories.Add(std::move(directory));
     }
     directories.SaveAll();

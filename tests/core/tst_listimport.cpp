@@ -394,11 +394,11 @@ void TestListImport::publicListRepeatsAndRefusals()
     QCOMPARE(added, newLines.size());
     QCOMPARE(Titles(list, 3), (QStringList{"Launch Board", "Product Meadow", "SaaS Harbor", "Startup Stack",
                                            "Tool Finder", "Beta, Lists & Co", "Indie Corner"}));
-    QCOMPARE(list.Record(3).PageRank, QStringLiteral("72"));
-    QCOMPARE(list.Record(6).Type, QStringLiteral("Free, Paid"));
+    QCOMPARE(list.Record(3).PageRank(), QStringLiteral("72"));
+    QCOMPARE(list.Record(6).Type(), QStringLiteral("Free, Paid"));
     QCOMPARE(list.Record(4).URL, QStringLiteral("https://www.productmeadow.example/"));
-    QCOMPARE(list.Record(3).Category, sections ? QStringLiteral("General launch sites") : QString());
-    QCOMPARE(list.Record(9).Category, sections ? QStringLiteral("Tools and more") : QString());
+    QCOMPARE(list.Record(3).Category(), sections ? QStringLiteral("General launch sites") : QString());
+    QCOMPARE(list.Record(9).Category(), sections ? QStringLiteral("Tools and more") : QString());
 }
 
 void TestListImport::clipboardSpreadsheet()
@@ -417,8 +417,8 @@ void TestListImport::clipboardSpreadsheet()
     import.AddTo(list, true);
     QCOMPARE(Titles(list, 3), (QStringList{"Grow Lists", "Maker Shelf", "Quiet Index", "grow lists"}));
     QCOMPARE(list.Record(4).URL, QStringLiteral("http://www.makershelf.example/submit"));
-    QCOMPARE(list.Record(4).Category, QStringLiteral("Hardware$$and making"));
-    QCOMPARE(list.Record(3).PageRank, QStringLiteral("41"));
+    QCOMPARE(list.Record(4).Category(), QStringLiteral("Hardware$$and making"));
+    QCOMPARE(list.Record(3).PageRank(), QStringLiteral("41"));
 }
 
 void TestListImport::clipboardWebPage()
@@ -436,9 +436,9 @@ void TestListImport::clipboardWebPage()
     import.AddTo(list, false);
     QCOMPARE(Titles(list, 3), (QStringList{"List Nest & Co", "Page <One>", "Nested", "Café ☕ Lists"}));
     QCOMPARE(list.Record(3).URL, QStringLiteral("https://listnest.example/submit"));
-    QCOMPARE(list.Record(4).Category, QStringLiteral("News Media"));
+    QCOMPARE(list.Record(4).Category(), QStringLiteral("News Media"));
     QCOMPARE(list.Record(5).URL, QStringLiteral("https://nested.example/"));
-    QCOMPARE(list.Record(5).Type, QStringLiteral("Free"));
+    QCOMPARE(list.Record(5).Type(), QStringLiteral("Free"));
 }
 
 // The user's choices win over the guesses: a column ignored, another given a meaning, scores to Alexa.
@@ -456,10 +456,10 @@ void TestListImport::mappingDecidesTheFields()
     QVERIFY(import.Read(source, settings, cancel, progress, total));
     import.AddTo(list, true);
     QCOMPARE(list.Count(), 14);
-    QCOMPARE(list.Record(0).AlexaRank, QStringLiteral("72"));
-    QCOMPARE(list.Record(0).PageRank, QString());
-    QCOMPARE(list.Record(0).Category, QStringLiteral("Free"));
-    QCOMPARE(list.Record(0).Type, QString());
+    QCOMPARE(list.Record(0).AlexaRank(), QStringLiteral("72"));
+    QCOMPARE(list.Record(0).PageRank(), QString());
+    QCOMPARE(list.Record(0).Category(), QStringLiteral("Free"));
+    QCOMPARE(list.Record(0).Type(), QString());
 
     // The first row read as a directory, not as the header: it has no address, so it is refused.
     TListImport again(list);
@@ -477,7 +477,7 @@ void TestListImport::windows1252()
     QCOMPARE(read.Settings.Encoding, TListEncoding::Windows1252);
     import.AddTo(list, false);
     QCOMPARE(list.Record(0).Title, QStringLiteral("Café Verzeichnis"));
-    QCOMPARE(list.Record(0).Category, QStringLiteral("Grüße € Euro"));
+    QCOMPARE(list.Record(0).Category(), QStringLiteral("Grüße € Euro"));
 }
 
 // A file of many blocks reads as the same text read at once: quoted fields with line breaks, CR LF and
@@ -508,7 +508,7 @@ void TestListImport::blocksReadAsOneText()
     import.AddTo(list, false);
     for (int i = 0; i < list.Count(); i += 997) {
         QCOMPARE(list.Record(i).Title, whole.Rows[i + 1].Fields[0]);
-        QCOMPARE(list.Record(i).Category, FieldForLine(TrimControl(whole.Rows[i + 1].Fields[2])));
+        QCOMPARE(list.Record(i).Category(), FieldForLine(TrimControl(whole.Rows[i + 1].Fields[2])));
     }
 }
 

@@ -742,7 +742,7 @@ void TestSubmissions::reportOfEveryDirectoryReadByPython()
         directory->Title =
             i == 7 ? Quoted.Title : QStringLiteral("Directory %1").arg(i, 3, 10, QLatin1Char('0'));
         directory->URL = QStringLiteral("http://d%1.example/submit").arg(i);
-        directory->Category = i % 2 ? QStringLiteral("Business") : QStringLiteral("=Arts");
+        directory->SetCategory(i % 2 ? QStringLiteral("Business") : QStringLiteral("=Arts"));
         list.Add(std::move(directory));
         positions.append(199 - i); // the list's order, not the store's
     }

@@ -27,7 +27,7 @@ TDDirectory Directory(const QString& title, const QString& category, const QStri
 {
     TDDirectory d;
     d.Title = title;
-    d.Category = category;
+    d.SetCategory(category);
     d.URL = url;
     return d;
 }

@@ -305,7 +305,7 @@ private slots:
                  (QStringList{"New Dir", "Cat n", "Free", "n/a", "42", "http://new.example/add"}));
         QCOMPARE(List()->selectionModel()->selectedRows(), QModelIndexList{List()->model()->index(3, 0)});
         QCOMPARE(StoreTitles(Panel()->Directories()), (QStringList{"A", "B", "C", "New Dir"}));
-        QCOMPARE(Panel()->Directories().Record(3).Reserved, QString());
+        QCOMPARE(Panel()->Directories().Record(3).Reserved(), QString());
         QCOMPARE(Label("stpItems")->text(), QStringLiteral("4 directories listed"));
     }
 
@@ -459,8 +459,8 @@ private slots:
         });
         Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(Panel()->Directories().Record(0).Category, QStringLiteral("One"));
-        QCOMPARE(Panel()->Directories().Record(1).Category, QStringLiteral("Edited"));
+        QCOMPARE(Panel()->Directories().Record(0).Category(), QStringLiteral("One"));
+        QCOMPARE(Panel()->Directories().Record(1).Category(), QStringLiteral("Edited"));
         QCOMPARE(Cell(List(), 0, 1), QStringLiteral("One"));
         QCOMPARE(Cell(List(), 1, 1), QStringLiteral("Edited"));
 
@@ -488,7 +488,7 @@ private slots:
         });
         Panel()->btnEditDirectoryClick();
         QVERIFY(script.Ran);
-        QCOMPARE(Panel()->Directories().Record(2).Type, QStringLiteral("Paid"));
+        QCOMPARE(Panel()->Directories().Record(2).Type(), QStringLiteral("Paid"));
         QCOMPARE(Cell(List(), 0, 2), QStringLiteral("Paid"));
         QCOMPARE(RowCells(List(), Panel()->Directories(), 0).last(), QStringLiteral("http://c.example/"));
 

@@ -757,8 +757,8 @@ private slots:
         QCOMPARE(saved.Rows.size(), 3);
         QCOMPARE(saved.Rows[1].mid(0, 3), (QStringList{"13", "It has no address.", "Nowhere Listing"}));
         QCOMPARE(Panel()->Directories().Count(), 3 + 14);
-        QCOMPARE(Panel()->Directories().Record(3).AlexaRank, QStringLiteral("72"));
-        QCOMPARE(Panel()->Directories().Record(3).Category, QStringLiteral("Free"));
+        QCOMPARE(Panel()->Directories().Record(3).AlexaRank(), QStringLiteral("72"));
+        QCOMPARE(Panel()->Directories().Record(3).Category(), QStringLiteral("Free"));
         QCOMPARE(StatusText(), QStringLiteral("14 directories added, 0 skipped, 2 refused."));
     }
 

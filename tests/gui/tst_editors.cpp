@@ -31,7 +31,7 @@ void AddDirectory(TDDirectories& store, const QString& title, const QString& res
     auto directory = std::make_unique<TDDirectory>();
     directory->Title = title;
     directory->URL = QStringLiteral("http://") + title.toLower().remove(QLatin1Char(' ')) + ".example/";
-    directory->Reserved = reserved;
+    directory->SetReserved(reserved);
     store.Add(std::move(directory));
 }
 
@@ -586,7 +586,7 @@ private slots:
         QCOMPARE(directories.Count(), 1);
         QCOMPARE(directories.Key(0), QStringLiteral("FREE LINKS "));
         const TDDirectory& d = directories.Record(0);
-        QCOMPARE((QStringList{d.Title, d.URL, d.Category, d.Type, d.PageRank, d.AlexaRank, d.Reserved}),
+        QCOMPARE((QStringList{d.Title, d.URL, d.Category(), d.Type(), d.PageRank(), d.AlexaRank(), d.Reserved()}),
                  (QStringList{"Free Links ", "http://free.example/submit.php?cat=3&x=1", "General", "Free",
                               "five", "12,345 (approx)", ""}));
     }
@@ -606,9 +606,9 @@ private slots:
         QTest::mouseClick(dialog.bsSkinButton1, Qt::LeftButton);
         QCOMPARE(directories.Key(0), QStringLiteral("OPEN DIRECTORY"));
         QCOMPARE(directories.Record(0).Title, QStringLiteral("Open Directory"));
-        QCOMPARE(directories.Record(0).PageRank, QStringLiteral("7"));
+        QCOMPARE(directories.Record(0).PageRank(), QStringLiteral("7"));
         QCOMPARE(directories.Record(0).URL, QStringLiteral("http://dmoz.example/"));
-        QCOMPARE(directories.Record(0).Reserved, QStringLiteral("old reserved"));
+        QCOMPARE(directories.Record(0).Reserved(), QStringLiteral("old reserved"));
     }
 
     void cancelLeavesDirectoryUnchanged()
@@ -625,7 +625,7 @@ private slots:
         QCOMPARE(dialog.result(), int(mrCancel));
         QCOMPARE(directories.Key(0), QStringLiteral("DMOZ"));
         const TDDirectory& d = directories.Record(0);
-        QCOMPARE((QStringList{d.Title, d.URL, d.Category, d.Reserved}),
+        QCOMPARE((QStringList{d.Title, d.URL, d.Category(), d.Reserved()}),
                  (QStringList{"Dmoz", "http://dmoz.example/", "", "r"}));
     }
 };

@@ -157,9 +157,9 @@ void TestEndToEnd::submissionRoad()
         TDDirectory d;
         d.Title = QLatin1String(page.Title);
         d.URL = server.Url(QLatin1Char('/') + QLatin1String(page.File));
-        d.Category = QStringLiteral("General");
-        d.PageRank = QStringLiteral("4");
-        d.Reserved = QStringLiteral("r-") + QLatin1String(page.File);
+        d.SetCategory(QStringLiteral("General"));
+        d.SetPageRank(QStringLiteral("4"));
+        d.SetReserved(QStringLiteral("r-") + QLatin1String(page.File));
         listed.append(d);
     }
     F.WriteDirectories(listed);
@@ -236,7 +236,7 @@ void TestEndToEnd::submissionRoad()
     QCOMPARE(directories.Count(), 3);
     for (int i = 0; i < directories.Count(); ++i) {
         QCOMPARE(directories.Record(i).Title, QLatin1String(Pages()[i].Title));
-        QCOMPARE(directories.Record(i).Reserved, QStringLiteral("r-") + QLatin1String(Pages()[i].File));
+        QCOMPARE(directories.Record(i).Reserved(), QStringLiteral("r-") + QLatin1String(Pages()[i].File));
     }
 }
 

@@ -120,13 +120,10 @@ private slots:
                     Harvester;
         other.Route("/form", page);
         FServer.Route("/directory", TTestHttpServer::Redirect(other.Url(QStringLiteral("/form")).toUtf8()));
-        OpenWindow({{QStringLiteral("Moved Directory"),
-                     FServer.Url(QStringLiteral("/directory")),
-                     {},
-                     {},
-                     {},
-                     {},
-                     {}}});
+        TDDirectory moved;
+        moved.Title = QStringLiteral("Moved Directory");
+        moved.URL = FServer.Url(QStringLiteral("/directory"));
+        OpenWindow({moved});
         GoToDirectory(QStringLiteral("Moved Directory"));
 
         FWindow->Messages->ChoiceAnswers = {answer};

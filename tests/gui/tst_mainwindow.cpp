@@ -232,7 +232,12 @@ void TestMainWindow::headerClicksSortByColumnStyle()
     QList<TDDirectory> directories;
     for (const QStringList& r : rows) {
         TDDirectory d;
-        d.Title = r[0], d.Category = r[1], d.Type = r[2], d.PageRank = r[3], d.AlexaRank = r[4], d.URL = r[5];
+        d.Title = r[0];
+        d.SetCategory(r[1]);
+        d.SetType(r[2]);
+        d.SetPageRank(r[3]);
+        d.SetAlexaRank(r[4]);
+        d.URL = r[5];
         directories.append(d);
     }
     F.WriteDirectories(directories);
@@ -280,8 +285,8 @@ void TestMainWindow::rankColumnsSortNumbersThenTexts()
     QList<TDDirectory> records(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         records[i].Title = rows[i][0];
-        records[i].PageRank = rows[i][1];
-        records[i].AlexaRank = rows[i][2];
+        records[i].SetPageRank(rows[i][1]);
+        records[i].SetAlexaRank(rows[i][2]);
     }
     F.WriteDirectories(records);
     TfrmMain& form = *F.Open();
@@ -301,7 +306,7 @@ void TestMainWindow::aHugeFieldIsShownShortAndKeptWhole()
     TDDirectory directory;
     directory.Title = QStringLiteral("Big");
     directory.URL = QStringLiteral("http://big.example/");
-    directory.Category = huge;
+    directory.SetCategory(huge);
     F.WriteDirectories(QList<TDDirectory>{directory});
     {
         TfrmMain& form = *F.Open();
@@ -311,14 +316,14 @@ void TestMainWindow::aHugeFieldIsShownShortAndKeptWhole()
             QString(TDirectoryListModel::MaxShownCellLength + 1, QLatin1Char('w')));
         QVERIFY(list->columnWidth(1) <= shownWidth + 50);
         QVERIFY(list->columnWidth(1) >= shownWidth / 2);
-        QCOMPARE(DirectoryPanelIn(&form)->Directories().Record(RecordOfRow(list, 0)).Category, huge);
+        QCOMPARE(DirectoryPanelIn(&form)->Directories().Record(RecordOfRow(list, 0)).Category(), huge);
         QVERIFY(F.Messages->Shown.isEmpty());
         F.Close();
     }
     TDDirectories saved;
     saved.LoadAll();
     QCOMPARE(saved.Count(), 1);
-    QCOMPARE(saved.Record(0).Category, huge);
+    QCOMPARE(saved.Record(0).Category(), huge);
 }
 
 int main(int argc, char** argv)
