@@ -194,8 +194,18 @@ QByteArray EncodeWindows1252(const QString& text)
 
 QString DecodeTextLine(QByteArrayView line)
 {
+    QString text;
+    DecodeTextLineInto(line, text);
+    return text;
+}
+
+void DecodeTextLineInto(QByteArrayView line, QString& text)
+{
     const bool ascii = std::all_of(line.cbegin(), line.cend(), [](char c) { return uchar(c) < 0x80; });
-    return ascii ? QString::fromLatin1(line) : DecodeLine(line);
+    if (ascii)
+        text = QLatin1StringView(line.data(), line.size());
+    else
+        text = DecodeLine(line);
 }
 
 QString DecodeText(const QByteArray& bytes)

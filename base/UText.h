@@ -28,6 +28,8 @@ QString ExtractTagValue(const QString& startMarker, const QString& endMarker, QS
 QString DecodeText(const QByteArray& bytes);
 // One line of such a file (without its line end), decided alone.
 QString DecodeTextLine(QByteArrayView line);
+// The same into text, whose buffer a line of plain ASCII reuses: a reader of many lines allocates once.
+void DecodeTextLineInto(QByteArrayView line, QString& text);
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);
 QStringList SplitLines(const QString& text);

@@ -74,7 +74,7 @@ int RecordsAlone(int rows)
         attributes.Category = shared[size_t(i % 6)];
         attributes.Type = shared[size_t(6 + i % 3)];
         attributes.PageRank = shared[size_t(9 + i % 97)];
-        d->SetAttributes(pool.Share(attributes));
+        d->SetAttributes(pool.Share(std::move(attributes)));
         list.Add(std::move(d));
     }
     std::printf("figure records_alone_mib %.1f\n", double(ResidentKiB() - before) / 1024);

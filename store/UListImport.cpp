@@ -765,13 +765,14 @@ int FieldOf(TColumnMeaning meaning, TScoreTarget scores)
     case TColumnMeaning::Alexa:
         return AlexaField;
     case TColumnMeaning::Score:
-        return scores == TScoreTarget::PageRank ? PageRankField : scores == TScoreTarget::Alexa ? AlexaField : 0;
+        return scores == TScoreTarget::PageRank ? PageRankField
+               : scores == TScoreTarget::Alexa  ? AlexaField
+                                                : 0;
     case TColumnMeaning::Ignored:
         break;
     }
     return 0;
 }
-
 
 QStringList SixColumns(const TDDirectory& d)
 {
@@ -1217,7 +1218,7 @@ bool TListImport::Read(const TListSource& source, const TListImportSettings& set
             pools.Share(attributes.Type, 1);
             pools.Share(attributes.PageRank, 2);
             pools.Share(attributes.AlexaRank, 3);
-            directory->SetAttributes(shared.Share(attributes));
+            directory->SetAttributes(shared.Share(std::move(attributes)));
             FDirectories.push_back(std::move(directory));
             FLines.push_back(row.Line);
         }

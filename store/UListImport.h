@@ -123,8 +123,8 @@ QString SiteAddressKey(QStringView address);
 // A title as repeats compare it: letter case does not count.
 QString TitleRepeatKey(QStringView title);
 
-// A row's values as the list would hold them: title, address, category, type, PR and Alexa rank (the first six
-// positions of TDirectoryField).
+// A row's values as the list would hold them: title, address, category, type, PR and Alexa rank (the first
+// six positions of TDirectoryField).
 using TListedValues = std::array<QString, 6>;
 // A row as the list would hold it: fills values and returns an empty text, or returns why the row is refused
 // (no title, no web address, more values than the header has columns...).

@@ -62,12 +62,13 @@ template <typename TCallback> void ForEachRecordLine(const QString& text, TCallb
 // never held as one decoded text.
 template <typename TCallback> void ForEachRecordLine(QByteArrayView all, TCallback callback)
 {
+    QString line;
     qsizetype begin = 0;
     while (begin < all.size()) {
         qsizetype end = begin;
         while (end < all.size() && all[end] != '\r' && all[end] != '\n')
             ++end;
-        const QString line = DecodeTextLine(all.sliced(begin, end - begin));
+        DecodeTextLineInto(all.sliced(begin, end - begin), line);
         if (!IsBlankLine(line))
             callback(QStringView(line));
         begin = end + (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n' ? 2 : 1);
@@ -124,7 +125,7 @@ void FillDirectoryFromLine(QStringView line, TDirectoryPools& pools, TDirectoryA
             break;
         begin = end + 1;
     }
-    directory.SetAttributes(shared.Share(attributes));
+    directory.SetAttributes(shared.Share(std::move(attributes)));
 }
 
 bool NeedsLineEscape(const QString& value)
@@ -326,13 +327,14 @@ size_t qHash(const TDirectoryAttributes& attributes, size_t seed)
                       attributes.AlexaRank);
 }
 
-QSharedDataPointer<TDirectoryAttributes> TDirectoryAttributesPool::Share(const TDirectoryAttributes& values)
+QSharedDataPointer<TDirectoryAttributes> TDirectoryAttributesPool::Share(TDirectoryAttributes&& values)
 {
     if (FGivenUp)
-        return QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(values));
+        return QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(std::move(values)));
     auto found = FShared.constFind(values);
     if (found == FShared.cend())
-        found = FShared.insert(values, QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(values)));
+        found = FShared.insert(values,
+                               QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(values)));
     const QSharedDataPointer<TDirectoryAttributes> shared = *found;
     if (++FSeen % 4096 == 0 && FShared.size() * 2 > FSeen) {
         FGivenUp = true;

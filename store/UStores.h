@@ -156,7 +156,8 @@ public:
 };
 
 // The positions of a directory's values in its record line (TDDirectory::FileField).
-enum TDirectoryField : int {
+enum TDirectoryField : int
+{
     TitleField = 1,
     AddressField,
     CategoryField,
@@ -209,7 +210,7 @@ private:
 class TDirectoryAttributesPool
 {
 public:
-    QSharedDataPointer<TDirectoryAttributes> Share(const TDirectoryAttributes& values);
+    QSharedDataPointer<TDirectoryAttributes> Share(TDirectoryAttributes&& values);
 
 private:
     QHash<TDirectoryAttributes, QSharedDataPointer<TDirectoryAttributes>> FShared;

@@ -586,9 +586,10 @@ private slots:
         QCOMPARE(directories.Count(), 1);
         QCOMPARE(directories.Key(0), QStringLiteral("FREE LINKS "));
         const TDDirectory& d = directories.Record(0);
-        QCOMPARE((QStringList{d.Title, d.URL, d.Category(), d.Type(), d.PageRank(), d.AlexaRank(), d.Reserved()}),
-                 (QStringList{"Free Links ", "http://free.example/submit.php?cat=3&x=1", "General", "Free",
-                              "five", "12,345 (approx)", ""}));
+        QCOMPARE(
+            (QStringList{d.Title, d.URL, d.Category(), d.Type(), d.PageRank(), d.AlexaRank(), d.Reserved()}),
+            (QStringList{"Free Links ", "http://free.example/submit.php?cat=3&x=1", "General", "Free", "five",
+                         "12,345 (approx)", ""}));
     }
 
     void editedDirectoryKeepsReserved()
