@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
@@ -375,9 +376,23 @@ void TDirectoryPanel::FillProjectList()
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
         return FProjects.Record(a).ProjName.compare(FProjects.Record(b).ProjName, Qt::CaseInsensitive) < 0;
     });
-    for (const int index : order)
-        ui->cbxProjects->addItem(FProjects.Record(index).ProjName,
-                                 QVariant::fromValue(quintptr(&FProjects.Record(index))));
+    // Added in one step: a thousand single insertions would each tell the selector's view.
+    auto* entries = qobject_cast<QStandardItemModel*>(ui->cbxProjects->model());
+    QList<QStandardItem*> items;
+    items.reserve(qsizetype(order.size()));
+    for (const int index : order) {
+        const TDProject& project = FProjects.Record(index);
+        const QVariant record = QVariant::fromValue(quintptr(&project));
+        if (!entries) {
+            ui->cbxProjects->addItem(project.ProjName, record);
+            continue;
+        }
+        auto* item = new QStandardItem(project.ProjName);
+        item->setData(record, ProjectRecordRole);
+        items.append(item);
+    }
+    if (entries)
+        entries->invisibleRootItem()->appendRows(items);
     ui->cbxProjects->setCurrentIndex(ui->cbxProjects->count() > 0 ? 0 : -1);
     ProjectChanged();
 }
