@@ -5,6 +5,7 @@
 #include "base/UCsv.h"
 #include "base/UErrors.h"
 #include "store/UDirectoryCsv.h"
+#include "store/UListImport.h"
 #include "store/UStores.h"
 
 #include <QtTest>
@@ -30,10 +31,10 @@ TLines RowLines(const TCsvTable& table)
     return lines;
 }
 
-TLines IssueLines(const QList<TCsvImportIssue>& issues)
+TLines IssueLines(const QList<TListIssue>& issues)
 {
     TLines lines;
-    for (const TCsvImportIssue& issue : issues)
+    for (const TListIssue& issue : issues)
         lines.append(issue.Line);
     return lines;
 }
@@ -64,6 +65,43 @@ TDDirectories ListOf(const QStringList& titles)
     return list;
 }
 
+struct TImported
+{
+    bool Read = false;
+    TRows Added;
+    QList<TListIssue> Repeats;
+    QList<TListIssue> Refused;
+};
+
+// Brings the file into the list as the program's import does: the guessed settings, repeats skipped.
+TImported ImportCsvFile(const QString& path, TDDirectories& list)
+{
+    TListImport import(list);
+    const TListSource source = TListSource::File(path);
+    std::atomic<bool> cancel = false;
+    std::atomic<qint64> progress = 0, total = 0;
+    TImported result;
+    result.Read = import.Read(source, GuessListSettings(source), cancel, progress, total);
+    result.Repeats = import.Repeats();
+    result.Refused = import.Refused();
+    const int before = list.Count();
+    import.AddTo(list, false);
+    for (int i = before; i < list.Count(); ++i)
+        result.Added.append(SixFields(list.Record(i)));
+    return result;
+}
+
+TImported ImportCsvText(const QString& csv, TDDirectories& list)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv.toUtf8()) != csv.toUtf8().size())
+        return {};
+    file.close();
+    return ImportCsvFile(path, list);
+}
+
 } // namespace
 
 class TestCsv : public QObject
@@ -79,8 +117,8 @@ private slots:
     void spreadsheetCellsRoundTrip();
     void importDirectories_data();
     void importDirectories();
-    void importWithoutUsableHeaderChangesNothing_data();
-    void importWithoutUsableHeaderChangesNothing();
+    void importOfNoDirectoriesChangesNothing_data();
+    void importOfNoDirectoriesChangesNothing();
     void importedDirectoriesSurviveSaveAndLoad();
     void exportReadByPython();
     void exportedListImportsAsItself();
@@ -290,37 +328,34 @@ void TestCsv::importDirectories()
     QFETCH(TLines, refusedLines);
 
     TDDirectories list = ListOf(existing);
-    const TDirectoryImport result = ImportDirectoriesFromCsvText(csv, list);
+    const TImported result = ImportCsvText(csv, list);
 
-    QCOMPARE(result.Added, int(added.size()));
+    QVERIFY(result.Read);
     QCOMPARE(list.Count(), int(existing.size() + added.size()));
-    TRows actual;
-    for (int i = int(existing.size()); i < list.Count(); ++i) {
-        actual.append(SixFields(list.Record(i)));
+    for (int i = int(existing.size()); i < list.Count(); ++i)
         QCOMPARE(list.Key(i), UpperAscii(list.Record(i).Title));
-    }
-    QCOMPARE(actual, added);
-    QCOMPARE(IssueLines(result.Skipped), skippedLines);
+    QCOMPARE(result.Added, added);
+    QCOMPARE(IssueLines(result.Repeats), skippedLines);
     QCOMPARE(IssueLines(result.Refused), refusedLines);
-    for (const TCsvImportIssue& issue : result.Skipped + result.Refused)
+    for (const TListIssue& issue : result.Repeats + result.Refused)
         QVERIFY2(!issue.Reason.isEmpty(), qPrintable(QString::number(issue.Line)));
 }
 
-void TestCsv::importWithoutUsableHeaderChangesNothing_data()
+void TestCsv::importOfNoDirectoriesChangesNothing_data()
 {
     QTest::addColumn<QString>("csv");
     QTest::newRow("empty file") << "";
-    QTest::newRow("no URL column") << "Title,Address\r\nA,http://a.example/\r\n";
-    QTest::newRow("no Title column") << "Name,URL\r\nA,http://a.example/\r\n";
-    QTest::newRow("malformed header") << "\"Title,URL\r\nA,http://a.example/\r\n";
+    QTest::newRow("header alone") << "Title,URL\r\n";
 }
 
-void TestCsv::importWithoutUsableHeaderChangesNothing()
+void TestCsv::importOfNoDirectoriesChangesNothing()
 {
     QFETCH(QString, csv);
     TDDirectories list = ListOf({QStringLiteral("Kept")});
-    QVERIFY_THROWS_EXCEPTION(EFileError, ImportDirectoriesFromCsvText(csv, list));
+    const TImported result = ImportCsvText(csv, list);
+    QVERIFY(result.Added.isEmpty());
     QCOMPARE(list.Count(), 1);
+    QCOMPARE(list.Record(0).Title, QStringLiteral("Kept"));
 }
 
 // Imported values are stored as the list's record lines will hold them, so a save and a load give the same
@@ -332,8 +367,8 @@ void TestCsv::importedDirectoriesSurviveSaveAndLoad()
                                           "Caret^Title,http://c.example/a^b,\"Two\r\nLines\",'=1+1\r\n"
                                           "Grüße 日本,bücher.example,\"Arts, Crafts\",7\r\n");
     TDDirectories list;
-    const TDirectoryImport result = ImportDirectoriesFromCsv(dir.File(QStringLiteral("list.csv")), list);
-    QCOMPARE(result.Added, 2);
+    const TImported result = ImportCsvFile(dir.File(QStringLiteral("list.csv")), list);
+    QCOMPARE(result.Added.size(), 2);
     QCOMPARE(list.Record(0).AlexaRank(), QStringLiteral("=1+1"));
     QCOMPARE(list.Record(1).URL, QStringLiteral("http://bücher.example"));
     list.SaveAll();
@@ -385,8 +420,8 @@ void TestCsv::exportedListImportsAsItself()
     const QString path = dir.filePath(QStringLiteral("out.csv"));
     ExportDirectoriesToCsv(path, list);
     TDDirectories again;
-    const TDirectoryImport result = ImportDirectoriesFromCsv(path, again);
-    QCOMPARE(result.Added, 2);
+    const TImported result = ImportCsvFile(path, again);
+    QCOMPARE(result.Added.size(), 2);
     for (int i = 0; i < list.Count(); ++i)
         QCOMPARE(SixFields(again.Record(i)), SixFields(list.Record(i)));
 }
