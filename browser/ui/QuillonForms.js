@@ -428,7 +428,8 @@
     // A form that Fill wrote into, sent by the person: the submit comes right after a click or key of
     // their own (not one a script made) inside that form, while the page has their activation. A search,
     // a log-in or a form the page sends by itself is none of these. The program hears of it through the
-    // console, as the token it gave, which the page's own scripts never see.
+    // console, as the token it gave, which the page's own scripts never see; any other submit is heard as
+    // the token with "-other". Whether the form then went out, the program learns from the engine.
     // A frame's document is watched from the first Fill that writes into it.
     const filledForms = new WeakSet();
     const watched = new WeakSet();
@@ -450,8 +451,7 @@
                              tagOf(form) === 'FORM' && form.contains(lastInput.target) &&
                              performance.now() - lastInput.time < PersonsInputMs &&
                              (!activation || activation.isActive);
-            if (byPerson && filledForms.has(form))
-                console.debug(submittedToken);
+            console.debug(byPerson && filledForms.has(form) ? submittedToken : submittedToken + '-other');
         }, true);
     };
     watch(document);

@@ -2,6 +2,7 @@
 
 #include "base/UErrors.h"
 #include "browser/UAddresses.h"
+#include "browser/USendingProof.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <memory>
 #include <utility>
@@ -145,6 +148,26 @@ struct TPageHooks
     std::function<bool()> StopDialogs;
 };
 
+// Tells the page of the POSTs its scripts make (fetch, XMLHttpRequest): one may carry a form the page sent
+// itself once its own check passed. Asked on the engine's thread; the page hears it on its own.
+class TScriptPostWatcher : public QWebEngineUrlRequestInterceptor
+{
+public:
+    TScriptPostWatcher(QObject* page, std::function<void()> posted)
+        : QWebEngineUrlRequestInterceptor(page), FPosted(std::move(posted))
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr &&
+            info.requestMethod() == QByteArrayLiteral("POST"))
+            QMetaObject::invokeMethod(parent(), FPosted, Qt::QueuedConnection);
+    }
+
+private:
+    const std::function<void()> FPosted;
+};
+
 // Counts a page's dialogs: once three came within a few seconds, the next one first asks whether to stop
 // them; stopped, they stay away until another page is opened.
 class TDialogThrottle
@@ -186,14 +209,21 @@ private:
 class TPanePage : public QWebEnginePage
 {
 public:
-    TPanePage(QObject* parent, TPageHooks hooks) : QWebEnginePage(parent), FHooks(std::move(hooks)) {}
+    TPanePage(QObject* parent, TPageHooks hooks) : QWebEnginePage(parent), FHooks(std::move(hooks))
+    {
+        FClock.start();
+        setUrlRequestInterceptor(
+            new TScriptPostWatcher(this, [this] { Prove(TSendingProof::TEvent::ScriptPost); }));
+    }
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                   const QString&) override
     {
         if (message == FHooks.SubmittedToken)
-            FHooks.FilledFormSent();
+            Prove(TSendingProof::TEvent::PersonSubmitted);
+        else if (message == FHooks.SubmittedToken + QLatin1String("-other"))
+            Prove(TSendingProof::TEvent::OtherSubmit);
     }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
@@ -201,6 +231,8 @@ protected:
             FHooks.NavigationRefused(url);
             return false;
         }
+        if (type == NavigationTypeFormSubmitted)
+            Prove(TSendingProof::TEvent::FormNavigation);
         if (isMainFrame)
             FDialogs.NewPage();
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -229,7 +261,15 @@ protected:
     }
 
 private:
+    void Prove(TSendingProof::TEvent event)
+    {
+        if (FProof.Happened(event, FClock.elapsed()))
+            FHooks.FilledFormSent();
+    }
+
     TPageHooks FHooks;
+    TSendingProof FProof;
+    QElapsedTimer FClock;
     TDialogThrottle FDialogs;
 };
 

@@ -345,6 +345,23 @@ private slots:
             << QByteArray("document.addEventListener('change', () => setTimeout(() => "
                           "document.getElementById('site').requestSubmit(), 100));")
             << false;
+        // The page's own check on the person's submit: it holds the form back, or sends it itself.
+        QTest::newRow("the filled form, held back by the page's check")
+            << true << "click"
+            << QByteArray("document.getElementById('site').addEventListener('submit', (e) => {"
+                          " e.preventDefault(); document.title = 'held back'; });")
+            << false;
+        QTest::newRow("the filled form, checked by the page, then sent by its submit()")
+            << true << "click"
+            << QByteArray("document.getElementById('site').addEventListener('submit', (e) => {"
+                          " e.preventDefault(); setTimeout(() => e.target.submit(), 300); });")
+            << true;
+        QTest::newRow("the filled form, sent by the page through fetch")
+            << true << "click"
+            << QByteArray("document.getElementById('site').addEventListener('submit', (e) => {"
+                          " e.preventDefault(); fetch('/thanks', {method: 'POST', body: new FormData(e.target)})"
+                          ".then(() => { document.title = 'thanks'; }); });")
+            << true;
     }
     void onlyThePersonSendingTheFilledFormIsRecorded()
     {
@@ -374,7 +391,8 @@ private slots:
             F->Control<QAbstractButton>(QStringLiteral("btnFill"))->click();
             QVERIFY(F->WaitForFillToEnd());
         }
-        const auto sent = [&] { return F->Browser()->Page()->title() == QLatin1String("thanks"); };
+        // The page is done with the form: it went on, or it said why it kept it.
+        const auto sent = [&] { return F->Browser()->Page()->title() != QLatin1String("submit"); };
         if (send == QLatin1String("enter")) {
             QTest::mouseClick(F->Browser()->View()->focusProxy(), Qt::LeftButton, {},
                               ElementCentre(F->Browser()->Page(), QStringLiteral("title")));
