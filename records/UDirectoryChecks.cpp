@@ -74,6 +74,27 @@ QHash<TSubmissionDirectory, TDirectoryCheck> TDirectoryChecks::All() const
     return checks;
 }
 
+std::optional<TDirectoryCheck> TDirectoryChecks::Of(const TSubmissionDirectory& directory) const
+{
+    if (const auto kept = FThisRun.constFind(directory); kept != FThisRun.cend())
+        return kept.value();
+    if (FConnection.isEmpty())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(FConnection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT Result, MovedTo, Checked FROM DirectoryCheck "
+                                 "WHERE DirectoryTitle = :title AND DirectoryURL = :url"));
+    query.bindValue(QStringLiteral(":title"), directory.Title);
+    query.bindValue(QStringLiteral(":url"), directory.URL);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    const int result = query.value(0).toInt();
+    if (result < 0 || result >= CheckResultCount)
+        return std::nullopt;
+    return TDirectoryCheck{directory, TCheckResult(result), query.value(1).toString(),
+                           QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs)};
+}
+
 bool TDirectoryChecks::Store(const QList<TDirectoryCheck>& checks)
 {
     const auto keepForThisRun = [&] {

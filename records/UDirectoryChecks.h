@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 struct TDirectoryCheck
 {
@@ -35,6 +36,8 @@ public:
     QString LastError() const { return FLastError; }
 
     QHash<TSubmissionDirectory, TDirectoryCheck> All() const;
+    // The directory's last check, if any.
+    std::optional<TDirectoryCheck> Of(const TSubmissionDirectory& directory) const;
     // Each check replaces the directory's last one; all in one transaction. False (LastError) when they
     // could not be stored; they are kept for this run all the same.
     bool Store(const QList<TDirectoryCheck>& checks);

@@ -156,8 +156,13 @@ QVariant TDirectoryListModel::data(const QModelIndex& index, int role) const
     const int record = RecordAt(index.row());
     if (record < 0)
         return {};
-    if (role == Qt::ToolTipRole)
-        return index.column() == colTitle ? Shown(FDirectories.Record(record).URL) : QVariant();
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == colTitle)
+            return Shown(FDirectories.Record(record).URL);
+        if (index.column() == colChecked && FCheckDetail && CheckOfRecord(record) >= 0)
+            return FCheckDetail(record);
+        return {};
+    }
     return CellText(record, index.column());
 }
 

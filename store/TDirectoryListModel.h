@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The directory list as the window shows it: one row per record of the directory store, in the order the
@@ -80,6 +81,9 @@ public:
     int CheckOfRecord(int record) const;
     void SetCheckFilter(int check);
     int CheckFilter() const { return FCheckFilter; }
+    // What the Checked cell's tip says of a record's check (when it was made, where a moved site went), asked
+    // only when the tip shows: the dates stay in the records.
+    void SetCheckDetail(std::function<QString(int record)> detail) { FCheckDetail = std::move(detail); }
 
     // A cell shows at most this many characters: a field of megabytes must not make the list crawl.
     static constexpr int MaxShownCellLength = 500;
@@ -109,6 +113,7 @@ private:
     QStringList FStatusNames;
     std::vector<qint8> FChecks;
     QStringList FCheckNames;
+    std::function<QString(int)> FCheckDetail;
     int FCheckFilter = -1;
     QString FFilterText;
     int FStatusFilter = -1;

@@ -160,6 +160,7 @@ TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages
     ui->setupUi(this);
     FModel = &workspace.ListModel();
     ui->lvwItems->setModel(FModel);
+    FModel->SetCheckDetail([this](int record) { return CheckDetail(record); });
     connect(&FWorkspace, &TWorkspace::RecordsFailed, this, &TDirectoryPanel::ReportRecordsFailure);
     connect(&FWorkspace, &TWorkspace::UndoAvailable, this, [this](bool available) {
         FListMenu->findChild<QAction*>(QStringLiteral("actUndoDelete"))->setEnabled(available);
@@ -207,7 +208,11 @@ TDirectoryPanel::TDirectoryPanel(TWorkspace& workspace, TMessageDialog& messages
     Reload();
 }
 
-TDirectoryPanel::~TDirectoryPanel() = default;
+// The model is the workspace's and may outlive the panel: it stops asking the panel.
+TDirectoryPanel::~TDirectoryPanel()
+{
+    FModel->SetCheckDetail({});
+}
 
 void TDirectoryPanel::BuildListMenu()
 {
@@ -1057,6 +1062,17 @@ void TDirectoryPanel::ShowChecks()
     for (int result = 0; result < CheckResultCount; ++result)
         names.append(CheckResultCaption(TCheckResult(result)));
     FModel->SetChecks(std::move(results), names);
+}
+
+QString TDirectoryPanel::CheckDetail(int record)
+{
+    const std::optional<TDirectoryCheck> check = Checks().Of(TWorkspace::KeyOf(FDirectories.Record(record)));
+    if (!check)
+        return {};
+    QString detail = tr("Checked %1").arg(ReportTimeText(check->Checked));
+    if (!check->MovedTo.isEmpty())
+        detail += QLatin1Char('\n') + tr("Moved to %1").arg(check->MovedTo);
+    return detail;
 }
 
 void TDirectoryPanel::CheckDirectoriesClick()

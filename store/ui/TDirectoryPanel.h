@@ -158,6 +158,7 @@ private:
     void ImportList(const TListSource& source);
     TDirectoryChecks& Checks();
     void ShowChecks();
+    QString CheckDetail(int record);
 
     std::unique_ptr<Ui::TDirectoryPanel> ui;
     TWorkspace& FWorkspace;

@@ -358,9 +358,10 @@ private slots:
             << true;
         QTest::newRow("the filled form, sent by the page through fetch")
             << true << "click"
-            << QByteArray("document.getElementById('site').addEventListener('submit', (e) => {"
-                          " e.preventDefault(); fetch('/thanks', {method: 'POST', body: new FormData(e.target)})"
-                          ".then(() => { document.title = 'thanks'; }); });")
+            << QByteArray(
+                   "document.getElementById('site').addEventListener('submit', (e) => {"
+                   " e.preventDefault(); fetch('/thanks', {method: 'POST', body: new FormData(e.target)})"
+                   ".then(() => { document.title = 'thanks'; }); });")
             << true;
     }
     void onlyThePersonSendingTheFilledFormIsRecorded()
@@ -917,6 +918,21 @@ private slots:
         QCOMPARE(ShownColumn(List(), 0), QStringList{"Gone Away"});
         filter->setCurrentIndex(0);
 
+        // A result's tip tells when it was found, and where a moved site went.
+        const QModelIndex moved = List()->model()->index(1, TDirectoryListModel::colChecked);
+        const QString tip = moved.data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.startsWith(QStringLiteral("Checked ") +
+                                QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)),
+                 qPrintable(tip));
+        QVERIFY2(tip.endsWith(QStringLiteral("\nMoved to ") + other.Url(QStringLiteral("/new"))),
+                 qPrintable(tip));
+        QVERIFY(List()
+                    ->model()
+                    ->index(0, TDirectoryListModel::colChecked)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Checked ")));
+
         // The moved one takes its new address from its row's menu.
         Panel()->SelectDirectory(1);
         Panel()->TakeNewAddressClick();
@@ -927,6 +943,12 @@ private slots:
         F->Close();
         F->Open();
         QCOMPARE(CheckedColumn(), (QStringList{"OK", "OK", "Gone", "No answer", "Not a web page", "Parked"}));
+        QVERIFY(List()
+                    ->model()
+                    ->index(2, TDirectoryListModel::colChecked)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Checked ")));
     }
 
     void deletingTheUnreachableCanBeUndone()
