@@ -75,15 +75,17 @@ template <typename TCallback> void ForEachRecordLine(QByteArrayView all, TCallba
     }
 }
 
-// Positions 1 and 2 (title, address) are the record's own; the others mostly repeat across a long list
-// and are shared, a pool for each position. A position whose values turn out to be mostly distinct (an
-// Alexa rank) stops pooling: its pool would only cost memory.
+// Positions 1 and 2 (title, address) are the record's own, laid side by side (TTextBlocks); the others mostly
+// repeat across a long list and are shared, a pool for each position. A position whose values turn out to be
+// mostly distinct (an Alexa rank) stops pooling: its pool would only cost memory.
 class TDirectoryPools
 {
 public:
     QString Value(int position, QStringView value)
     {
-        if (position <= 2 || FGivenUp[size_t(position)])
+        if (position <= 2)
+            return FOwnTexts.Add(value);
+        if (FGivenUp[size_t(position)])
             return value.toString();
         TStringPool& pool = FPools[size_t(position)];
         const QString pooled = pool.Intern(value);
@@ -95,6 +97,7 @@ public:
     }
 
 private:
+    TTextBlocks FOwnTexts;
     std::array<TStringPool, DirectoryFieldCount + 1> FPools;
     std::array<qsizetype, DirectoryFieldCount + 1> FSeen = {};
     std::array<bool, DirectoryFieldCount + 1> FGivenUp = {};

@@ -36,3 +36,23 @@ void TStringPool::Grow()
         FSlots[slot] = std::move(text);
     }
 }
+
+QString TTextBlocks::Add(QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    // A long text gets a buffer of its own: it would waste the rest of a block.
+    if (text.size() + 1 > BlockChars / 4)
+        return text.toString();
+    if (text.size() + 1 > FBlock.capacity() - FUsed) {
+        FBlock = QString(BlockChars, Qt::Uninitialized);
+        FUsed = 0;
+    }
+    QString::DataPointer& block = FBlock.data_ptr();
+    char16_t* begin = block.data() + FUsed;
+    std::copy(text.utf16(), text.utf16() + text.size(), begin);
+    begin[text.size()] = u'\0';
+    FUsed += text.size() + 1;
+    block.d_ptr()->ref();
+    return QString(QString::DataPointer(block.d_ptr(), begin, text.size()));
+}

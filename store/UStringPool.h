@@ -21,3 +21,20 @@ private:
     std::vector<QString> FSlots;
     qsizetype FCount = 0;
 };
+
+// Lays the texts of a list being read side by side in large shared buffers: one allocation for many records
+// instead of one for each text, and no header or allocator rounding per text, so a list of twenty thousand
+// titles and addresses is read in less time (bench_startup) and memory. Each text handed out is a QString
+// of its own that shares its buffer with the others, copy-on-write as any QString: changing one gives it a
+// buffer of its own, and a buffer goes with the last text that shares it. Each text is followed by a null
+// character, as QString keeps its own.
+class TTextBlocks
+{
+public:
+    QString Add(QStringView text);
+
+private:
+    static constexpr qsizetype BlockChars = 32 * 1024;
+    QString FBlock;
+    qsizetype FUsed = 0;
+};

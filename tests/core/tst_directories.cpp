@@ -6,6 +6,7 @@
 #include "base/USettings.h"
 #include "store/UDataFiles.h"
 #include "store/UStores.h"
+#include "store/UStringPool.h"
 
 #include <QtTest>
 
@@ -311,7 +312,6 @@ private slots:
         QCOMPARE(loaded.Count(), 2);
         QVERIFY(loaded.Record(0).Category().isSharedWith(loaded.Record(1).Category()));
         QVERIFY(loaded.Record(0).AlexaRank().isSharedWith(loaded.Record(1).AlexaRank()));
-        QVERIFY(!loaded.Record(0).Title.isSharedWith(loaded.Record(1).Title));
 
         loaded.Record(0).SetCategory(QStringLiteral("business"));
         loaded.Record(0).SetType(loaded.Record(0).Type() + QLatin1String(" trial"));
@@ -326,6 +326,45 @@ private slots:
         QCOMPARE(again.Record(0).Category(), QStringLiteral("business"));
         QCOMPARE(again.Record(1).Category(), QStringLiteral("Business"));
         QCOMPARE(again.Record(1).PageRank(), QStringLiteral("4"));
+    }
+
+    // Titles and addresses read from the file lie side by side in shared buffers; each is still a text of
+    // its own: changed, copied or left last, it never touches another.
+    void textsSideBySideStayTheirOwn()
+    {
+        std::vector<QString> texts;
+        std::vector<QString> expected;
+        {
+            TTextBlocks blocks;
+            for (int i = 0; i < 6000; ++i) {
+                expected.push_back(QStringLiteral("http://directory%1.example/submit.php").arg(i));
+                texts.push_back(blocks.Add(expected.back()));
+            }
+            expected.push_back(QString(20000, QLatin1Char('x')));
+            texts.push_back(blocks.Add(expected.back()));
+            QVERIFY(blocks.Add(QString()).isNull());
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            QCOMPARE(texts[i], expected[i]);
+            QCOMPARE(texts[i].utf16()[texts[i].size()], u'\0');
+        }
+        texts[0][0] = QLatin1Char('H');
+        texts[1].append(QLatin1String("?more"));
+        QString copy = texts[2];
+        copy.replace(QLatin1String("http"), QLatin1String("https"));
+        QCOMPARE(texts[0], QStringLiteral("Http://directory0.example/submit.php"));
+        QCOMPARE(texts[1], expected[1] + QLatin1String("?more"));
+        QCOMPARE(texts[2], expected[2]);
+        QCOMPARE(copy, QStringLiteral("https://directory2.example/submit.php"));
+        for (size_t i = 3; i < texts.size(); ++i)
+            QCOMPARE(texts[i], expected[i]);
+
+        // The last text of a buffer keeps it, and may grow in it.
+        QString last = texts[4];
+        texts.clear();
+        last += QLatin1String("/and/more");
+        last.prepend(QLatin1String("<"));
+        QCOMPARE(last, QLatin1String("<") + expected[4] + QLatin1String("/and/more"));
     }
 
     void fieldsNeverBreakTheirLine()
