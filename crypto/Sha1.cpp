@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#include <utility>
+#endif
 
 namespace {
 
@@ -195,7 +199,7 @@ template <int G> inline void ScheduleGroup(__m128i (&w)[20], uint32_t* wk, const
     SHA1_GROUP(f, (g) + 3, d, e, a, b, c);                                                                   \
     SHA1_GROUP(f, (g) + 4, e, a, b, c, d)
 
-void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+void Sha1CompressBlocksSse2(uint32_t state[5], const uint8_t* blocks, size_t count)
 {
     uint32_t a0 = state[0], b0 = state[1], c0 = state[2], d0 = state[3], e0 = state[4];
     alignas(16) uint32_t wk[80];
@@ -225,14 +229,94 @@ void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
 #undef SHA1_ROUND
 #undef SHA1_TWENTY
 
+#endif
+
+#if defined(__x86_64__)
+
+// With the processor's SHA instructions: each sha1rnds4 runs four rounds, and sha1msg1, a xor and sha1msg2
+// make the next four message words: words 4n..4n+3 are msg2(msg1(M[n-4], M[n-3]) ^ M[n-2], M[n-1]). Group
+// K's words serve its rounds and the three later groups' schedule; four registers hold them in turn.
+namespace {
+
+template <int K>
+__attribute__((target("sha,sse4.1,ssse3"))) inline void ShaNiGroup(__m128i& abcd, __m128i& e,
+                                                                   __m128i& previous, __m128i (&m)[4])
+{
+    if constexpr (K == 0)
+        e = _mm_add_epi32(e, m[0]);
+    else
+        e = _mm_sha1nexte_epu32(previous, m[K % 4]);
+    previous = abcd;
+    if constexpr (K >= 3 && K <= 18)
+        m[(K + 1) % 4] = _mm_sha1msg2_epu32(m[(K + 1) % 4], m[K % 4]);
+    if constexpr (K >= 2 && K <= 17)
+        m[(K + 2) % 4] = _mm_xor_si128(m[(K + 2) % 4], m[K % 4]);
+    if constexpr (K >= 1 && K <= 16)
+        m[(K + 3) % 4] = _mm_sha1msg1_epu32(m[(K + 3) % 4], m[K % 4]);
+    abcd = _mm_sha1rnds4_epu32(abcd, e, K / 5);
+}
+
+template <int... K>
+__attribute__((target("sha,sse4.1,ssse3"))) inline void
+ShaNiRounds(__m128i& abcd, __m128i& e, __m128i& previous, __m128i (&m)[4], std::integer_sequence<int, K...>)
+{
+    (ShaNiGroup<K>(abcd, e, previous, m), ...);
+}
+
+} // namespace
+
+__attribute__((target("sha,sse4.1,ssse3"))) void Sha1CompressBlocksShaNi(uint32_t state[5],
+                                                                         const uint8_t* blocks, size_t count)
+{
+    const __m128i bigEndian = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    // The instructions keep a in the highest lane.
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    __m128i e0 = _mm_set_epi32(int(state[4]), 0, 0, 0);
+    for (; count > 0; --count, blocks += Sha1BlockSize) {
+        const __m128i abcdBefore = abcd;
+        const __m128i eBefore = e0;
+        __m128i m[4];
+        for (int i = 0; i < 4; ++i)
+            m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                                    bigEndian);
+        __m128i e = e0;
+        __m128i previous;
+        ShaNiRounds(abcd, e, previous, m, std::make_integer_sequence<int, 20>());
+        e0 = _mm_sha1nexte_epu32(previous, eBefore);
+        abcd = _mm_add_epi32(abcd, abcdBefore);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+    state[4] = uint32_t(_mm_extract_epi32(e0, 3));
+}
+
+bool Sha1HasShaInstructions()
+{
+    static const bool has =
+        __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    return has;
+}
+
 #else
 
-void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+bool Sha1HasShaInstructions()
 {
-    Sha1CompressBlocksPortable(state, blocks, count);
+    return false;
 }
 
 #endif
+
+void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
+{
+#if defined(__x86_64__)
+    if (Sha1HasShaInstructions())
+        return Sha1CompressBlocksShaNi(state, blocks, count);
+#endif
+#if defined(__SSE2__)
+    Sha1CompressBlocksSse2(state, blocks, count);
+#else
+    Sha1CompressBlocksPortable(state, blocks, count);
+#endif
+}
 
 #undef SHA1_W
 #undef SHA1_STEP0

@@ -10,10 +10,14 @@ inline constexpr int Sha1DigestSize = 20;
 inline constexpr int Sha1BlockSize = 64;
 
 // The SHA-1 compression function applied to count consecutive 64-byte blocks (big-endian words) read
-// where they lie, no padding.
+// where they lie, no padding: with the processor's SHA instructions where it has them, else SSE2.
 void Sha1CompressBlocks(uint32_t state[5], const uint8_t* blocks, size_t count);
-// The same in plain integer code: what processors without SSE2 run, kept so tests can compare the two.
+// Each way on its own, so tests can compare them: plain integer code (what processors without SSE2 run),
+// SSE2, and the SHA instructions (only where Sha1HasShaInstructions()).
 void Sha1CompressBlocksPortable(uint32_t state[5], const uint8_t* blocks, size_t count);
+void Sha1CompressBlocksSse2(uint32_t state[5], const uint8_t* blocks, size_t count);
+void Sha1CompressBlocksShaNi(uint32_t state[5], const uint8_t* blocks, size_t count);
+bool Sha1HasShaInstructions();
 inline void Sha1Compress(uint32_t state[5], const uint8_t* block)
 {
     Sha1CompressBlocks(state, block, 1);

@@ -229,19 +229,29 @@ void TestCrypto::sha1ChunkingDoesNotMatter()
     QCOMPARE(digest, Sha1(message));
 }
 
-// The vectorised compression this processor runs against the plain one other processors run, over runs
-// of blocks in which every byte value and bit pattern of the message words turns up.
+// Every way of compressing this processor can run (the one it runs by default, SSE2, its SHA instructions)
+// against the plain one other processors run, over runs of blocks in which every byte value and bit pattern
+// of the message words turns up.
 void TestCrypto::sha1CompressionsAgree()
 {
+    using TCompress = void (*)(uint32_t*, const uint8_t*, size_t);
+    QList<std::pair<const char*, TCompress>> ways{{"default", Sha1CompressBlocks}};
+#if defined(__SSE2__)
+    ways.append({"SSE2", Sha1CompressBlocksSse2});
+#endif
+    if (Sha1HasShaInstructions())
+        ways.append({"SHA instructions", Sha1CompressBlocksShaNi});
     const QByteArray blocks = MixedBytes(64 * 9, 0x12345678);
-    for (size_t count : {size_t(1), size_t(2), size_t(9)}) {
-        uint32_t fast[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-        uint32_t plain[5];
-        std::memcpy(plain, fast, sizeof plain);
-        Sha1CompressBlocks(fast, Bytes(blocks), count);
-        Sha1CompressBlocksPortable(plain, Bytes(blocks), count);
-        QVERIFY2(std::memcmp(fast, plain, sizeof plain) == 0, qPrintable(QString::number(count)));
-    }
+    for (const auto& [name, compress] : ways)
+        for (size_t count : {size_t(1), size_t(2), size_t(9)}) {
+            uint32_t fast[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+            uint32_t plain[5];
+            std::memcpy(plain, fast, sizeof plain);
+            compress(fast, Bytes(blocks), count);
+            Sha1CompressBlocksPortable(plain, Bytes(blocks), count);
+            QVERIFY2(std::memcmp(fast, plain, sizeof plain) == 0,
+                     qPrintable(QStringLiteral("%1, %2 blocks").arg(QLatin1String(name)).arg(count)));
+        }
 }
 
 // RFC 2202, section 3.
