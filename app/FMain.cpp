@@ -154,9 +154,10 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::StartReadingStores()
 {
-    FProjectsReading = StartReading<TDProjects>();
-    FDirectoriesReading = StartReading<TDDirectories>();
+    // The longest first: the records' check reads the whole file.
     FWorkspace->Records().StartCheck();
+    FDirectoriesReading = StartReading<TDDirectories>();
+    FProjectsReading = StartReading<TDProjects>();
 }
 
 template <typename TStore>

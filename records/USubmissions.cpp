@@ -28,6 +28,7 @@ constexpr int SchemaVersion = 4;
 constexpr int ApplicationId = 0x51554C4E;
 // How long a change waits for another program that holds the database (a second Quillon on the same folder).
 constexpr int BusyTimeoutMs = 2000;
+constexpr qint64 CheckMapBytes = 256 * 1024 * 1024;
 
 const std::array<const char*, SubmissionStatusCount> StatusNames = {
     QT_TRANSLATE_NOOP("TSubmissionRecords", "Not submitted"),
@@ -343,6 +344,8 @@ std::optional<QString> QuickCheckAlone(const QString& path)
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         if (db.open()) {
+            // The check reads every page: mapped, it reads them without a system call each.
+            FirstValue(db, QStringLiteral("PRAGMA mmap_size=%1").arg(CheckMapBytes));
             answer = FirstValue(db, QStringLiteral("PRAGMA quick_check"));
             db.close();
         }
