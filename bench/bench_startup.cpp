@@ -264,7 +264,8 @@ int main(int argc, char** argv)
     // untouched.
     qputenv("QUILLON_KEY_DIR", QFile::encodeName(keys.path()));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    WriteOfflineSettings(empty.path());
+    // A portable copy, as the large one: the start without data reads no folder of the user's.
+    UseOfflineProgramFolder(empty.path());
     QProcess maker;
     maker.start(self, {QStringLiteral("--make"), large.path(), QString::number(DirectoryCount)});
     if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
