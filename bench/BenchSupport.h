@@ -35,6 +35,14 @@ inline void UseOfflineProgramFolder(const QString& dir)
     ReloadProgramSettings();
 }
 
+// Keeps the window state the benchmark's windows save (sizes, columns, the project chosen) in dir, out of
+// the user's own: for this process, and through the environment for the processes it starts.
+inline void KeepWindowStateIn(const QString& dir)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir));
+    SetWindowStateFileName(dir + QStringLiteral("/state.ini"));
+}
+
 // Resident memory of this process now, in KiB (-1 where /proc cannot tell).
 inline long ResidentKiB()
 {

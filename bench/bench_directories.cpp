@@ -184,7 +184,8 @@ int main(int argc, char** argv)
     const int runs = argc >= 2 ? std::max(1, atoi(argv[1])) : 7;
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    QTemporaryDir dir;
+    QTemporaryDir dir, state;
+    KeepWindowStateIn(state.path());
     QProcess maker;
     maker.start(self, {QStringLiteral("--make"), dir.path()});
     maker.waitForFinished(300000);

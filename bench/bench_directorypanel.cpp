@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QTemporaryDir dir;
-    SetWindowStateFileName(dir.path() + QStringLiteral("/state.ini"));
+    KeepWindowStateIn(dir.path());
     UseOfflineProgramFolder(dir.path());
 
     QElapsedTimer made;

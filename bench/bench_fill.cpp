@@ -142,7 +142,8 @@ int main(int argc, char** argv)
     TQuillonApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
 
-    QTemporaryDir programDir;
+    QTemporaryDir programDir, state;
+    KeepWindowStateIn(state.path());
     UseOfflineProgramFolder(programDir.path());
     // The browser opens only http and https addresses: the page comes from a server on this machine.
     TTestHttpServer server;

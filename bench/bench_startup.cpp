@@ -116,6 +116,7 @@ int RunBareWindow(TFirstPaintApplication& app)
 
 // Child process: one start of the main window on dir; what it prints depends on mode.
 //   start  "ready" at the first paint of the list with expectedRows rows (the parent times it)
+//   session  the same, then the window closed as the user closes it, so its state is kept
 //   exit   after that paint, both stores marked changed, the time to close the window (both saved)
 //   read   the time to load both stores, window left aside
 int RunChild(const QString& mode, const QString& dir, int expectedRows, int argc, char** argv)
@@ -141,6 +142,13 @@ int RunChild(const QString& mode, const QString& dir, int expectedRows, int argc
     app.WatchFirstPaint(
         list->viewport(), [list, expectedRows] { return ListHoldsRows(list, expectedRows); },
         [&form, &mode] {
+            if (mode == QLatin1String("session")) {
+                // Closed as the user closes it: the window keeps its size, split and columns for next time.
+                form->close();
+                PrintReady(0);
+                QCoreApplication::exit(0);
+                return;
+            }
             if (mode != QLatin1String("exit")) {
                 PrintReady(0);
                 QCoreApplication::exit(0);
@@ -259,7 +267,8 @@ int main(int argc, char** argv)
         DirectoryCount = std::max(1, atoi(argv[2]));
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    QTemporaryDir keys, large, empty;
+    QTemporaryDir keys, large, empty, state;
+    KeepWindowStateIn(state.path());
     // Every child seals and opens with a key file of its own: the user's Secret Service and key stay
     // untouched.
     qputenv("QUILLON_KEY_DIR", QFile::encodeName(keys.path()));
@@ -284,6 +293,9 @@ int main(int argc, char** argv)
                                     .arg(ProjectCount)
                                     .toLatin1();
     TCase full{fullName.constData(), QStringLiteral("start"), large.path(), DirectoryCount, true};
+    // As for a returning user, the window state a first session left (remembered columns are not measured
+    // again); each start then finds it as it was.
+    RunOnce(self, QStringLiteral("session"), large.path(), DirectoryCount, true);
     MeasureInRounds(self, {&bare, &none, &full}, runs);
     bare.Print();
     none.Print();
