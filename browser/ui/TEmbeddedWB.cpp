@@ -148,8 +148,9 @@ struct TPageHooks
     std::function<bool()> StopDialogs;
 };
 
-// Tells the page of the POSTs its scripts make (fetch, XMLHttpRequest): one may carry a form the page sent
-// itself once its own check passed. Asked on the engine's thread; the page hears it on its own.
+// Tells the page of the POSTs its scripts make to its own site (fetch, XMLHttpRequest): one may carry a form
+// the page sent itself once its own check passed. One to another site (a counter, an advertiser) carries no
+// directory's form. Asked on the engine's thread; the page hears it on its own.
 class TScriptPostWatcher : public QWebEngineUrlRequestInterceptor
 {
 public:
@@ -160,7 +161,8 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr &&
-            info.requestMethod() == QByteArrayLiteral("POST"))
+            info.requestMethod() == QByteArrayLiteral("POST") && !SiteOf(info.requestUrl()).isEmpty() &&
+            SiteOf(info.requestUrl()) == SiteOf(info.firstPartyUrl()))
             QMetaObject::invokeMethod(parent(), FPosted, Qt::QueuedConnection);
     }
 

@@ -356,6 +356,13 @@ private slots:
             << QByteArray("document.getElementById('site').addEventListener('submit', (e) => {"
                           " e.preventDefault(); setTimeout(() => e.target.submit(), 300); });")
             << true;
+        QTest::newRow("the filled form, held back; the page then posts to another site")
+            << true << "click"
+            << QByteArray(
+                   "document.getElementById('site').addEventListener('submit', (e) => {"
+                   " e.preventDefault(); fetch('http://127.0.0.2:9/count', {method: 'POST', body: 'x'})"
+                   ".catch(() => {}).finally(() => { document.title = 'held back'; }); });")
+            << false;
         QTest::newRow("the filled form, sent by the page through fetch")
             << true << "click"
             << QByteArray(
