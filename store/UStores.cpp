@@ -300,6 +300,19 @@ const QSharedDataPointer<TDirectoryAttributes>& NoAttributes()
 
 TDDirectory::TDDirectory() : FAttributes(NoAttributes()) {}
 
+TDDirectory::TDDirectory(TDDirectory&& other) noexcept
+    : Title(std::move(other.Title)), URL(std::move(other.URL)), FAttributes(other.FAttributes)
+{
+}
+
+TDDirectory& TDDirectory::operator=(TDDirectory&& other) noexcept
+{
+    Title = std::move(other.Title);
+    URL = std::move(other.URL);
+    FAttributes = other.FAttributes;
+    return *this;
+}
+
 QStringList TDDirectory::FileFields() const
 {
     return {Title, URL, Category(), Type(), PageRank(), AlexaRank(), Reserved()};

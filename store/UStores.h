@@ -15,7 +15,8 @@
 #include <vector>
 
 // The two stores, Projects.dat and Directories.dat, and their file format. Reading Directories.dat decrypts
-// the file's bytes in place and decodes it a line at a time; the category, type, PR, Alexa and reserved
+// the file's bytes in place and decodes it a line at a time; titles and addresses are laid side by side in
+// shared buffers (TTextBlocks), the category, type, PR, Alexa and reserved
 // values that repeat share one QString buffer (TStringPool), records with the same five share one copy of
 // them (TDirectoryAttributesPool; either stops pooling when its values are mostly distinct), and
 // copy-on-write keeps an edited record's value its own. A record's key is worked out when
@@ -173,6 +174,12 @@ class TDDirectory
 {
 public:
     TDDirectory();
+    TDDirectory(const TDDirectory&) = default;
+    TDDirectory& operator=(const TDDirectory&) = default;
+    // A directory moved from keeps a shared copy of its attributes, so it can still be read.
+    TDDirectory(TDDirectory&& other) noexcept;
+    TDDirectory& operator=(TDDirectory&& other) noexcept;
+    ~TDDirectory() = default;
 
     QString Title;
     QString URL;

@@ -367,6 +367,23 @@ private slots:
         QCOMPARE(last, QLatin1String("<") + expected[4] + QLatin1String("/and/more"));
     }
 
+    // Moved into the list, a directory left behind can still be read: its attributes stay shared with it.
+    void aDirectoryMovedFromStaysReadable()
+    {
+        TDDirectory directory;
+        directory.Title = QStringLiteral("Alpha");
+        directory.SetCategory(QStringLiteral("Arts"));
+        TDDirectory moved(std::move(directory));
+        QCOMPARE(moved.Category(), QStringLiteral("Arts"));
+        QCOMPARE(directory.Category(), QStringLiteral("Arts"));
+        TDDirectory assigned;
+        assigned = std::move(moved);
+        QCOMPARE(assigned.Category(), QStringLiteral("Arts"));
+        QVERIFY(moved.Type().isEmpty());
+        moved.SetType(QStringLiteral("Free"));
+        QCOMPARE(assigned.Type(), QString());
+    }
+
     void fieldsNeverBreakTheirLine()
     {
         // The editors keep these characters out; the store still never writes a broken line.
