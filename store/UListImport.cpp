@@ -726,28 +726,6 @@ private:
     bool FDone = false;
 };
 
-// A pool for each of the columns that repeat; one whose values are mostly distinct stops pooling.
-class TColumnPools
-{
-public:
-    void Share(QString& value, int column)
-    {
-        if (FGivenUp[size_t(column)] || value.isEmpty())
-            return;
-        TStringPool& pool = FPools[size_t(column)];
-        value = pool.Intern(value);
-        if (++FSeen[size_t(column)] % 4096 == 0 && pool.Count() * 2 > FSeen[size_t(column)]) {
-            FGivenUp[size_t(column)] = true;
-            pool = TStringPool();
-        }
-    }
-
-private:
-    std::array<TStringPool, 4> FPools;
-    std::array<qsizetype, 4> FSeen = {};
-    std::array<bool, 4> FGivenUp = {};
-};
-
 // The position among a directory's file fields (see TDDirectory::FileField) that a column fills; 0 for none.
 int FieldOf(TColumnMeaning meaning, TScoreTarget scores)
 {
@@ -1188,7 +1166,7 @@ bool TListImport::Read(const TListSource& source, const TListImportSettings& set
     FHeader.clear();
     bool headerTaken = !settings.Header;
     int headerColumns = 0;
-    TColumnPools pools;
+    TColumnPools<4> pools;
     TDirectoryAttributesPool shared;
     const auto take = [&](QList<TListRow>& rows) {
         for (TListRow& row : rows) {
@@ -1214,10 +1192,10 @@ bool TListImport::Read(const TListSource& source, const TListImportSettings& set
             attributes.Type = std::move(values[TypeField - 1]);
             attributes.PageRank = std::move(values[PageRankField - 1]);
             attributes.AlexaRank = std::move(values[AlexaField - 1]);
-            pools.Share(attributes.Category, 0);
-            pools.Share(attributes.Type, 1);
-            pools.Share(attributes.PageRank, 2);
-            pools.Share(attributes.AlexaRank, 3);
+            pools.Share(0, attributes.Category);
+            pools.Share(1, attributes.Type);
+            pools.Share(2, attributes.PageRank);
+            pools.Share(3, attributes.AlexaRank);
             directory->SetAttributes(shared.Share(std::move(attributes)));
             FDirectories.push_back(std::move(directory));
             FLines.push_back(row.Line);

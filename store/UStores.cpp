@@ -76,31 +76,19 @@ template <typename TCallback> void ForEachRecordLine(QByteArrayView all, TCallba
 }
 
 // Positions 1 and 2 (title, address) are the record's own, laid side by side (TTextBlocks); the others mostly
-// repeat across a long list and are shared, a pool for each position. A position whose values turn out to be
-// mostly distinct (an Alexa rank) stops pooling: its pool would only cost memory.
+// repeat across a long list and are shared, a pool for each position (TColumnPools).
 class TDirectoryPools
 {
 public:
     QString Value(int position, QStringView value)
     {
-        if (position <= 2)
-            return FOwnTexts.Add(value);
-        if (FGivenUp[size_t(position)])
-            return value.toString();
-        TStringPool& pool = FPools[size_t(position)];
-        const QString pooled = pool.Intern(value);
-        if (++FSeen[size_t(position)] % 4096 == 0 && pool.Count() * 2 > FSeen[size_t(position)]) {
-            FGivenUp[size_t(position)] = true;
-            pool = TStringPool();
-        }
-        return pooled;
+        return position < CategoryField ? FOwnTexts.Add(value)
+                                        : FPools.Intern(size_t(position - CategoryField), value);
     }
 
 private:
     TTextBlocks FOwnTexts;
-    std::array<TStringPool, DirectoryFieldCount + 1> FPools;
-    std::array<qsizetype, DirectoryFieldCount + 1> FSeen = {};
-    std::array<bool, DirectoryFieldCount + 1> FGivenUp = {};
+    TColumnPools<DirectoryFieldCount - 2> FPools;
 };
 
 // Where each position of a record line goes among a directory's attributes (positions 3 to 7).
@@ -345,17 +333,15 @@ size_t qHash(const TDirectoryAttributes& attributes, size_t seed)
 
 QSharedDataPointer<TDirectoryAttributes> TDirectoryAttributesPool::Share(TDirectoryAttributes&& values)
 {
-    if (FGivenUp)
+    if (FVerdict.GivenUp())
         return QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(std::move(values)));
     auto found = FShared.constFind(values);
     if (found == FShared.cend())
         found = FShared.insert(values,
                                QSharedDataPointer<TDirectoryAttributes>(new TDirectoryAttributes(values)));
     const QSharedDataPointer<TDirectoryAttributes> shared = *found;
-    if (++FSeen % 4096 == 0 && FShared.size() * 2 > FSeen) {
-        FGivenUp = true;
+    if (!FVerdict.StillPays(FShared.size()))
         FShared.clear();
-    }
     return shared;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/UDataDir.h"
 #include "base/UText.h"
+#include "store/UStringPool.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -212,8 +213,8 @@ private:
 };
 
 // Hands out one shared copy of each combination of attributes while a list is read or brought in. When the
-// combinations turn out to be mostly distinct (an Alexa rank of its own for each), it stops looking them up
-// and each record keeps its own.
+// combinations turn out to be mostly distinct (TPoolingVerdict), it stops looking them up and each record
+// keeps its own.
 class TDirectoryAttributesPool
 {
 public:
@@ -221,8 +222,7 @@ public:
 
 private:
     QHash<TDirectoryAttributes, QSharedDataPointer<TDirectoryAttributes>> FShared;
-    qsizetype FSeen = 0;
-    bool FGivenUp = false;
+    TPoolingVerdict FVerdict;
 };
 
 class TDDirectories : public TDKeyedList<TDDirectory>

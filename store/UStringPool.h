@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <vector>
 
 // Hands out one shared copy of each distinct text: a long list whose columns repeat a few values (a
@@ -20,6 +21,53 @@ private:
     // Open addressing, linear probing; a null slot is free (the empty text is never stored).
     std::vector<QString> FSlots;
     qsizetype FCount = 0;
+};
+
+// Tells when pooling stops paying: looked at every 4096 values, it stops once more than half of them were
+// distinct (an Alexa rank of its own for each), for then a pool only costs memory.
+class TPoolingVerdict
+{
+public:
+    // Counts one more value, the pool then holding distinct ones; false from the moment pooling stops.
+    bool StillPays(qsizetype distinct)
+    {
+        if (!FGivenUp && ++FSeen % 4096 == 0 && distinct * 2 > FSeen)
+            FGivenUp = true;
+        return !FGivenUp;
+    }
+    bool GivenUp() const { return FGivenUp; }
+
+private:
+    qsizetype FSeen = 0;
+    bool FGivenUp = false;
+};
+
+// A pool for each of Count columns whose values repeat across a long list (a category, a type, a rank); a
+// column whose values turn out to be mostly distinct stops pooling (TPoolingVerdict). The empty text is
+// neither pooled nor counted.
+template <size_t Count> class TColumnPools
+{
+public:
+    QString Intern(size_t column, QStringView value)
+    {
+        if (value.isEmpty() || FVerdicts[column].GivenUp())
+            return value.toString();
+        TStringPool& pool = FPools[column];
+        QString pooled = pool.Intern(value);
+        if (!FVerdicts[column].StillPays(pool.Count()))
+            pool = TStringPool();
+        return pooled;
+    }
+    // The same in place: value becomes the pooled copy.
+    void Share(size_t column, QString& value)
+    {
+        if (!value.isEmpty() && !FVerdicts[column].GivenUp())
+            value = Intern(column, value);
+    }
+
+private:
+    std::array<TStringPool, Count> FPools;
+    std::array<TPoolingVerdict, Count> FVerdicts;
 };
 
 // Lays the texts of a list being read side by side in large shared buffers: one allocation for many records
