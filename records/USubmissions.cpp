@@ -330,14 +330,21 @@ std::optional<QVariant> FirstValue(const QSqlDatabase& db, const QString& sql, Q
     return query.value(0);
 }
 
-// PRAGMA quick_check's answer, on a read-only connection of its own: for a thread of its own. Nothing when it
-// gives none (a file missing or not regular, a connection refused), and the one who asked checks again.
+// PRAGMA quick_check's answer: "ok" or what is damaged; nothing, with the error, when it gives none.
+std::optional<QString> QuickCheck(const QSqlDatabase& db, QString* error = nullptr)
+{
+    const std::optional<QVariant> answer = FirstValue(db, QStringLiteral("PRAGMA quick_check"), error);
+    return answer ? std::optional<QString>(answer->toString()) : std::nullopt;
+}
+
+// The same on a read-only connection of its own: for a thread of its own. Nothing when it gives none (a file
+// missing or not regular, a connection refused), and the one who asked checks again.
 std::optional<QString> QuickCheckAlone(const QString& path)
 {
     if (!QFile::exists(path) || !NotRegularDatabaseFile(path).isEmpty())
         return std::nullopt;
     const QString connection = NewConnectionName();
-    std::optional<QVariant> answer;
+    std::optional<QString> answer;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
@@ -346,12 +353,12 @@ std::optional<QString> QuickCheckAlone(const QString& path)
         if (db.open()) {
             // The check reads every page: mapped, it reads them without a system call each.
             FirstValue(db, QStringLiteral("PRAGMA mmap_size=%1").arg(CheckMapBytes));
-            answer = FirstValue(db, QStringLiteral("PRAGMA quick_check"));
+            answer = QuickCheck(db);
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    return answer ? std::optional<QString>(answer->toString()) : std::nullopt;
+    return answer;
 }
 
 QStringList ColumnsOf(const QSqlDatabase& db, const QString& table)
@@ -490,8 +497,7 @@ std::optional<QString> TSubmissionRecords::CheckAnswer(const QSqlDatabase& db, Q
         } catch (const std::exception&) {
         }
     }
-    const std::optional<QVariant> answer = FirstValue(db, QStringLiteral("PRAGMA quick_check"), error);
-    return answer ? std::optional<QString>(answer->toString()) : std::nullopt;
+    return QuickCheck(db, error);
 }
 
 QString TSubmissionRecords::UpgradeCopyPath(int version) const

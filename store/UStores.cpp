@@ -105,12 +105,12 @@ void FillDirectoryFromLine(QStringView line, TDirectoryPools& pools, TDirectoryA
         const qsizetype end = line.indexOf(QLatin1Char('^'), begin);
         if (k > 0) {
             QString value = pools.Value(k, line.mid(begin, (end < 0 ? line.size() : end) - begin));
-            if (k == 1)
+            if (k == TitleField)
                 directory.Title = std::move(value);
-            else if (k == 2)
+            else if (k == AddressField)
                 directory.URL = std::move(value);
             else
-                attributes.*AttributeAtPosition[size_t(k - 3)] = std::move(value);
+                attributes.*AttributeAtPosition[size_t(k - CategoryField)] = std::move(value);
         }
         if (end < 0)
             break;
@@ -308,21 +308,21 @@ QStringList TDDirectory::FileFields() const
 
 const QString& TDDirectory::FileField(int position) const
 {
-    if (position == 1)
+    if (position == TitleField)
         return Title;
-    if (position == 2)
+    if (position == AddressField)
         return URL;
-    return FAttributes.constData()->*AttributeAtPosition.at(size_t(position - 3));
+    return FAttributes.constData()->*AttributeAtPosition.at(size_t(position - CategoryField));
 }
 
 void TDDirectory::SetFileField(int position, const QString& value)
 {
-    if (position == 1)
+    if (position == TitleField)
         Title = value;
-    else if (position == 2)
+    else if (position == AddressField)
         URL = value;
     else
-        FAttributes.data()->*AttributeAtPosition.at(size_t(position - 3)) = value;
+        FAttributes.data()->*AttributeAtPosition.at(size_t(position - CategoryField)) = value;
 }
 
 size_t qHash(const TDirectoryAttributes& attributes, size_t seed)

@@ -160,9 +160,11 @@ public:
     }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr &&
-            info.requestMethod() == QByteArrayLiteral("POST") && !SiteOf(info.requestUrl()).isEmpty() &&
-            SiteOf(info.requestUrl()) == SiteOf(info.firstPartyUrl()))
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeXhr ||
+            info.requestMethod() != QByteArrayLiteral("POST"))
+            return;
+        const QString site = SiteOf(info.requestUrl());
+        if (!site.isEmpty() && site == SiteOf(info.firstPartyUrl()))
             QMetaObject::invokeMethod(parent(), FPosted, Qt::QueuedConnection);
     }
 
