@@ -47,14 +47,6 @@ TRun CheckAll(TSiteChecker& checker, const QStringList& addresses)
     return run;
 }
 
-TTestHttpServer::TResponse Page(const QByteArray& body, const QByteArray& type = "text/html; charset=utf-8")
-{
-    TTestHttpServer::TResponse r;
-    r.Body = body;
-    r.ContentType = type;
-    return r;
-}
-
 } // namespace
 
 class TestSiteCheck : public QObject
@@ -68,19 +60,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FSite.IsListening() && FOther.IsListening());
-        FSite.Route("/ok", Page("<html><body>Submit your site</body></html>"));
+        FSite.Route("/ok", TTestHttpServer::Page("<html><body>Submit your site</body></html>"));
         FSite.Route("/moved", TTestHttpServer::Redirect(FOther.Url(QStringLiteral("/new")).toUtf8()));
-        FOther.Route("/new", Page("<html>the new home</html>"));
+        FOther.Route("/new", TTestHttpServer::Page("<html>the new home</html>"));
         FSite.Route("/slash", TTestHttpServer::Redirect("/slash/"));
-        FSite.Route("/slash/", Page("<html>same page</html>"));
-        TTestHttpServer::TResponse gone = Page("gone");
+        FSite.Route("/slash/", TTestHttpServer::Page("<html>same page</html>"));
+        TTestHttpServer::TResponse gone = TTestHttpServer::Page("gone");
         gone.Status = 410;
         FSite.Route("/gone410", gone);
-        FSite.Route("/picture", Page("\x89PNG", "image/png"));
+        FSite.Route("/picture", TTestHttpServer::Page("\x89PNG", "image/png"));
         FSite.Route("/parked",
-                    Page("<html><h1>example.com</h1><p>This Domain Is For Sale! Make an offer.</p></html>"));
+                    TTestHttpServer::Page(
+                        "<html><h1>example.com</h1><p>This Domain Is For Sale! Make an offer.</p></html>"));
         FSite.Route("/nohead", [](const TTestHttpServer::TRequest& request) {
-            TTestHttpServer::TResponse r = Page("<html>GET only</html>");
+            TTestHttpServer::TResponse r = TTestHttpServer::Page("<html>GET only</html>");
             if (request.Method == "HEAD")
                 r.Status = 405;
             return r;
@@ -90,10 +83,10 @@ private slots:
         TTestHttpServer::TResponse silent;
         silent.Silent = true;
         FSite.Route("/silent", silent);
-        TTestHttpServer::TResponse endless = Page(QByteArray(4096, 'x'));
+        TTestHttpServer::TResponse endless = TTestHttpServer::Page(QByteArray(4096, 'x'));
         endless.Endless = true;
         FSite.Route("/endless", endless);
-        TTestHttpServer::TResponse broken = Page("oops");
+        TTestHttpServer::TResponse broken = TTestHttpServer::Page("oops");
         broken.Status = 503;
         FSite.Route("/broken", broken);
     }

@@ -34,13 +34,6 @@ QByteArray LateFormPage()
            "<input type='submit' id='send' value='Send'></form>\"; }, 1500);</script></body></html>";
 }
 
-TTestHttpServer::TResponse Html(const QByteArray& body)
-{
-    TTestHttpServer::TResponse response;
-    response.Body = body;
-    return response;
-}
-
 } // namespace
 
 class TestSubmissionRun : public QObject
@@ -125,17 +118,17 @@ private slots:
     void initTestCase()
     {
         for (int i = 1; i <= 20; ++i)
-            FServer.Route("/d" + QByteArray::number(i), Html(SubmissionPage()));
+            FServer.Route("/d" + QByteArray::number(i), TTestHttpServer::Page(SubmissionPage()));
         TTestHttpServer::TResponse thanks;
         thanks.Body = "<!doctype html><html><head><title>thanks</title></head><body>Thanks</body></html>";
         FServer.Route("/thanks", thanks);
-        FServer.Route("/late", Html(LateFormPage()));
-        FServer.Route("/short", Html(SubmissionPage().replace("name='title' id='title'",
-                                                              "name='title' id='title' maxlength='12'")));
+        FServer.Route("/late", TTestHttpServer::Page(LateFormPage()));
+        FServer.Route("/short", TTestHttpServer::Page(SubmissionPage().replace(
+                                    "name='title' id='title'", "name='title' id='title' maxlength='12'")));
         FServer.Route("/moved", TTestHttpServer::Redirect(FOtherSite.Url("/form").toUtf8()));
         FOtherSite.Route("/form", [this](const TTestHttpServer::TRequest& request) {
             FOtherSiteRequests.append(request.Path);
-            return Html(SubmissionPage());
+            return TTestHttpServer::Page(SubmissionPage());
         });
     }
     void init() { F = std::make_unique<TMainWindowFixture>(); }

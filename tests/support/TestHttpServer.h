@@ -69,6 +69,13 @@ public:
     qint64 BodyBytesSent = 0;
     int OpenConnections() const { return FOpen; }
 
+    static TResponse Page(const QByteArray& body, const QByteArray& type = "text/html; charset=utf-8")
+    {
+        TResponse r;
+        r.Body = body;
+        r.ContentType = type;
+        return r;
+    }
     static TResponse Redirect(const QByteArray& location)
     {
         TResponse r;
