@@ -195,7 +195,6 @@ public:
     void SetPageRank(const QString& value) { FAttributes->PageRank = value; }
     void SetReserved(const QString& value) { FAttributes->Reserved = value; }
     void SetAlexaRank(const QString& value) { FAttributes->AlexaRank = value; }
-    const TDirectoryAttributes& Attributes() const { return *FAttributes; }
     void SetAttributes(QSharedDataPointer<TDirectoryAttributes> attributes)
     {
         FAttributes = std::move(attributes);
